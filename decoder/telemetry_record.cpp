@@ -1,0 +1,37 @@
+#include "decoder/telemetry_record.h"
+
+#include "decoder/channels.h"
+#include "decoder/frame_classification.h"
+
+namespace kvt {
+namespace {
+// Payload indices (frame position - 18).
+constexpr int kEdacHigh = 18 - kPayloadPosition;
+constexpr int kEdacLow = 19 - kPayloadPosition;
+constexpr int kStatusLow = 20 - kPayloadPosition;
+constexpr int kStatusHigh = 21 - kPayloadPosition;
+}  // namespace
+
+std::string HexByte(std::uint8_t b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[b >> 4], kDigits[b & 0x0F]};
+}
+
+TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp) {
+  TelemetryRecord record;
+  record.Timestamp = std::string(timestamp);
+  record.Edac = std::int32_t{payload[kEdacHigh]} * 256 + payload[kEdacLow];
+  record.StatusLow = payload[kStatusLow];
+  record.StatusHigh = payload[kStatusHigh];
+  for (int c = 0; c < kChannelCount; ++c) {
+    record.Values[c] = ChannelValue(c, payload[Channels[c].PayloadPosition - kPayloadPosition]);
+  }
+  record.HexDump.reserve(kPayloadSize * 3);
+  for (const std::uint8_t b : payload) {
+    record.HexDump += HexByte(b);
+    record.HexDump += ' ';
+  }
+  return record;
+}
+
+}  // namespace kvt

@@ -1,0 +1,35 @@
+#pragma once
+// One decoded telemetry frame and its text forms.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kvt {
+
+inline constexpr int kChannelCount = 7;
+inline constexpr int kPayloadSize = 18;  // frame positions 18..35
+
+// The 18 payload bytes of a telemetry frame, payload[0] being frame position 18.
+using Payload = std::array<std::uint8_t, kPayloadSize>;
+
+struct TelemetryRecord {
+  std::array<double, kChannelCount> Values{};
+  std::int32_t Edac = 0;
+  std::int16_t StatusLow = 0;
+  std::int16_t StatusHigh = 0;
+  std::string HexDump;
+  std::string Timestamp;
+
+  friend bool operator==(const TelemetryRecord&, const TelemetryRecord&) = default;
+};
+
+// Two upper-case hex digits: 05, AB.
+std::string HexByte(std::uint8_t b);
+
+// Every field of a record from its payload and the timestamp current when it was stored.
+TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp);
+
+}  // namespace kvt

@@ -1,0 +1,60 @@
+#include "reports/report_writer.h"
+
+#include "reports/report_text.h"
+
+namespace kvt {
+
+std::optional<IoFailure> ReportWriter::Fail(std::optional<IoFailure> failure) {
+  if (failure) {
+    open_ = false;
+    report_.Close();
+    csv_.Close();
+  }
+  return failure;
+}
+
+std::optional<IoFailure> ReportWriter::Start(const ReportPaths& paths) {
+  open_ = false;
+  if (auto failure = report_.Create(paths.ReportPath)) return Fail(failure);
+  if (auto failure = report_.Append(ReportHeader())) return Fail(failure);
+  if (auto failure = csv_.Create(paths.CsvPath)) return Fail(failure);
+  if (auto failure = csv_.Append(CsvHeader())) return Fail(failure);
+  open_ = true;
+  lastFlush_ = std::chrono::steady_clock::now();
+  return Fail(FlushBoth());
+}
+
+std::optional<IoFailure> ReportWriter::AppendReport(std::string_view text) {
+  if (!open_) return std::nullopt;
+  return Fail(report_.Append(text));
+}
+
+std::optional<IoFailure> ReportWriter::AppendCsv(std::string_view text) {
+  if (!open_) return std::nullopt;
+  return Fail(csv_.Append(text));
+}
+
+std::optional<IoFailure> ReportWriter::FlushBoth() {
+  if (auto failure = report_.Flush()) return failure;
+  return csv_.Flush();
+}
+
+std::optional<IoFailure> ReportWriter::EndFrame() {
+  if (!open_) return std::nullopt;
+  if (flushInterval_.count() > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastFlush_ < flushInterval_) return std::nullopt;
+    lastFlush_ = now;
+  }
+  return Fail(FlushBoth());
+}
+
+std::optional<IoFailure> ReportWriter::Finish() {
+  if (!open_) return std::nullopt;
+  open_ = false;
+  std::optional<IoFailure> failure = report_.Close();
+  if (auto csvFailure = csv_.Close(); !failure) failure = csvFailure;
+  return failure;
+}
+
+}  // namespace kvt

@@ -1,0 +1,44 @@
+#pragma once
+// The two report files of one load, open for the length of the load.
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "decoder/io_failure.h"
+#include "reports/output_file.h"
+#include "reports/report_paths.h"
+
+namespace kvt {
+
+class ReportWriter {
+ public:
+  // Creates both files with their header lines. On failure neither is kept open.
+  std::optional<IoFailure> Start(const ReportPaths& paths);
+
+  // Both files were created by this load and no write has failed since.
+  bool ReportsOpen() const { return open_; }
+
+  std::optional<IoFailure> AppendReport(std::string_view text);
+  std::optional<IoFailure> AppendCsv(std::string_view text);
+
+  // End of a frame: the files are brought up to date on disk when the flush
+  // interval has passed since the last time (0 = after every frame).
+  std::optional<IoFailure> EndFrame();
+  void SetFlushInterval(std::chrono::milliseconds interval) { flushInterval_ = interval; }
+
+  // Flushes and closes both files.
+  std::optional<IoFailure> Finish();
+
+ private:
+  std::optional<IoFailure> Fail(std::optional<IoFailure> failure);
+  std::optional<IoFailure> FlushBoth();
+
+  OutputFile report_;
+  OutputFile csv_;
+  bool open_ = false;
+  std::chrono::milliseconds flushInterval_{0};
+  std::chrono::steady_clock::time_point lastFlush_{};
+};
+
+}  // namespace kvt
