@@ -1,0 +1,85 @@
+#include "decoder/telemetry_record.h"
+
+#include <gtest/gtest.h>
+
+#include "decoder/channels.h"
+#include "decoder/record_table.h"
+
+namespace kvt {
+namespace {
+
+Payload MakePayload(std::initializer_list<std::uint8_t> head, std::uint8_t rest = 0) {
+  Payload payload;
+  payload.fill(rest);
+  std::copy(head.begin(), head.end(), payload.begin());
+  return payload;
+}
+
+TEST(FillRecord, EdacAndStatusBytesAreUnsigned) {
+  const TelemetryRecord record = FillRecord(MakePayload({0xFF, 0xFF, 0x81, 0x00}), "ts");
+  EXPECT_EQ(record.Edac, 65535);
+  EXPECT_EQ(record.StatusLow, 129);
+  EXPECT_EQ(record.StatusHigh, 0);
+  EXPECT_EQ(record.Timestamp, "ts");
+}
+
+TEST(FillRecord, ChannelBytesOfZeroGiveTheOffsets) {
+  const TelemetryRecord record = FillRecord(MakePayload({}), "");
+  const std::array<double, kChannelCount> expected{8.12, 37.8, 95.0, 0, 0, 0, 0};
+  EXPECT_EQ(record.Values, expected);
+}
+
+TEST(FillRecord, ChannelsReadTheirOwnPositions) {
+  // Frame positions 18..35: channel c's byte sits at 23 + 2c; the even positions between are unused.
+  Payload payload;
+  for (int i = 0; i < kPayloadSize; ++i) payload[i] = static_cast<std::uint8_t>(18 + i);
+  const TelemetryRecord record = FillRecord(payload, "");
+  for (int c = 0; c < kChannelCount; ++c) {
+    EXPECT_EQ(record.Values[c], ChannelValue(c, static_cast<std::uint8_t>(23 + 2 * c))) << c;
+  }
+  EXPECT_EQ(record.Edac, 18 * 256 + 19);
+  EXPECT_EQ(record.HexDump, "12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 20 21 22 23 ");
+}
+
+TEST(FillRecord, TemperatureGoesBelowZeroAbove153) {
+  EXPECT_GT(ChannelValue(2, 153), 0.0);
+  EXPECT_LT(ChannelValue(2, 154), 0.0);
+}
+
+TEST(HexByte, Cases) {
+  EXPECT_EQ(HexByte(5), "05");
+  EXPECT_EQ(HexByte(171), "AB");
+  EXPECT_EQ(HexByte(0), "00");
+  EXPECT_EQ(HexByte(255), "FF");
+}
+
+TEST(RecordTable, SlotsReadBackAsFilledAndEmptyOtherwise) {
+  RecordTable table;
+  const Payload first = MakePayload({1, 2, 3, 4}, 0x40);
+  const Payload second = MakePayload({9, 9, 9, 9}, 0xC0);
+  table.Store(1, first, "stamp A");
+  table.Store(2, second, "stamp A");
+  table.Store(3, first, "");
+  EXPECT_EQ(table.Count(), 3);
+  EXPECT_EQ(table.Record(1), FillRecord(first, "stamp A"));
+  EXPECT_EQ(table.Record(2), FillRecord(second, "stamp A"));
+  EXPECT_EQ(table.Record(3), FillRecord(first, ""));
+  EXPECT_EQ(table.Value(2, 4), FillRecord(second, "").Values[4]);
+  EXPECT_EQ(table.Timestamp(2), "stamp A");
+  for (const int empty : {-1, 0, 4}) {
+    EXPECT_EQ(table.Record(empty), TelemetryRecord{}) << empty;
+    EXPECT_EQ(table.Value(empty, 0), 0.0);
+    EXPECT_EQ(table.Timestamp(empty), "");
+  }
+
+  table.Store(2, first, "stamp B");  // overwriting keeps nothing of the old record
+  EXPECT_EQ(table.Record(2), FillRecord(first, "stamp B"));
+  EXPECT_EQ(table.Timestamp(1), "stamp A");
+
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(table.Record(1), TelemetryRecord{});
+}
+
+}  // namespace
+}  // namespace kvt
