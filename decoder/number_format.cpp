@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace kvt {
 namespace {
@@ -22,7 +21,10 @@ std::string ScaledDigits(double value, int decimals) {
   for (; p != result.ptr && *p != 'e'; ++p) {
     if (*p != '.') digits.push_back(*p);
   }
-  const int exponent = std::atoi(p + 1);
+  int exponent = 0;
+  const char* exponentStart = p + 1;
+  if (*exponentStart == '+') ++exponentStart;  // from_chars takes no plus sign
+  std::from_chars(exponentStart, result.ptr, exponent);
 
   // value = digits * 10^(exponent - 14); scaled = digits * 10^shift.
   const int shift = exponent - (kSignificantDigits - 1) + decimals;
