@@ -1,0 +1,77 @@
+#include "cli/command_line.h"
+
+#include "reports/report_text.h"
+
+namespace kvt::cli {
+namespace {
+
+constexpr std::string_view kCommentOption = "--comment";
+
+CommandLine UsageError(std::string message) {
+  CommandLine line;
+  line.action = CommandLine::Action::UsageError;
+  line.usageError = std::move(message);
+  return line;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const char* const> arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view arg = arguments[i];
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+      line.logs.emplace_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      line.action = CommandLine::Action::Help;
+      return line;
+    } else if (arg == "--version") {
+      line.action = CommandLine::Action::Version;
+      return line;
+    } else if (arg == "--no-reports") {
+      line.writeReports = false;
+    } else if (arg == "--json") {
+      line.json = true;
+    } else if (arg == kCommentOption) {
+      if (i + 1 == arguments.size()) return UsageError("option '--comment' needs a text");
+      line.comment = arguments[++i];
+    } else if (arg.starts_with(std::string(kCommentOption) + "=")) {
+      line.comment = std::string(arg.substr(kCommentOption.size() + 1));
+    } else {
+      return UsageError("unknown option '" + std::string(arg) + "'");
+    }
+  }
+  if (line.logs.empty()) return UsageError("no log file given");
+  return line;
+}
+
+std::string UsageText() {
+  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
+         "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
+         "after the other, and prints one summary line per log. Beside each LOG it\n"
+         "writes a text report (.tlm) and a CSV table (.csv), named after the log's\n"
+         "file name up to its first \".\".\n"
+         "\n"
+         "  --no-reports    write no report files\n"
+         "  --comment TEXT  the text of the CSV table's \"Call\" column; without it,\n"
+         "                  the first line of varkvt.ini in the current directory\n"
+         "  --json          print one JSON object per log instead (JSON Lines)\n"
+         "  --help          print this help and exit\n"
+         "  --version       print the version and exit\n"
+         "\n"
+         "Numbers in the reports use the decimal mark of the locale (LC_ALL,\n"
+         "LC_NUMERIC, LANG).\n"
+         "\n"
+         "Exit status: 0 when every log was loaded; 1 when a log is no KISS log\n"
+         "(\"no kiss file\": a frame longer than 512 bytes); 2 on a usage error or\n"
+         "when a file could not be read or written. Every log is processed either way.\n";
+}
+
+std::string VersionText() {
+  return std::string(kProgramName) + " (" + std::string(kProgramTitle) + ") " + std::string(kVersion) + "\n";
+}
+
+}  // namespace kvt::cli

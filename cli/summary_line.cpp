@@ -1,0 +1,50 @@
+#include "cli/summary_line.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace kvt::cli {
+namespace {
+
+std::string Decimal(std::uint64_t value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// "1 telemetry record", "2 telemetry records".
+std::string Counted(std::uint64_t count, std::string_view noun) {
+  return Decimal(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+std::string Counts(const LoadSummary& summary) {
+  return Counted(static_cast<std::uint64_t>(summary.recordCount), "telemetry record") + ", " +
+         Counted(summary.timestampFrames, "timestamp frame") + ", " + Counted(summary.otherFrames, "other frame") +
+         ", " + Counted(summary.bytesSkipped, "byte") + " skipped outside frames";
+}
+
+std::string Reports(const LoadSummary& summary, bool reportsRequested) {
+  const std::string files = summary.reportPath + ", " + summary.csvPath;
+  if (!reportsRequested) return "no reports (--no-reports)";
+  if (summary.reportsSameAsLog) return "no reports written: a report file would be the log itself";
+  if (summary.reportsWritten) return "reports written: " + files;
+  if (!summary.reportPath.empty()) return "reports incomplete, a write failed: " + files;
+  return "no reports written: they could not be created";
+}
+
+}  // namespace
+
+std::string SummaryLine(const std::string& log, const LoadSummary& summary, bool reportsRequested) {
+  std::string line = log + ": ";
+  if (summary.result == LoadResult::NoKissFile) {
+    line += std::string(kNoKissFile) + " (a frame passed 512 positions at byte offset " +
+            Decimal(summary.abortOffset) + "); before it: ";
+  }
+  return line + Counts(summary) + "; " + Reports(summary, reportsRequested);
+}
+
+std::string UnreadableLine(const std::string& log, const std::string& systemText) {
+  return log + ": not read: " + systemText;
+}
+
+}  // namespace kvt::cli
