@@ -1,0 +1,81 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+extern char** environ;
+
+namespace kvt::clitest {
+namespace {
+
+bool IsLocaleVariable(std::string_view entry) {
+  return entry.starts_with("LANG=") || entry.starts_with("LC_") || entry.starts_with("LANGUAGE=") ||
+         entry.starts_with("LOCPATH=");
+}
+
+std::vector<std::string> ChildEnvironment(const RunOptions& options) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!IsLocaleVariable(*entry)) env.emplace_back(*entry);
+  }
+  env.insert(env.end(), options.localeEnvironment.begin(), options.localeEnvironment.end());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
+                      const RunOptions& options) {
+  const std::filesystem::path captures = std::filesystem::temp_directory_path() /
+                                         ("kvt-cli-run-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(captures);
+  const std::string outPath = options.stdoutPath.empty() ? (captures / "out").string() : options.stdoutPath;
+  const std::string errPath = (captures / "err").string();
+
+  std::vector<std::string> argv{KVT_DECODE_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env = ChildEnvironment(options);
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<char*> envPointers = Pointers(env);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execve(argvPointers[0], argvPointers.data(), envPointers.data());
+    ::_exit(127);
+  }
+  ProgramRun run;
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (options.stdoutPath.empty()) run.out = Slurp(outPath);
+  run.err = Slurp(errPath);
+  std::filesystem::remove_all(captures);
+  return run;
+}
+
+}  // namespace kvt::clitest
