@@ -1,0 +1,78 @@
+#include "ui/window_load_host.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "decoder/decoding_state.h"
+#include "ui/form1.h"
+
+namespace kvt::ui {
+
+WindowLoadHost::WindowLoadHost(Form1& form, std::chrono::milliseconds yieldInterval)
+    : form_(form), yieldInterval_(yieldInterval) {
+  sinceLastYield_.start();
+}
+
+WindowLoadHost::~WindowLoadHost() { SetBusyPointer(false); }
+
+bool WindowLoadHost::ReportSwitchOn() { return form_.ReportSwitchOn(); }
+
+std::string_view WindowLoadHost::Comment() {
+  comment_ = form_.Comment().toStdString();
+  return comment_;
+}
+
+std::string WindowLoadHost::DecimalMark() { return form_.DecimalMark(); }
+
+void WindowLoadHost::LoadStarted() { SetBusyPointer(true); }
+
+void WindowLoadHost::ShowRoute(std::string_view route) {
+  // Every telemetry frame has the same route: the box is only touched when it changes.
+  if (route == lastRoute_) return;
+  lastRoute_ = route;
+  form_.ShowRoute(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
+}
+
+void WindowLoadHost::Yield() {
+  if (sinceLastYield_.elapsed() >= yieldInterval_.count()) ProcessEvents();
+}
+
+void WindowLoadHost::ProcessEvents() {
+  QApplication::processEvents();
+  sinceLastYield_.restart();
+  if (stopRequested_) throw LoadStopped{};
+}
+
+void WindowLoadHost::LoadFinished(const kvt::DecodingState& state) {
+  ProcessEvents();  // the yield after the last frame, if the throttle skipped it
+  form_.EnableRecordScrollBar();
+  SetBusyPointer(false);
+  form_.ShowCounter();  // before the maximum moves: it shows the value as it stood
+  form_.SetRecordMaximum(state.RecordCount);
+  form_.ShowRecord(form_.RecordScrollValue());
+  form_.ChooseChannel(0);
+}
+
+void WindowLoadHost::LoadAborted() { SetBusyPointer(false); }
+
+void WindowLoadHost::IoFailed(const kvt::IoFailure& failure) {
+  // The box must not show the busy pointer.
+  const bool wasBusy = busy_;
+  SetBusyPointer(false);
+  form_.ShowIoFailure(failure);
+  SetBusyPointer(wasBusy);
+}
+
+void WindowLoadHost::ReportsSkipped(const std::string& reportPath) { form_.ShowReportsSkipped(reportPath); }
+
+void WindowLoadHost::SetBusyPointer(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+}  // namespace kvt::ui
