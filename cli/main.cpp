@@ -2,7 +2,6 @@
 // command line, without a window.
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <span>
 
@@ -15,11 +14,6 @@
 using namespace kvt::cli;
 
 int main(int argc, char** argv) {
-  // System error texts in the user's language. The numeric locale stays "C":
-  // the decimal mark is looked up on its own and passed to the reports.
-  std::setlocale(LC_MESSAGES, "");
-  std::setlocale(LC_CTYPE, "");
-
   const CommandLine line =
       ParseCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
   switch (line.action) {
@@ -41,6 +35,7 @@ int main(int argc, char** argv) {
   settings.writeReports = line.writeReports;
   settings.json = line.json;
   settings.comment = line.comment ? *line.comment : FirstLineOf(std::string(kSettingsFileName));
+  // The process locale stays "C"; only the decimal mark is taken from the user's.
   settings.decimalMark = LocaleDecimalMark();
 
   OutputStream out(stdout);

@@ -60,7 +60,7 @@ Payload PassModel::TelemetryAt(double seconds) {
   const double battery = 12.05 + 0.35 * sun - (transmitting_ ? 0.12 : 0.0) + random_.Between(-0.02, 0.02);
   const double current = 180.0 + 70.0 * sun + (transmitting_ ? 160.0 : 0.0) + random_.Between(-9.0, 9.0);
   // The structure warms with a lag behind the sun.
-  const double temperature = 9.0 + 11.0 * std::sin(angle - 0.8) + random_.Between(-0.3, 0.3);
+  const double temperature = 10.0 + 6.0 * std::sin(angle - 0.8) + random_.Between(-0.3, 0.3);
   const double txPower = transmitting_ ? 168.0 + random_.Between(-5.0, 5.0) : random_.Between(0.0, 3.0);
   const double rx5 = 5.02 + random_.Between(-0.03, 0.03);
   const double rx85 = 8.48 + random_.Between(-0.05, 0.05);
