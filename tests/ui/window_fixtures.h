@@ -1,0 +1,70 @@
+#pragma once
+// Small logs for the window tests, written into a temporary folder, and a
+// window with its decoding state.
+
+#include <QLineEdit>
+#include <QString>
+#include <QTest>
+
+#include <string>
+
+#include "decoder/decoding_state.h"
+#include "tests/support/log_fixtures.h"
+#include "ui/form1.h"
+
+namespace kvt::ui::testing {
+
+using fixtures::Bytes;
+using fixtures::operator+;
+
+inline constexpr char kFirstTimestamp[] = "[RX] 2008-03-29 14:22:31 UTC 145.825 MHz";
+inline constexpr char kSecondTimestamp[] = "[RX] 2008-03-29 14:22:36 UTC 145.825 MHz";
+
+// Three telemetry frames: two under timestamps, the third under the second timestamp too.
+//   1: EDAC 258, status 0x81 / 0x42, channel bytes 2 10 200 12 100 50 9
+//   2: EDAC 259, status 0x00 / 0xFF, all channel bytes 0
+//   3: EDAC 65535, status 0xFF / 0x00, all channel bytes 255
+inline Bytes ThreeRecordLog() {
+  return fixtures::TimestampFrame(kFirstTimestamp) + fixtures::TelemetryFrame(258, 0x81, 0x42, {2, 10, 200, 12, 100, 50, 9}) +
+         fixtures::TimestampFrame(kSecondTimestamp) + fixtures::TelemetryFrame(259, 0x00, 0xFF, {0, 0, 0, 0, 0, 0, 0}) +
+         fixtures::TelemetryFrame(65535, 0xFF, 0x00, {255, 255, 255, 255, 255, 255, 255});
+}
+
+// Telemetry frames without any timestamp frame; channel 0 byte = row number.
+inline Bytes UntimedLog(int frames) {
+  Bytes log;
+  for (int i = 1; i <= frames; ++i) {
+    log = log + fixtures::TelemetryFrame(static_cast<std::uint16_t>(i), 0, 0,
+                                         {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0, 0});
+  }
+  return log;
+}
+
+// A telemetry frame, then a frame too long for the frame buffer.
+inline Bytes NoKissFileLog() {
+  return fixtures::TelemetryFrame(1, 0, 0, {1, 1, 1, 1, 1, 1, 1}) + Bytes{0xC0} + Bytes(600, 0x41) + Bytes{0xC0};
+}
+
+// A log file in its own temporary folder.
+class LogFile {
+ public:
+  LogFile(const std::string& name, const Bytes& bytes) : path_(dir_.File(name)) { fixtures::WriteFile(path_, bytes); }
+  QString Path() const { return QString::fromStdString(path_); }
+  const fixtures::TempDir& Folder() const { return dir_; }
+
+ private:
+  fixtures::TempDir dir_;
+  std::string path_;
+};
+
+// The named control of a window; a missing control ends the test program.
+template <typename Control>
+Control* Find(const QObject& window, const QString& name) {
+  auto* control = window.findChild<Control*>(name);
+  if (!control) qFatal("no control %s of the expected kind", qPrintable(name));
+  return control;
+}
+
+inline QString BoxText(const QObject& window, const QString& name) { return Find<QLineEdit>(window, name)->text(); }
+
+}  // namespace kvt::ui::testing
