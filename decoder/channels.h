@@ -2,6 +2,7 @@
 // The seven analogue channels and the sixteen status bits of a telemetry frame.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "decoder/telemetry_record.h"
@@ -30,8 +31,12 @@ inline constexpr std::array<ChannelInfo, kChannelCount> Channels{{
 // Channel 3 is written to the CSV table as a whole number.
 inline constexpr int kTxPowerChannel = 3;
 
-// Calibrated value of channel c for a raw byte.
-double ChannelValue(int channel, std::uint8_t raw);
+// Calibrated value of channel c for a raw byte. Plain IEEE arithmetic, one
+// rounding per operation: the build keeps the compiler from fusing this into
+// a multiply-add, which would change the last bit.
+inline double ChannelValue(int channel, std::uint8_t raw) {
+  return static_cast<double>(raw) * Channels[channel].Factor + Channels[channel].Offset;
+}
 
 // Names of the status bits, index k naming bit 7 - k (top to bottom on the window).
 inline constexpr std::array<std::string_view, 8> StatusLowBitNames{

@@ -1,5 +1,8 @@
 #include "decoder/frame_builder.h"
 
+#include <algorithm>
+#include <array>
+
 #include "decoder/log_reader.h"
 
 namespace kvt {
@@ -34,9 +37,35 @@ FrameStep AddFrameByte(DecodingState& state, std::uint8_t byte) {
   return byte == kFend ? FrameStep::Closed : FrameStep::Continue;
 }
 
+namespace {
+
+constexpr std::array<bool, 256> kKissSpecial = [] {
+  std::array<bool, 256> special{};
+  for (const std::uint8_t b : {kFend, kFesc, kTfend, kTfesc}) special[b] = true;
+  return special;
+}();
+
+// A byte that is none of FEND, FESC, TFEND and TFESC is simply stored at the
+// next position. Taking a run of them straight from the read buffer is the
+// same as reading them one at a time, only faster; the run stops before a
+// special byte and at position 512, where the byte rules take over again.
+void TakeOrdinaryRun(DecodingState& state, LogReader& log) {
+  const std::span<const std::uint8_t> pending = log.Pending();
+  const std::size_t room = static_cast<std::size_t>(kFrameCapacity - state.FrameLength);
+  const std::size_t limit = std::min(pending.size(), room);
+  std::size_t n = 0;
+  while (n < limit && !kKissSpecial[pending[n]]) ++n;
+  std::copy_n(pending.begin(), n, state.FrameBuffer.begin() + state.FrameLength + 1);
+  state.FrameLength += static_cast<int>(n);
+  log.Take(n);
+}
+
+}  // namespace
+
 FrameEnd BuildFrame(DecodingState& state, LogReader& log) {
   state.FrameLength = 0;
   for (;;) {
+    TakeOrdinaryRun(state, log);
     const std::uint8_t byte = log.Read();
     switch (AddFrameByte(state, byte)) {
       case FrameStep::TooLong:

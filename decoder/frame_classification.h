@@ -3,6 +3,7 @@
 // frame, the AX.25 addresses of a data frame and the telemetry test.
 
 #include <string>
+#include <string_view>
 
 #include "decoder/decoding_state.h"
 #include "decoder/telemetry_record.h"
@@ -22,7 +23,8 @@ inline constexpr std::string_view kTelemetrySource = "ZVORIN";
 inline constexpr std::string_view kTelemetryDestination = "RADIRO";
 
 // Text after the first 0xF0 up to, not including, the frame's last position.
-std::string TimestampText(const DecodingState& state);
+// The view points into the frame buffer: copy it before the next frame.
+std::string_view TimestampText(const DecodingState& state);
 
 // The AX.25 address starting at `position`: callsign trimmed of spaces, and
 // "-SSID" when the SSID is not 0 (ZVORIN, ABC-5).

@@ -26,8 +26,11 @@ class LoadHost {
   virtual void LoadStarted() {}
   // Route of a telemetry frame ("ZVORIN -> RADIRO") or "no kiss file".
   virtual void ShowRoute(std::string_view /*route*/) {}
-  // After every frame: let the user interface run. The record table holds
-  // the records counted so far.
+  // Asked after every frame: should the user interface run now? A host may
+  // say no to most frames to keep large loads fast.
+  virtual bool YieldDue() { return true; }
+  // Let the user interface run. The record table holds the records counted so
+  // far, and the report files on disk hold every frame handled so far.
   virtual void Yield() {}
   // The pass reached the end of the log.
   virtual void LoadFinished(const DecodingState& /*state*/) {}

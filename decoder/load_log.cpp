@@ -17,7 +17,7 @@ constexpr std::string_view kTelemetryRoute = "ZVORIN -> RADIRO";
 class PassReports {
  public:
   PassReports(LoadHost& host, LoadSummary& summary)
-      : host_(host), summary_(summary), decimalMark_(host.DecimalMark()) {}
+      : host_(host), summary_(summary), formatter_(host.DecimalMark()) {}
 
   // Creates both files when the switch is on, unless that would overwrite the log.
   void Start(const std::string& logPath) {
@@ -35,22 +35,32 @@ class PassReports {
   }
 
   void Timestamp(std::string_view timestamp) {
-    if (host_.ReportSwitchOn() && writer_.ReportsOpen()) Check(writer_.AppendReport(TimestampLines(timestamp)));
+    if (host_.ReportSwitchOn() && writer_.ReportsOpen()) {
+      text_.assign(timestamp);
+      text_ += kLineEnd;
+      text_ += kLineEnd;
+      Check(writer_.AppendReport(text_));
+    }
   }
 
   // The switch is read anew before the block and again before the line.
   void Telemetry(const Payload& payload, std::string_view timestamp) {
     if (!writer_.ReportsOpen()) return;
-    const TelemetryRecord record = FillRecord(payload, timestamp);
+    FillRecord(payload, timestamp, record_);
     if (host_.ReportSwitchOn() && writer_.ReportsOpen()) {
-      Check(writer_.AppendReport(FrameBlock(record, decimalMark_)));
+      text_.clear();
+      formatter_.AppendFrameBlock(text_, record_);
+      Check(writer_.AppendReport(text_));
     }
     if (host_.ReportSwitchOn() && writer_.ReportsOpen()) {
-      Check(writer_.AppendCsv(CsvLine(record, host_.Comment(), decimalMark_)));
+      text_.clear();
+      formatter_.AppendCsvLine(text_, record_, host_.Comment());
+      Check(writer_.AppendCsv(text_));
     }
   }
 
   void EndFrame() { Check(writer_.EndFrame()); }
+  void Flush() { Check(writer_.Flush()); }
   void Finish() { Check(writer_.Finish()); }
 
  private:
@@ -65,8 +75,11 @@ class PassReports {
 
   LoadHost& host_;
   LoadSummary& summary_;
-  const std::string decimalMark_;
+  ReportFormatter formatter_;
   ReportWriter writer_;
+  // Reused from frame to frame.
+  TelemetryRecord record_;
+  std::string text_;
 };
 
 }  // namespace
@@ -127,8 +140,13 @@ LoadSummary LoadLog(DecodingState& state, const std::string& path, LoadHost& hos
         ++summary.otherFrames;  // neither data nor timestamp: ignored
         break;
     }
-    reports.EndFrame();
-    host.Yield();
+    // Whatever runs during the yield finds the report files complete.
+    if (host.YieldDue()) {
+      reports.Flush();
+      host.Yield();
+    } else {
+      reports.EndFrame();
+    }
     if (log.AtEnd()) break;
   }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ class LogReader {
     }
     ++offset_;
     return *next_++;
+  }
+
+  // Bytes already fetched from the system and not read yet, for a caller that
+  // reads a run of them at once; Take(n) counts n of them as read.
+  std::span<const std::uint8_t> Pending() const { return {next_, end_}; }
+  void Take(std::size_t n) {
+    next_ += n;
+    offset_ += n;
   }
 
   // The end-of-file test.

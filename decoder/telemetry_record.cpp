@@ -10,28 +10,34 @@ constexpr int kEdacHigh = 18 - kPayloadPosition;
 constexpr int kEdacLow = 19 - kPayloadPosition;
 constexpr int kStatusLow = 20 - kPayloadPosition;
 constexpr int kStatusHigh = 21 - kPayloadPosition;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
 std::string HexByte(std::uint8_t b) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[b >> 4], kDigits[b & 0x0F]};
+  return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]};
 }
 
 TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp) {
   TelemetryRecord record;
-  record.Timestamp = std::string(timestamp);
+  FillRecord(payload, timestamp, record);
+  return record;
+}
+
+void FillRecord(const Payload& payload, std::string_view timestamp, TelemetryRecord& record) {
+  record.Timestamp.assign(timestamp);
   record.Edac = std::int32_t{payload[kEdacHigh]} * 256 + payload[kEdacLow];
   record.StatusLow = payload[kStatusLow];
   record.StatusHigh = payload[kStatusHigh];
   for (int c = 0; c < kChannelCount; ++c) {
     record.Values[c] = ChannelValue(c, payload[Channels[c].PayloadPosition - kPayloadPosition]);
   }
-  record.HexDump.reserve(kPayloadSize * 3);
+  record.HexDump.resize(kPayloadSize * 3);
+  char* text = record.HexDump.data();
   for (const std::uint8_t b : payload) {
-    record.HexDump += HexByte(b);
-    record.HexDump += ' ';
+    *text++ = kHexDigits[b >> 4];
+    *text++ = kHexDigits[b & 0x0F];
+    *text++ = ' ';
   }
-  return record;
 }
 
 }  // namespace kvt

@@ -31,5 +31,7 @@ std::string HexByte(std::uint8_t b);
 
 // Every field of a record from its payload and the timestamp current when it was stored.
 TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp);
+// The same into an existing record, reusing its texts' storage.
+void FillRecord(const Payload& payload, std::string_view timestamp, TelemetryRecord& record);
 
 }  // namespace kvt

@@ -1,6 +1,7 @@
 #include "reports/report_text.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "decoder/channels.h"
 #include "decoder/number_format.h"
@@ -26,8 +27,10 @@ bool BitIsSet(std::int32_t value, int n) {
 }
 
 std::string BitString(std::int32_t b) {
-  std::string bits;
-  for (int n = 7; n >= 0; --n) bits += BitIsSet(b, n) ? '1' : '0';
+  std::string bits(8, '0');
+  for (int n = 7; n >= 0; --n) {
+    if (BitIsSet(b, n)) bits[7 - n] = '1';
+  }
   return bits;
 }
 
@@ -46,35 +49,30 @@ std::string TimestampLines(std::string_view timestamp) {
   return out;
 }
 
-std::string FrameBlock(const TelemetryRecord& record, std::string_view decimalMark) {
-  std::string out;
-  out.reserve(640);
-  AddLine(out, "EDAC               :  " + std::to_string(record.Edac));
-  AddLine(out, "Status (LowByte)   :  " + BitString(record.StatusLow));
-  AddLine(out, "Status (HighByte)  :  " + BitString(record.StatusHigh));
-  AddLine(out, "");
-  for (int c = 0; c < kChannelCount; ++c) {
-    out += Channels[c].Name;
-    out += ":  ";
-    out += FormatTwoDecimals(record.Values[c], decimalMark);
-    out += ' ';
-    out += Channels[c].Unit;
-    out += kLineEnd;
+bool NeedsQuotes(std::string_view text) {
+  for (const char ch : text) {
+    if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') return true;
   }
-  AddLine(out, "");
-  AddLine(out, std::string(57, '-'));
-  return out;
+  return false;
+}
+
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (!NeedsQuotes(text)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (const char ch : text) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  out += '"';
 }
 
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string quoted = "\"";
-  for (const char ch : text) {
-    if (ch == '"') quoted += '"';
-    quoted += ch;
-  }
-  quoted += '"';
-  return quoted;
+  std::string out;
+  AppendCsvField(out, text);
+  return out;
 }
 
 std::string CsvHeader() {
@@ -87,21 +85,81 @@ std::string CsvHeader() {
   return out;
 }
 
-std::string CsvLine(const TelemetryRecord& record, std::string_view comment,
-                    std::string_view decimalMark) {
+ReportFormatter::ReportFormatter(std::string decimalMark) : decimalMark_(std::move(decimalMark)) {}
+
+std::string ReportFormatter::ReportLine(int channel, double value) const {
+  std::string line(Channels[channel].Name);
+  line += ":  ";
+  line += FormatTwoDecimals(value, decimalMark_);
+  line += ' ';
+  line += Channels[channel].Unit;
+  line += kLineEnd;
+  return line;
+}
+
+std::string ReportFormatter::CsvValueField(int channel, double value) const {
+  std::string field = ",";
+  // "TX Power" is a whole number in the table.
+  AppendCsvField(field, channel == kTxPowerChannel ? FormatWholeNumber(value) : FormatTwoDecimals(value, decimalMark_));
+  return field;
+}
+
+template <typename Make>
+const std::string& ReportFormatter::Cached(TextCache& cache, int channel, double value, Make make) {
+  // The raw byte the value came from, if it came from one; other values are not cached.
+  const ChannelInfo& info = Channels[channel];
+  const double raw = std::round((value - info.Offset) / info.Factor);
+  if (!(raw >= 0 && raw <= 255) || ChannelValue(channel, static_cast<std::uint8_t>(raw)) != value) {
+    uncached_ = make(channel, value);
+    return uncached_;
+  }
+  std::string& text = cache[channel][static_cast<std::size_t>(raw)];
+  if (text.empty()) text = make(channel, value);
+  return text;
+}
+
+void ReportFormatter::AppendFrameBlock(std::string& out, const TelemetryRecord& record) {
+  out += "EDAC               :  ";
+  out += std::to_string(record.Edac);
+  out += kLineEnd;
+  out += "Status (LowByte)   :  ";
+  out += BitString(record.StatusLow);
+  out += kLineEnd;
+  out += "Status (HighByte)  :  ";
+  out += BitString(record.StatusHigh);
+  out += kLineEnd;
+  out += kLineEnd;
+  for (int c = 0; c < kChannelCount; ++c) {
+    out += Cached(reportLines_, c, record.Values[c], [this](int ch, double v) { return ReportLine(ch, v); });
+  }
+  out += kLineEnd;
+  out.append(57, '-');
+  out += kLineEnd;
+}
+
+void ReportFormatter::AppendCsvLine(std::string& out, const TelemetryRecord& record, std::string_view comment) {
   const std::string_view timestamp = record.Timestamp;
   const std::string_view when = timestamp.size() > kCsvTimestampStart
                                     ? timestamp.substr(kCsvTimestampStart, kCsvTimestampLength)
                                     : std::string_view();
-  std::string out = CsvField(when);
+  AppendCsvField(out, when);
   out += ',';
-  out += CsvField(comment);
+  AppendCsvField(out, comment);
   for (int c = 0; c < kChannelCount; ++c) {
-    out += ',';
-    out += CsvField(c == kTxPowerChannel ? FormatWholeNumber(record.Values[c])
-                                         : FormatTwoDecimals(record.Values[c], decimalMark));
+    out += Cached(csvFields_, c, record.Values[c], [this](int ch, double v) { return CsvValueField(ch, v); });
   }
   out += kLineEnd;
+}
+
+std::string FrameBlock(const TelemetryRecord& record, std::string_view decimalMark) {
+  std::string out;
+  ReportFormatter(std::string(decimalMark)).AppendFrameBlock(out, record);
+  return out;
+}
+
+std::string CsvLine(const TelemetryRecord& record, std::string_view comment, std::string_view decimalMark) {
+  std::string out;
+  ReportFormatter(std::string(decimalMark)).AppendCsvLine(out, record, comment);
   return out;
 }
 

@@ -39,14 +39,18 @@ std::optional<IoFailure> ReportWriter::FlushBoth() {
   return csv_.Flush();
 }
 
+std::optional<IoFailure> ReportWriter::Flush() {
+  if (!open_) return std::nullopt;
+  lastFlush_ = std::chrono::steady_clock::now();
+  return Fail(FlushBoth());
+}
+
 std::optional<IoFailure> ReportWriter::EndFrame() {
   if (!open_) return std::nullopt;
-  if (flushInterval_.count() > 0) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastFlush_ < flushInterval_) return std::nullopt;
-    lastFlush_ = now;
+  if (flushInterval_.count() > 0 && std::chrono::steady_clock::now() - lastFlush_ < flushInterval_) {
+    return std::nullopt;
   }
-  return Fail(FlushBoth());
+  return Flush();
 }
 
 std::optional<IoFailure> ReportWriter::Finish() {

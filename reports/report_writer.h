@@ -22,8 +22,10 @@ class ReportWriter {
   std::optional<IoFailure> AppendReport(std::string_view text);
   std::optional<IoFailure> AppendCsv(std::string_view text);
 
-  // End of a frame: the files are brought up to date on disk when the flush
-  // interval has passed since the last time (0 = after every frame).
+  // Hands everything written so far to the system: the files are complete on disk.
+  std::optional<IoFailure> Flush();
+  // End of a frame: flushes when the flush interval has passed since the last
+  // flush, so the files on disk are never far behind the load (0 = every frame).
   std::optional<IoFailure> EndFrame();
   void SetFlushInterval(std::chrono::milliseconds interval) { flushInterval_ = interval; }
 
@@ -37,7 +39,7 @@ class ReportWriter {
   OutputFile report_;
   OutputFile csv_;
   bool open_ = false;
-  std::chrono::milliseconds flushInterval_{0};
+  std::chrono::milliseconds flushInterval_{15};
   std::chrono::steady_clock::time_point lastFlush_{};
 };
 
