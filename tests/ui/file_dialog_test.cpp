@@ -1,0 +1,138 @@
+// The Open dialog: the "|" filter form turned into Qt's name filters, and the
+// dialog's answers (OK with a file, Cancel).
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "answer_modal.h"
+#include "ui/file_dialog.h"
+
+using kvt::ui::FileDialog;
+using kvt::ui::NameFilters;
+
+namespace {
+
+constexpr char kLogFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+
+// What the dialog looked like when it showed.
+struct ShownDialog {
+  bool shown = false;
+  bool modal = false;
+  QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+  QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
+  QStringList nameFilters;
+  QString chosenFilter;
+  QString folder;
+  QStringList preselected;
+};
+
+// Shows the dialog; the "user" picks `pick` (a path) or cancels when it is "".
+ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
+  ShownDialog shown;
+  AnswerNextModal<QFileDialog>([&](QFileDialog* window) {
+    shown = {true,
+             window->isModal(),
+             window->fileMode(),
+             window->acceptMode(),
+             window->nameFilters(),
+             window->selectedNameFilter(),
+             window->directory().absolutePath(),
+             window->selectedFiles()};
+    if (pick.isEmpty()) {
+      window->reject();
+    } else {
+      window->selectFile(pick);
+      static_cast<QDialog*>(window)->accept();  // public as a QDialog
+    }
+  });
+  dialog.ShowOpen(nullptr);
+  return shown;
+}
+
+bool Touch(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly);
+}
+
+}  // namespace
+
+class FileDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void nameFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("nameFilters");
+    QTest::newRow("the Open command's list")
+        << kLogFilter << QStringList{"Log Files (*.kss)", "Text Files (*.txt)", "All Files (*)"};
+    QTest::newRow("caption without patterns") << "Logs|*.kss" << QStringList{"Logs (*.kss)"};
+    QTest::newRow("caption differing from its pattern")
+        << "Logs (*.log)|*.kss" << QStringList{"Logs (*.kss)"};
+    QTest::newRow("several patterns") << "Logs and texts|*.kss; *.txt" << QStringList{"Logs and texts (*.kss *.txt)"};
+    QTest::newRow("caption without a pattern") << "Logs|*.kss|Anything" << QStringList{"Logs (*.kss)", "Anything (*)"};
+    QTest::newRow("pattern without caption") << "|*.kss" << QStringList{"*.kss (*.kss)"};
+    QTest::newRow("empty") << "" << QStringList{};
+  }
+  void nameFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, nameFilters);
+    QCOMPARE(NameFilters(filter), nameFilters);
+  }
+
+  void showOpen_data() {
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("fileBefore");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("chosenFilter");
+    QTest::newRow("OK with a log") << 1 << "" << "pass.kss" << "Log Files (*.kss)";
+    QTest::newRow("Cancel") << 1 << "" << "" << "Log Files (*.kss)";
+    QTest::newRow("Cancel forgets an earlier name") << 1 << "pass.kss" << "" << "Log Files (*.kss)";
+    QTest::newRow("all files, a name without a dot") << 3 << "" << "README" << "All Files (*)";
+  }
+  void showOpen() {
+    QFETCH(int, filterIndex);
+    QFETCH(QString, fileBefore);
+    QFETCH(QString, pick);
+    QFETCH(QString, chosenFilter);
+    QTemporaryDir dir;
+    QVERIFY(Touch(dir.filePath(QStringLiteral("pass.kss"))) && Touch(dir.filePath(QStringLiteral("README"))));
+    FileDialog dialog;
+    dialog.Filter = QString::fromLatin1(kLogFilter);
+    dialog.FilterIndex = filterIndex;
+    dialog.FileName = fileBefore.isEmpty() ? QString() : dir.filePath(fileBefore);
+
+    const ShownDialog shown = ShowAndAnswer(dialog, pick.isEmpty() ? QString() : dir.filePath(pick));
+
+    QVERIFY(shown.shown);
+    QVERIFY(shown.modal);
+    QCOMPARE(shown.acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(shown.fileMode, QFileDialog::ExistingFile);
+    QCOMPARE(shown.nameFilters, NameFilters(dialog.Filter));
+    QCOMPARE(shown.chosenFilter, chosenFilter);
+    QCOMPARE(dialog.FileName, pick.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(pick));
+    if (fileBefore.isEmpty()) {
+      for (const QString& path : shown.preselected) QVERIFY2(!QFileInfo(path).isFile(), qPrintable(path));
+    } else {
+      QCOMPARE(shown.preselected, QStringList{dir.filePath(fileBefore)});
+    }
+  }
+
+  void nextDialogStartsInTheLastFolder() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("pass.kss"));
+    QVERIFY(Touch(log));
+    FileDialog dialog;
+    dialog.Filter = QString::fromLatin1(kLogFilter);
+    ShowAndAnswer(dialog, log);
+
+    dialog.FileName.clear();
+    const ShownDialog next = ShowAndAnswer(dialog, QString());
+    QCOMPARE(next.folder, QDir(dir.path()).absolutePath());
+  }
+};
+
+QTEST_MAIN(FileDialogTest)
+#include "file_dialog_test.moc"

@@ -1,0 +1,77 @@
+// The program's message boxes: the failure text, and that each box shows
+// what it is given.
+
+#include <QMessageBox>
+#include <QTest>
+
+#include "answer_modal.h"
+#include "ui/message_boxes.h"
+
+using kvt::ui::IoFailureText;
+using kvt::ui::MessageBoxes;
+
+class MessageBoxesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ioFailureText_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("errorNumber");
+    QTest::addColumn<QByteArray>("systemText");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing log") << QByteArray("/x/pass.kss") << 2 << QByteArray("No such file or directory")
+                                 << "Cannot read or write \"/x/pass.kss\": error 2, No such file or directory";
+    QTest::newRow("full disk") << QByteArray("/x/pass.csv") << 28 << QByteArray("No space left on device")
+                               << "Cannot read or write \"/x/pass.csv\": error 28, No space left on device";
+    QTest::newRow("percent signs in the path kept")
+        << QByteArray("/x/%1 %2.tlm") << 13 << QByteArray("Permission denied")
+        << "Cannot read or write \"/x/%1 %2.tlm\": error 13, Permission denied";
+    QTest::newRow("UTF-8 path") << QByteArray("/x/\xc3\xb8z1.kss") << 5 << QByteArray("Input/output error")
+                                << QString::fromUtf8("Cannot read or write \"/x/\xc3\xb8z1.kss\": error 5, "
+                                                     "Input/output error");
+  }
+  void ioFailureText() {
+    QFETCH(QByteArray, path);
+    QFETCH(int, errorNumber);
+    QFETCH(QByteArray, systemText);
+    QFETCH(QString, text);
+    QCOMPARE(IoFailureText(kvt::IoFailure{path.toStdString(), errorNumber, systemText.toStdString()}), text);
+  }
+
+  void boxShowsItsText_data() {
+    QTest::addColumn<bool>("isFailure");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("failure") << true << "Cannot read or write \"/x/pass.tlm\": error 13, Permission denied"
+                             << int(QMessageBox::Warning);
+    QTest::newRow("notice") << false << "No report files were written." << int(QMessageBox::Information);
+  }
+  void boxShowsItsText() {
+    QFETCH(bool, isFailure);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    QString shownText;
+    QString shownTitle;
+    int shownIcon = -1;
+    AnswerNextModal<QMessageBox>([&](QMessageBox* box) {
+      shownText = box->text();
+      shownTitle = box->windowTitle();
+      shownIcon = box->icon();
+      box->accept();
+    });
+
+    MessageBoxes boxes;
+    if (isFailure) {
+      boxes.ShowIoFailure(nullptr, kvt::IoFailure{"/x/pass.tlm", 13, "Permission denied"});
+    } else {
+      boxes.ShowNotice(nullptr, text);
+    }
+
+    QCOMPARE(shownText, text);
+    QCOMPARE(shownTitle, QStringLiteral("ZEVORIN KVT Telemetry Decoder"));
+    QCOMPARE(shownIcon, icon);
+  }
+};
+
+QTEST_MAIN(MessageBoxesTest)
+#include "message_boxes_test.moc"

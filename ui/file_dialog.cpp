@@ -1,0 +1,64 @@
+#include "ui/file_dialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace kvt::ui {
+namespace {
+
+// "*.kss;*.txt" in the form Qt filters by ("*.kss *.txt"). "*.*" means every
+// file, also those without a dot in their name, which is "*" here.
+QString QtPatterns(const QString& patterns) {
+  QStringList result;
+  for (const QString& pattern : patterns.split(u';')) {
+    const QString trimmed = pattern.trimmed();
+    if (trimmed.isEmpty()) continue;
+    result << (trimmed == u"*.*" ? QStringLiteral("*") : trimmed);
+  }
+  if (result.isEmpty()) result << QStringLiteral("*");
+  return result.join(u' ');
+}
+
+// The caption without a trailing "(...)": Qt filters by whatever stands in the
+// last parentheses, so they are written anew from the real pattern.
+QString CaptionWithoutPatterns(const QString& caption) {
+  QString text = caption.trimmed();
+  const qsizetype open = text.lastIndexOf(u'(');
+  if (text.endsWith(u')') && open >= 0) text = text.left(open).trimmed();
+  return text;
+}
+
+}  // namespace
+
+QStringList NameFilters(const QString& filter) {
+  QStringList result;
+  if (filter.isEmpty()) return result;
+  const QStringList fields = filter.split(u'|');
+  for (qsizetype i = 0; i < fields.size(); i += 2) {
+    const QString patterns = QtPatterns(i + 1 < fields.size() ? fields[i + 1] : QString());
+    QString caption = CaptionWithoutPatterns(fields[i]);
+    if (caption.isEmpty()) caption = patterns;
+    result << caption + QStringLiteral(" (") + patterns + QStringLiteral(")");
+  }
+  return result;
+}
+
+void FileDialog::ShowOpen(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Open"), lastFolder_);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setModal(true);
+
+  const QStringList filters = NameFilters(Filter);
+  dialog.setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+
+  FileName.clear();
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QFileInfo chosen(dialog.selectedFiles().first());
+  FileName = chosen.absoluteFilePath();
+  lastFolder_ = chosen.absolutePath();
+}
+
+}  // namespace kvt::ui

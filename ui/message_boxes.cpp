@@ -1,0 +1,34 @@
+#include "ui/message_boxes.h"
+
+#include <QFile>
+#include <QMessageBox>
+
+#include "reports/report_text.h"
+
+namespace kvt::ui {
+namespace {
+
+QString BoxTitle() {
+  return QString::fromUtf8(kvt::kProgramTitle.data(), static_cast<qsizetype>(kvt::kProgramTitle.size()));
+}
+
+}  // namespace
+
+QString IoFailureText(const kvt::IoFailure& failure) {
+  // The failure does not say whether it came from opening, reading or
+  // writing; the system's text does. One arg() call, so that a "%1" in a
+  // path stays as it is.
+  return QStringLiteral("Cannot read or write \"%1\": error %2, %3")
+      .arg(QFile::decodeName(QByteArray::fromStdString(failure.path)), QString::number(failure.errorNumber),
+           QString::fromLocal8Bit(failure.systemText));
+}
+
+void MessageBoxes::ShowIoFailure(QWidget* parent, const kvt::IoFailure& failure) {
+  QMessageBox::warning(parent, BoxTitle(), IoFailureText(failure));
+}
+
+void MessageBoxes::ShowNotice(QWidget* parent, const QString& text) {
+  QMessageBox::information(parent, BoxTitle(), text);
+}
+
+}  // namespace kvt::ui

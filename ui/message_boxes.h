@@ -1,0 +1,26 @@
+#pragma once
+// The program's message boxes, behind a seam so tests can answer them.
+
+#include <QString>
+
+#include "decoder/io_failure.h"
+
+class QWidget;
+
+namespace kvt::ui {
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+
+  // A file that could not be opened, read or written: its path, the system's error number and text.
+  virtual void ShowIoFailure(QWidget* parent, const kvt::IoFailure& failure);
+
+  // A notice in the program's own words (for example: no reports were written because the report path is the log).
+  virtual void ShowNotice(QWidget* parent, const QString& text);
+};
+
+// The text ShowIoFailure shows (testable without a box).
+QString IoFailureText(const kvt::IoFailure& failure);
+
+}  // namespace kvt::ui
