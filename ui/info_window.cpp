@@ -26,8 +26,8 @@ struct TwipRect {
 };
 constexpr int kClientWidth = 4875;
 constexpr int kClientHeight = 2790;
-// The title's box reaches the right margin (4455 wide in the original
-// layout): wide sans-serif faces need a few pixels more at 13.5 points.
+// The title's box reaches the right margin: wide sans-serif faces need all
+// of it at 13.5 points.
 constexpr TwipRect kTitle{120, 120, 4635, 375};
 constexpr TwipRect kAuthorshipLine{120, 555, 4635, 255};
 constexpr TwipRect kTeamLine{120, 840, 3000, 255};
