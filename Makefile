@@ -36,5 +36,30 @@ sanitize: deps
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# The loading pass under libFuzzer (clang), for FUZZ_SECONDS on the seed
+# corpus; new inputs go to fuzz/corpus-run, crashes to $(BUILD_FUZZ)/.
+fuzz:
+	WITH_FUZZ=1 scripts/install-deps.sh
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKVT_FUZZ=ON -DKVT_SANITIZE=ON -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target kvt_fuzz_load_log
+	mkdir -p fuzz/corpus-run
+	$(BUILD_FUZZ)/kvt_fuzz_load_log -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run fuzz/corpus
+
+# Speed of the loading pass on a generated log of about 60 MB against a plain
+# read and a plain write of the same bytes, then the peak memory of a load of
+# one million telemetry frames. The logs are made once and kept.
+BENCH_LOG     = $(BUILD_BENCH)/bench.kss
+MILLION_LOG   = $(BUILD_BENCH)/million.kss
+bench: deps
+	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON \
+	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-peak-memory kvt-make-log
+	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
+	$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
+	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
+	$(BUILD_BENCH)/kvt-peak-memory $(MILLION_LOG)
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)

@@ -1,0 +1,119 @@
+// kvt_bench LOG: the loading pass on a large log, with and without its
+// reports, against two yardsticks measured in the same run: a loop that only
+// reads the log and counts its FEND bytes, and a plain buffered write of the
+// very report bytes the pass writes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "baselines.h"
+#include "decoder/decoding_state.h"
+#include "decoder/load_log.h"
+#include "reports/report_paths.h"
+
+namespace {
+
+using namespace kvt;
+
+constexpr const char* kCountLoop = "count FEND bytes (read loop)";
+constexpr const char* kDecode = "decode, no reports";
+constexpr const char* kDecodeWithReports = "decode, both reports";
+constexpr const char* kPlainWrite = "plain write of the report bytes";
+
+class BenchHost : public LoadHost {
+ public:
+  explicit BenchHost(bool reports) : reports_(reports) {}
+  bool ReportSwitchOn() override { return reports_; }
+
+ private:
+  bool reports_;
+};
+
+LoadSummary Load(const std::string& log, bool reports) {
+  DecodingState state;
+  BenchHost host(reports);
+  return LoadLog(state, log, host);
+}
+
+// Keeps the mean wall time of every benchmark for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.iterations > 0) seconds_[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+    }
+  }
+  double Seconds(const std::string& name) const { return seconds_.at(name); }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+void Register(const char* name, const std::function<void(benchmark::State&)>& body) {
+  benchmark::RegisterBenchmark(name, body)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: kvt_bench [benchmark options] LOG\n");
+    return 2;
+  }
+  const std::string log = argv[1];
+  const auto logBytes = static_cast<std::int64_t>(std::filesystem::file_size(log));
+
+  // The report bytes of this log, made once by the pass itself.
+  const LoadSummary once = Load(log, true);
+  if (!once.reportsWritten) {
+    std::fprintf(stderr, "kvt_bench: the reports of %s could not be written\n", log.c_str());
+    return 2;
+  }
+  const std::string reportText = bench::ReadWhole(once.reportPath);
+  const std::string csvText = bench::ReadWhole(once.csvPath);
+  const auto reportBytes = static_cast<std::int64_t>(reportText.size() + csvText.size());
+  const ReportPaths plainPaths = ReportPathsFor((std::filesystem::path(log).parent_path() / "plain-write").string());
+
+  std::printf("log: %s, %lld bytes, %d telemetry records; reports: %lld bytes\n", log.c_str(),
+              static_cast<long long>(logBytes), once.recordCount, static_cast<long long>(reportBytes));
+
+  Register(kCountLoop, [&](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(bench::CountFends(log));
+    state.SetBytesProcessed(state.iterations() * logBytes);
+  });
+  Register(kDecode, [&](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(Load(log, false).recordCount);
+    state.SetBytesProcessed(state.iterations() * logBytes);
+  });
+  Register(kDecodeWithReports, [&](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(Load(log, true).recordCount);
+    state.SetBytesProcessed(state.iterations() * logBytes);
+  });
+  Register(kPlainWrite, [&](benchmark::State& state) {
+    for (auto _ : state) {
+      bench::WritePlain(plainPaths.ReportPath, reportText);
+      bench::WritePlain(plainPaths.CsvPath, csvText);
+    }
+    state.SetBytesProcessed(state.iterations() * reportBytes);
+  });
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const double count = reporter.Seconds(kCountLoop);
+  const double decode = reporter.Seconds(kDecode);
+  const double withReports = reporter.Seconds(kDecodeWithReports);
+  const double plainWrite = reporter.Seconds(kPlainWrite);
+  std::printf("\nspeed of decoding / speed of the counting loop:     %.3f  (goal: at least 0.200)\n", count / decode);
+  std::printf("time with both reports / time of the plain write:  %.2f   (goal: at most 2)\n", withReports / plainWrite);
+  std::printf("time the reports add / time of the plain write:    %.2f\n", (withReports - decode) / plainWrite);
+  return 0;
+}
