@@ -4,7 +4,9 @@
 // very report bytes the pass writes.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -22,34 +24,44 @@ using namespace kvt;
 
 constexpr const char* kCountLoop = "count FEND bytes (read loop)";
 constexpr const char* kDecode = "decode, no reports";
-constexpr const char* kDecodeWithReports = "decode, both reports";
+constexpr const char* kDecodeWithReports = "decode, both reports, yield after every frame";
+constexpr const char* kDecodeWithReportsNoYield = "decode, both reports, no yields";
 constexpr const char* kPlainWrite = "plain write of the report bytes";
 
+// The window yields after every frame, and the pass flushes the reports
+// before each yield; the command line never yields.
 class BenchHost : public LoadHost {
  public:
-  explicit BenchHost(bool reports) : reports_(reports) {}
+  BenchHost(bool reports, bool yields) : reports_(reports), yields_(yields) {}
   bool ReportSwitchOn() override { return reports_; }
+  bool YieldDue() override { return yields_; }
 
  private:
   bool reports_;
+  bool yields_;
 };
 
-LoadSummary Load(const std::string& log, bool reports) {
+LoadSummary Load(const std::string& log, bool reports, bool yields = true) {
   DecodingState state;
-  BenchHost host(reports);
+  BenchHost host(reports, yields);
   return LoadLog(state, log, host);
 }
 
 // Keeps the mean wall time of every benchmark for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.iterations > 0) seconds_[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
     }
   }
-  double Seconds(const std::string& name) const { return seconds_.at(name); }
+  // NaN for a benchmark left out by --benchmark_filter.
+  double Seconds(const std::string& name) const {
+    const auto found = seconds_.find(name);
+    return found == seconds_.end() ? std::nan("") : found->second;
+  }
 
  private:
   std::map<std::string, double> seconds_;
@@ -96,6 +108,10 @@ int main(int argc, char** argv) {
     for (auto _ : state) benchmark::DoNotOptimize(Load(log, true).recordCount);
     state.SetBytesProcessed(state.iterations() * logBytes);
   });
+  Register(kDecodeWithReportsNoYield, [&](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(Load(log, true, false).recordCount);
+    state.SetBytesProcessed(state.iterations() * logBytes);
+  });
   Register(kPlainWrite, [&](benchmark::State& state) {
     for (auto _ : state) {
       bench::WritePlain(plainPaths.ReportPath, reportText);
@@ -104,16 +120,19 @@ int main(int argc, char** argv) {
     state.SetBytesProcessed(state.iterations() * reportBytes);
   });
 
-  RatioReporter reporter;
+  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                               : benchmark::ConsoleReporter::OO_None);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
   const double count = reporter.Seconds(kCountLoop);
   const double decode = reporter.Seconds(kDecode);
-  const double withReports = reporter.Seconds(kDecodeWithReports);
   const double plainWrite = reporter.Seconds(kPlainWrite);
-  std::printf("\nspeed of decoding / speed of the counting loop:     %.3f  (goal: at least 0.200)\n", count / decode);
-  std::printf("time with both reports / time of the plain write:  %.2f   (goal: at most 2)\n", withReports / plainWrite);
-  std::printf("time the reports add / time of the plain write:    %.2f\n", (withReports - decode) / plainWrite);
+  std::printf("\nspeed of decoding / speed of the counting loop: %.3f (goal: at least 0.200)\n", count / decode);
+  for (const char* name : {kDecodeWithReports, kDecodeWithReportsNoYield}) {
+    const double withReports = reporter.Seconds(name);
+    std::printf("%s:\n  time / time of the plain write: %.2f (goal: at most 2); time the reports add / plain write: %.2f\n",
+                name, withReports / plainWrite, (withReports - decode) / plainWrite);
+  }
   return 0;
 }

@@ -18,6 +18,9 @@ class CliHost : public LoadHost {
   std::string_view Comment() override { return comment_; }
   std::string DecimalMark() override { return decimalMark_; }
   void IoFailed(const IoFailure& failure) override { failures_.push_back(failure); }
+  // Nothing runs between frames here, so the pass need not stop to flush the
+  // reports for it; they are complete when the load ends.
+  bool YieldDue() override { return false; }
 
   // Every file failure of the load, in order.
   const std::vector<IoFailure>& Failures() const { return failures_; }

@@ -437,8 +437,11 @@ TEST(DecodeProgram, DecimalMarkComesFromTheLocale) {
     TempFolder folder;
     folder.Write("pass.kss", kGoodLog);
     RunOptions options;
-    options.localeEnvironment = c.environment;
-    options.localeEnvironment.push_back("LOCPATH=" + locPath);
+    options.environment = c.environment;
+    options.environment.push_back("LOCPATH=" + locPath);
+    // The C library keeps a few bytes of its locale path for good when
+    // LOCPATH is set; the leak checker of a sanitizer build is told so.
+    options.environment.push_back("LSAN_OPTIONS=suppressions=" KVT_CLI_TEST_DIR "/locpath.supp");
 
     const ProgramRun run = RunDecoder({"--comment", "QX1AB", "pass.kss"}, folder.Path(), options);
 

@@ -19,12 +19,20 @@ bool IsLocaleVariable(std::string_view entry) {
          entry.starts_with("LOCPATH=");
 }
 
+bool SetByOptions(std::string_view entry, const RunOptions& options) {
+  const std::string_view name = entry.substr(0, entry.find('=') + 1);
+  for (const std::string& own : options.environment) {
+    if (own.starts_with(name)) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> ChildEnvironment(const RunOptions& options) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!IsLocaleVariable(*entry)) env.emplace_back(*entry);
+    if (!IsLocaleVariable(*entry) && !SetByOptions(*entry, options)) env.emplace_back(*entry);
   }
-  env.insert(env.end(), options.localeEnvironment.begin(), options.localeEnvironment.end());
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
   return env;
 }
 

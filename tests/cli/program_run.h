@@ -13,9 +13,10 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-  // Locale variables for the program (LANG, LC_*, LOCPATH); the test's own are
-  // not passed on. Default: the plain C locale.
-  std::vector<std::string> localeEnvironment{"LC_ALL=C"};
+  // Variables for the program ("NAME=value"), in place of the test's own of
+  // the same name. The test's locale variables (LANG, LC_*, LOCPATH) are never
+  // passed on. Default: the plain C locale.
+  std::vector<std::string> environment{"LC_ALL=C"};
   // Where standard output goes; empty: captured into ProgramRun::out.
   std::string stdoutPath;
 };
