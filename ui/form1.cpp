@@ -14,7 +14,10 @@
 #include "decoder/channels.h"
 #include "decoder/number_format.h"
 #include "ui/channel_chart.h"
+#include "ui/file_dialog.h"
+#include "ui/info_window.h"
 #include "ui/lamp.h"
+#include "ui/message_boxes.h"
 #include "ui/timestamp_text.h"
 #include "ui/window_load_host.h"
 
@@ -50,30 +53,42 @@ void ShowBits(const std::array<Lamp*, kStatusBits>& lamps, int bits) {
   }
 }
 
-// Clears the form's pointer to the running load however the load ends.
-class ActiveLoad {
+}  // namespace
+
+// While a load runs: the form knows its host (to stop it) and the Open
+// command waits. Undone however the load ends.
+class Form1::ActiveLoad {
  public:
-  ActiveLoad(WindowLoadHost*& slot, WindowLoadHost& host) : slot_(slot) { slot_ = &host; }
-  ~ActiveLoad() { slot_ = nullptr; }
+  ActiveLoad(Form1& form, WindowLoadHost& host) : form_(form) {
+    form_.activeLoad_ = &host;
+    form_.menuFileOpen_->setEnabled(false);
+  }
+  ~ActiveLoad() {
+    form_.activeLoad_ = nullptr;
+    form_.menuFileOpen_->setEnabled(true);
+  }
   ActiveLoad(const ActiveLoad&) = delete;
   ActiveLoad& operator=(const ActiveLoad&) = delete;
 
  private:
-  WindowLoadHost*& slot_;
+  Form1& form_;
 };
 
-}  // namespace
-
-Form1::Form1(kvt::DecodingState& state, QWidget* parent)
-    : QMainWindow(parent), state_(state), decimalMark_(QLocale().decimalPoint().toStdString()) {
+Form1::Form1(kvt::DecodingState& state, FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      ownDialog_(dialog ? nullptr : std::make_unique<FileDialog>()),
+      ownBoxes_(boxes ? nullptr : std::make_unique<MessageBoxes>()),
+      commonDialog1_(dialog ? *dialog : *ownDialog_),
+      messageBoxes_(boxes ? *boxes : *ownBoxes_),
+      decimalMark_(QLocale().decimalPoint().toStdString()) {
   BuildControls();
+  BuildMenus();
   msChart1_->SetDecimalMark(Utf8(decimalMark_));
   ConnectHandlers();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
 
-  // Start-up handler.
-  InitChannels();
-
+  Form_Load();
   CentreOnScreen();
 }
 
@@ -85,6 +100,11 @@ void Form1::ConnectHandlers() {
     connect(option1_[i], &QRadioButton::clicked, this, [this, i] { SelectChannel(i); });
   }
   connect(msChart1_, &ChannelChart::RowClicked, this, &Form1::MSChart1_RowClicked);
+  connect(msChart1_, &ChannelChart::FilesDropped, this, &Form1::MSChart1_FilesDropped);
+  connect(menuFileOpen_, &QAction::triggered, this, &Form1::MenuFileOpen_Click);
+  connect(menuFileExit_, &QAction::triggered, this, &Form1::MenuFileExit_Click);
+  connect(mnuInfo_, &QAction::triggered, this, &Form1::MnuInfo_Click);
+  connect(text7_, &QLineEdit::textChanged, this, &Form1::Text7_Change);
 }
 
 void Form1::CentreOnScreen() {
@@ -163,7 +183,7 @@ void Form1::MSChart1_RowClicked(int row) {
 std::optional<kvt::LoadSummary> Form1::LoadLog(const QString& path) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   WindowLoadHost host(*this, yieldInterval_);
-  const ActiveLoad active(activeLoad_, host);
+  const ActiveLoad active(*this, host);
   try {
     return kvt::LoadLog(state_, QFile::encodeName(path).toStdString(), host);
   } catch (const LoadStopped&) {
@@ -171,7 +191,7 @@ std::optional<kvt::LoadSummary> Form1::LoadLog(const QString& path) {
   }
 }
 
-bool Form1::ReportSwitchOn() const { return true; }
+bool Form1::ReportSwitchOn() const { return writeTLMFile_->isChecked(); }
 
 QString Form1::Comment() const { return text7_->text(); }
 
@@ -192,15 +212,16 @@ void Form1::ChooseChannel(int index) {
   SelectChannel(index);
 }
 
-void Form1::ShowIoFailure(const kvt::IoFailure& failure) {
-  qWarning("%s: error %d, %s", failure.path.c_str(), failure.errorNumber, failure.systemText.c_str());
-}
+void Form1::ShowIoFailure(const kvt::IoFailure& failure) { messageBoxes_.ShowIoFailure(this, failure); }
 
 void Form1::ShowReportsSkipped(const std::string& reportPath) {
-  qWarning("no reports written: %s is the log itself", reportPath.c_str());
+  messageBoxes_.ShowNotice(
+      this, QStringLiteral("No report files were written for this log: the report file \"%1\" would be the log itself.")
+                .arg(QFile::decodeName(QByteArray::fromStdString(reportPath))));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+  // Nothing is left to show a running load.
   if (activeLoad_) activeLoad_->RequestStop();
   QMainWindow::closeEvent(event);
 }

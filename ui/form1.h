@@ -1,14 +1,17 @@
 #pragma once
-// The main window: the record view, the channel chart and the load of a log.
+// The main window: the record view, the channel chart, the commands, the
+// comment box and the load of a log.
 //
 // The window owns no decoding state: it shows the DecodingState it is given
-// and runs the loading pass on it.
+// and runs the loading pass on it. The Open dialog and the message boxes come
+// from outside too, so that tests can answer them (null: the real ones).
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,16 +20,21 @@
 #include "decoder/load_log.h"
 #include "decoder/telemetry_record.h"
 
+class QAction;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
 class QScrollBar;
 
 namespace kvt::ui {
 
 class ChannelChart;
+class FileDialog;
+class Info;
 class Lamp;
+class MessageBoxes;
 class WindowLoadHost;
 
 inline constexpr int kStatusBits = 8;
@@ -36,7 +44,8 @@ class Form1 : public QMainWindow {
 
  public:
   // Runs the start-up handler before the window is first shown.
-  explicit Form1(kvt::DecodingState& state, QWidget* parent = nullptr);
+  explicit Form1(kvt::DecodingState& state, FileDialog* dialog = nullptr, MessageBoxes* boxes = nullptr,
+                 QWidget* parent = nullptr);
   ~Form1() override;
 
   // Channel names and units on the labels; empties the value boxes 0 to 3.
@@ -48,10 +57,16 @@ class Form1 : public QMainWindow {
   // Charts channel c over the records counted so far.
   void ShowChannelChart(int c);
 
+  // What the Open command does once a file is chosen ("" for none): the
+  // channel labels, the path box, and the load. Also the log given at start.
+  std::optional<kvt::LoadSummary> OpenLog(const QString& path);
+
   // Loads the log at `path` in this thread, processing the window's events as
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
   std::optional<kvt::LoadSummary> LoadLog(const QString& path);
   bool Loading() const { return activeLoad_ != nullptr; }
+  // Where the comment is kept, fixed at start-up.
+  const QString& SettingsPath() const { return settingsPath_; }
   // How long a load may go without processing the window's events (0: after every frame).
   void SetYieldInterval(std::chrono::milliseconds interval) { yieldInterval_ = interval; }
 
@@ -72,7 +87,10 @@ class Form1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  class ActiveLoad;
+
   void BuildControls();
+  void BuildMenus();
   void BuildTopBar(QWidget* client);
   void BuildTelemetryFrame(QWidget* client);
   void BuildStatusFrames(QWidget* client);
@@ -81,15 +99,38 @@ class Form1 : public QMainWindow {
   void ConnectHandlers();
   void CentreOnScreen();
 
+  // Handlers, named after their control and event.
+  void Form_Load();
   void HScroll1_Change(int value);
   void MSChart1_RowClicked(int row);
+  void MSChart1_FilesDropped(const QStringList& paths);
+  void MenuFileOpen_Click();
+  void MenuFileExit_Click();
+  void MnuInfo_Click();
+  void Text7_Change();
+
+  void WriteSettings(const QString& comment);
 
   kvt::DecodingState& state_;
+  std::unique_ptr<FileDialog> ownDialog_;
+  std::unique_ptr<MessageBoxes> ownBoxes_;
+  FileDialog& commonDialog1_;
+  MessageBoxes& messageBoxes_;
+  std::unique_ptr<Info> info_;  // a window of its own: the program runs on while it is open
+  QString settingsPath_;
+  bool settingsFailureShown_ = false;  // an unwritable settings file is told once per run
   std::string decimalMark_;
   std::chrono::milliseconds yieldInterval_{15};
   WindowLoadHost* activeLoad_ = nullptr;
 
   QFont normalFont_;
+
+  QMenu* mnuFile_ = nullptr;
+  QAction* menuFileOpen_ = nullptr;
+  QAction* menuFileExit_ = nullptr;
+  QMenu* mnuSettings_ = nullptr;
+  QAction* writeTLMFile_ = nullptr;  // the report switch
+  QAction* mnuInfo_ = nullptr;
 
   // Controls, named as on the layout.
   QLineEdit* text3Timestamp_ = nullptr;  // Text3(0)

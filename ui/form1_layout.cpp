@@ -13,6 +13,7 @@
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
 #include "ui/lamp.h"
+#include "ui/resources.h"
 #include "ui/twips.h"
 
 namespace kvt::ui {
@@ -97,7 +98,7 @@ int RowY(int row) { return 360 + 240 * row; }
 void Form1::BuildControls() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kCaption));
-  setWindowIcon(QIcon(QStringLiteral(":/icons/zevorin-kvt.png")));
+  setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 

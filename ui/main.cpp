@@ -1,12 +1,37 @@
 // The window program: one decoding state for the whole run, the main window,
-// and the log given on the command line loaded at start.
+// and the log given on the command line opened at start.
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
 
+#include <cstdio>
+#include <memory>
+
 #include "decoder/decoding_state.h"
 #include "ui/form1.h"
+#include "ui/message_boxes.h"
+
+namespace {
+
+// With --quit-after-load nobody may be there to close a box: messages go to stderr.
+class StderrMessages : public kvt::ui::MessageBoxes {
+ public:
+  void ShowIoFailure(QWidget*, const kvt::IoFailure& failure) override {
+    std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(kvt::ui::IoFailureText(failure)));
+  }
+  void ShowNotice(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(text));
+  }
+};
+
+// Exit status after --quit-after-load: as the command-line decoder gives it.
+int ExitStatus(const std::optional<kvt::LoadSummary>& summary) {
+  if (!summary || summary->ioFailed || summary->result == kvt::LoadResult::LogUnreadable) return 2;
+  return summary->result == kvt::LoadResult::NoKissFile ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -14,21 +39,39 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QStringLiteral("2.1"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("ZEVORIN KVT Telemetry Decoder"));
+  parser.setApplicationDescription(QStringLiteral("ZEVORIN KVT Telemetry Decoder: shows the telemetry of a KISS log."));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("log"), QStringLiteral("A KISS log to load at start (optional)."),
+  parser.addPositionalArgument(QStringLiteral("log"), QStringLiteral("A KISS log to open at start (optional)."),
                                QStringLiteral("[log]"));
+  const QCommandLineOption quitAfterLoad(
+      QStringLiteral("quit-after-load"),
+      QStringLiteral("Open the log, write its reports, then quit (for scripts and tests). Messages go to stderr; "
+                     "exit status 0 when the log loaded, 1 for \"no kiss file\", 2 when a file could not be read "
+                     "or written."));
+  parser.addOption(quitAfterLoad);
   parser.process(app);
 
+  const QStringList logs = parser.positionalArguments();
+  const bool quitWhenLoaded = parser.isSet(quitAfterLoad);
+  if (quitWhenLoaded && logs.isEmpty()) {
+    std::fprintf(stderr, "zevorin-kvt: --quit-after-load needs a log\n");
+    return 2;
+  }
+
+  std::unique_ptr<kvt::ui::MessageBoxes> messages;
+  if (quitWhenLoaded) messages = std::make_unique<StderrMessages>();
+
   kvt::DecodingState state;
-  kvt::ui::Form1 form(state);
+  kvt::ui::Form1 form(state, nullptr, messages.get());
   form.show();
 
-  const QStringList logs = parser.positionalArguments();
   if (!logs.isEmpty()) {
     const QString log = logs.first();
-    QTimer::singleShot(0, &form, [&form, log] { form.LoadLog(log); });
+    QTimer::singleShot(0, &form, [&form, log, quitWhenLoaded] {
+      const std::optional<kvt::LoadSummary> summary = form.OpenLog(log);
+      if (quitWhenLoaded) QApplication::exit(ExitStatus(summary));
+    });
   }
   return QApplication::exec();
 }

@@ -33,9 +33,9 @@ void WindowLoadHost::ShowRoute(std::string_view route) {
   form_.ShowRoute(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
 }
 
-void WindowLoadHost::Yield() {
-  if (sinceLastYield_.elapsed() >= yieldInterval_.count()) ProcessEvents();
-}
+bool WindowLoadHost::YieldDue() { return sinceLastYield_.elapsed() >= yieldInterval_.count(); }
+
+void WindowLoadHost::Yield() { ProcessEvents(); }
 
 void WindowLoadHost::ProcessEvents() {
   QApplication::processEvents();

@@ -35,6 +35,7 @@ class WindowLoadHost : public kvt::LoadHost {
 
   void LoadStarted() override;
   void ShowRoute(std::string_view route) override;
+  bool YieldDue() override;
   void Yield() override;
   void LoadFinished(const kvt::DecodingState& state) override;
   void LoadAborted() override;

@@ -42,6 +42,9 @@ QColor BoxBackground(const QObject& window, const QString& name) {
 class Form1Test : public QObject {
   Q_OBJECT
 
+  // The windows of these tests keep their settings file here.
+  StartFolder folder_;
+
  private slots:
   void layoutPlacesEveryKindOfControl_data();
   void layoutPlacesEveryKindOfControl();
@@ -90,6 +93,7 @@ void Form1Test::layoutPlacesEveryKindOfControl() {
 }
 
 void Form1Test::windowOpensEmpty() {
+  const StartFolder firstStart;
   DecodingState state;
   Form1 form(state);
   QCOMPARE(form.objectName(), QStringLiteral("Form1"));

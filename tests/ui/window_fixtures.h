@@ -6,11 +6,16 @@
 #include <QString>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "decoder/decoding_state.h"
 #include "tests/support/log_fixtures.h"
+#include "ui/file_dialog.h"
 #include "ui/form1.h"
+#include "ui/message_boxes.h"
 
 namespace kvt::ui::testing {
 
@@ -56,6 +61,59 @@ class LogFile {
   fixtures::TempDir dir_;
   std::string path_;
 };
+
+// Makes a fresh temporary folder the current directory while it lives: the
+// window keeps its settings file in the folder it starts in.
+class StartFolder {
+ public:
+  StartFolder() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.Path()); }
+  ~StartFolder() { std::filesystem::current_path(previous_); }
+  StartFolder(const StartFolder&) = delete;
+  StartFolder& operator=(const StartFolder&) = delete;
+
+  std::string File(std::string_view name) const { return dir_.File(name); }
+  const std::filesystem::path& Path() const { return dir_.Path(); }
+
+ private:
+  fixtures::TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+// An Open dialog that answers with a file chosen beforehand ("" = Cancel) and
+// remembers how it was prepared.
+class ScriptedDialog : public FileDialog {
+ public:
+  void ShowOpen(QWidget*) override {
+    ++shown;
+    nameShown = FileName;
+    filterShown = Filter;
+    filterIndexShown = FilterIndex;
+    FileName = answer;
+  }
+
+  QString answer;
+  int shown = 0;
+  QString nameShown;
+  QString filterShown;
+  int filterIndexShown = 0;
+};
+
+// Message boxes that only take notes.
+class RecordedMessages : public MessageBoxes {
+ public:
+  void ShowIoFailure(QWidget*, const kvt::IoFailure& failure) override { failures.push_back(failure); }
+  void ShowNotice(QWidget*, const QString& text) override { notices.push_back(text); }
+
+  std::vector<kvt::IoFailure> failures;
+  QStringList notices;
+};
+
+// Occurrences of `part` in `text`.
+inline int Count(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 
 // The named control of a window; a missing control ends the test program.
 template <typename Control>

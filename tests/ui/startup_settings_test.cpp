@@ -1,0 +1,134 @@
+// The window's start-up with its settings file, and the comment box that
+// rewrites the file at every change.
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/ui/window_fixtures.h"
+
+namespace kvt::ui {
+namespace {
+
+using namespace testing;
+
+QLineEdit* Text7(const Form1& form) { return Find<QLineEdit>(form, QStringLiteral("Text7")); }
+
+}  // namespace
+
+class StartupSettingsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startUpReadsTheComment_data();
+  void startUpReadsTheComment();
+  void everyChangeRewritesTheFile();
+  void settingsPathIsFixedAtStartUp();
+  void unwritableSettingsAreToldOnceAndTheWindowRuns();
+  void readOnlyStartFolder();
+};
+
+void StartupSettingsTest::startUpReadsTheComment_data() {
+  QTest::addColumn<bool>("fileExists");
+  QTest::addColumn<QByteArray>("before");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QByteArray>("after");
+
+  QTest::newRow("first start: default written, box empty") << false << QByteArray() << QString()
+                                                            << QByteArray("QX7ZZ\r\n");
+  QTest::newRow("a call sign") << true << QByteArray("AB1CD\r\n") << QStringLiteral("AB1CD") << QByteArray("AB1CD\r\n");
+  QTest::newRow("two lines: the first stays alone") << true << QByteArray("AB1CD\r\nsecond\r\n")
+                                                    << QStringLiteral("AB1CD") << QByteArray("AB1CD\r\n");
+  QTest::newRow("an emptied box's file") << true << QByteArray("\r\n") << QString() << QByteArray("\r\n");
+  QTest::newRow("an empty file holds no line") << true << QByteArray() << QString() << QByteArray("QX7ZZ\r\n");
+  QTest::newRow("UTF-8 text") << true << QByteArray("DL1AB J\xC3\xBCrgen\r\n") << QStringLiteral("DL1AB Jürgen")
+                              << QByteArray("DL1AB J\xC3\xBCrgen\r\n");
+}
+
+void StartupSettingsTest::startUpReadsTheComment() {
+  QFETCH(bool, fileExists);
+  QFETCH(QByteArray, before);
+  QFETCH(QString, box);
+  QFETCH(QByteArray, after);
+  const StartFolder folder;
+  const std::string settings = folder.File("varkvt.ini");
+  if (fileExists) fixtures::WriteFile(settings, fixtures::BytesOf(before.toStdString()));
+
+  DecodingState state;
+  const Form1 form(state);
+  QCOMPARE(Text7(form)->text(), box);
+  QCOMPARE(QByteArray::fromStdString(fixtures::ReadFile(settings)), after);
+}
+
+void StartupSettingsTest::everyChangeRewritesTheFile() {
+  const StartFolder folder;
+  const std::string settings = folder.File("varkvt.ini");
+  {
+    DecodingState state;
+    const Form1 form(state);
+    QTest::keyClicks(Text7(form), QStringLiteral("DL"));
+    QCOMPARE(fixtures::ReadFile(settings), std::string("DL\r\n"));
+    QTest::keyClick(Text7(form), Qt::Key_Backspace);
+    QCOMPARE(fixtures::ReadFile(settings), std::string("D\r\n"));
+    Text7(form)->clear();
+    QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
+  }
+  // The next start shows the empty box and does not write the default.
+  DecodingState state;
+  const Form1 form(state);
+  QCOMPARE(Text7(form)->text(), QString());
+  QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
+}
+
+void StartupSettingsTest::settingsPathIsFixedAtStartUp() {
+  const StartFolder start;
+  DecodingState state;
+  const Form1 form(state);
+  QCOMPARE(form.SettingsPath(), QString::fromStdString(start.File("varkvt.ini")));
+  {
+    const StartFolder elsewhere;  // as the Open dialog may change it
+    Text7(form)->setText(QStringLiteral("AB1CD"));
+    QVERIFY(!std::filesystem::exists(elsewhere.File("varkvt.ini")));
+  }
+  QCOMPARE(fixtures::ReadFile(start.File("varkvt.ini")), std::string("AB1CD\r\n"));
+}
+
+void StartupSettingsTest::unwritableSettingsAreToldOnceAndTheWindowRuns() {
+  // A folder where the settings file would be: it can be neither read nor written.
+  const StartFolder folder;
+  std::filesystem::create_directory(folder.File("varkvt.ini"));
+  RecordedMessages messages;
+  DecodingState state;
+  Form1 form(state, nullptr, &messages);
+  QCOMPARE(messages.failures.size(), std::size_t{1});
+  QCOMPARE(messages.failures[0].path, folder.File("varkvt.ini"));
+  QCOMPARE(messages.failures[0].errorNumber, EISDIR);
+
+  QTest::keyClicks(Text7(form), QStringLiteral("AB1CD"));
+  QCOMPARE(messages.failures.size(), std::size_t{1});
+  QCOMPARE(Text7(form)->text(), QStringLiteral("AB1CD"));
+  const LogFile log("pass.kss", ThreeRecordLog());
+  form.OpenLog(log.Path());
+  QCOMPARE(state.RecordCount, 3);
+}
+
+void StartupSettingsTest::readOnlyStartFolder() {
+  if (::geteuid() == 0) QSKIP("the superuser writes into read-only folders");
+  const StartFolder folder;
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  RecordedMessages messages;
+  DecodingState state;
+  const Form1 form(state, nullptr, &messages);
+  QCOMPARE(messages.failures.size(), std::size_t{1});
+  QCOMPARE(messages.failures[0].errorNumber, EACCES);
+  QCOMPARE(Text7(form)->text(), QString());
+}
+
+}  // namespace kvt::ui
+
+QTEST_MAIN(kvt::ui::StartupSettingsTest)
+#include "startup_settings_test.moc"

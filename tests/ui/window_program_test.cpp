@@ -1,0 +1,82 @@
+// The real window program, started offscreen on a log given as its argument:
+// it opens the log at start, writes the reports and, with --quit-after-load,
+// ends by itself. Its reports are byte for byte the command line's.
+
+#include <QProcess>
+#include <QTest>
+
+#include <filesystem>
+
+#include "tests/ui/window_fixtures.h"
+
+namespace kvt::ui {
+namespace {
+
+using namespace testing;
+
+struct Run {
+  int exitCode = -1;
+  QString errors;
+};
+
+Run Start(const QString& program, const QStringList& arguments, const std::filesystem::path& folder) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(QString::fromStdString(folder.string()));
+  process.start(program, arguments);
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+const QString kWindowProgram = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt");
+const QString kCommandLine = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt-decode");
+
+}  // namespace
+
+class WindowProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void writesTheReportsOfTheLogGiven();
+  void unreadableLogEndsWithStatusTwo();
+};
+
+void WindowProgramTest::writesTheReportsOfTheLogGiven() {
+  const LogFile log("pass.kss", ThreeRecordLog());
+  fixtures::WriteFile(log.Folder().File("varkvt.ini"), fixtures::BytesOf("AB1CD\r\n"));
+  const Run window = Start(kWindowProgram, {QStringLiteral("--quit-after-load"), log.Path()}, log.Folder().Path());
+  QCOMPARE(window.exitCode, 0);
+  QCOMPARE(window.errors.count(QStringLiteral("zevorin-kvt:")), 0);
+  const std::string report = fixtures::ReadFile(log.Folder().File("pass.tlm"));
+  const std::string csv = fixtures::ReadFile(log.Folder().File("pass.csv"));
+  QCOMPARE(Count(report, "EDAC               :"), 3);
+  QCOMPARE(Count(csv, ",AB1CD,"), 3);
+
+  // The command line, given the same comment, writes the same bytes.
+  if (!std::filesystem::exists(kCommandLine.toStdString())) QSKIP("the command-line decoder is not built");
+  const LogFile copy("pass.kss", ThreeRecordLog());
+  const Run commandLine =
+      Start(kCommandLine, {QStringLiteral("--comment"), QStringLiteral("AB1CD"), copy.Path()}, copy.Folder().Path());
+  QCOMPARE(commandLine.exitCode, 0);
+  QCOMPARE(fixtures::ReadFile(copy.Folder().File("pass.tlm")), report);
+  QCOMPARE(fixtures::ReadFile(copy.Folder().File("pass.csv")), csv);
+}
+
+void WindowProgramTest::unreadableLogEndsWithStatusTwo() {
+  const StartFolder folder;
+  const QString missing = QString::fromStdString(folder.File("missing.kss"));
+  const Run window = Start(kWindowProgram, {QStringLiteral("--quit-after-load"), missing}, folder.Path());
+  QCOMPARE(window.exitCode, 2);
+  QVERIFY2(window.errors.contains(missing), qPrintable(window.errors));
+}
+
+}  // namespace kvt::ui
+
+QTEST_MAIN(kvt::ui::WindowProgramTest)
+#include "window_program_test.moc"
