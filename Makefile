@@ -61,5 +61,10 @@ bench: deps
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	$(BUILD_BENCH)/kvt-peak-memory $(MILLION_LOG)
 
+# Pictures of the window, its menus and the Info window on the sample log,
+# taken under Xvfb, into docs/.
+screenshot: build
+	xvfb-run -a -s "-screen 0 1024x768x24" $(BUILD)/kvt-window-screenshot $(SAMPLE) docs
+
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)

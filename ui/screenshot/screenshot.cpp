@@ -1,39 +1,43 @@
-// Pictures of the window for the documentation: loads a log into the real
+// Pictures of the window for the documentation: opens a log in the real
 // window (a copy of it, so no report lands beside the original) and saves
-// PNGs of what the screen shows.
+// PNGs of what the screen shows: the window, its two menus and the Info window.
 //
 //   kvt-window-screenshot LOG OUTPUT_FOLDER
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QWindow>
 
 #include <cstdio>
 
 #include "decoder/decoding_state.h"
 #include "ui/form1.h"
+#include "ui/info_window.h"
 
 namespace {
 
 void Settle() {
-  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
 }
 
-// The widget as the screen shows it (menus and tool tips included when they
-// are open over it); its own rendering where there is no screen to read.
-QPixmap Picture(QWidget& widget) {
+// A part of the screen as it shows now (open menus included); the widget's
+// own rendering where there is no screen to read.
+QPixmap Picture(QWidget& widget, QRect area) {
   Settle();
   QScreen* screen = widget.screen();
   if (screen && QGuiApplication::platformName() == QLatin1String("xcb")) {
-    return screen->grabWindow(0, widget.x(), widget.y(), widget.frameGeometry().width(),
-                              widget.frameGeometry().height());
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
   }
   return widget.grab();
 }
+
+QPixmap Picture(QWidget& widget) { return Picture(widget, widget.frameGeometry()); }
 
 bool Save(const QPixmap& picture, const QString& path) {
   if (!picture.save(path)) {
@@ -42,6 +46,18 @@ bool Save(const QPixmap& picture, const QString& path) {
   }
   std::printf("%s\n", qPrintable(path));
   return true;
+}
+
+// The window with one of its menus open.
+QPixmap MenuPicture(kvt::ui::Form1& form, const char* menuName) {
+  auto* menu = form.findChild<QMenu*>(QLatin1String(menuName));
+  form.menuBar()->setActiveAction(menu->menuAction());
+  Settle();
+  const QRect area = form.frameGeometry().united(menu->geometry()).adjusted(0, 0, 0, 4);
+  QPixmap picture = Picture(form, area);
+  menu->hide();
+  Settle();
+  return picture;
 }
 
 }  // namespace
@@ -56,14 +72,17 @@ int main(int argc, char* argv[]) {
   const QString outputFolder = QDir(args[2]).absolutePath();
   QDir().mkpath(outputFolder);
 
-  // The window starts in a folder of its own: its settings file and the
-  // reports of the copied log stay there.
+  // The window starts in a folder of its own, holding its settings file (with
+  // the default comment, as from the second start on) and the copied log.
   QTemporaryDir workFolder;
   const QString log = workFolder.filePath(QFileInfo(args[1]).fileName());
   if (!workFolder.isValid() || !QFile::copy(args[1], log)) {
     std::fprintf(stderr, "kvt-window-screenshot: cannot copy %s\n", qPrintable(args[1]));
     return 2;
   }
+  QFile settings(workFolder.filePath(QStringLiteral("varkvt.ini")));
+  if (settings.open(QIODevice::WriteOnly)) settings.write("QX7ZZ\r\n");
+  settings.close();
   QDir::setCurrent(workFolder.path());
 
   kvt::DecodingState state;
@@ -71,7 +90,17 @@ int main(int argc, char* argv[]) {
   form.move(0, 0);
   form.show();
   Settle();
-  form.LoadLog(log);
+  form.OpenLog(log);
 
-  return Save(Picture(form), outputFolder + QStringLiteral("/window.png")) ? 0 : 1;
+  bool saved = Save(Picture(form), outputFolder + QStringLiteral("/window.png"));
+  saved = Save(MenuPicture(form, "MnuFile"), outputFolder + QStringLiteral("/menu-file.png")) && saved;
+  saved = Save(MenuPicture(form, "MnuSettings"), outputFolder + QStringLiteral("/menu-settings.png")) && saved;
+
+  form.findChild<QAction*>(QStringLiteral("MnuInfo"))->trigger();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* info = qobject_cast<kvt::ui::Info*>(window); info && info->isVisible()) {
+      saved = Save(Picture(*info), outputFolder + QStringLiteral("/info.png")) && saved;
+    }
+  }
+  return saved ? 0 : 1;
 }
