@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The window benchmark: a log of 100,000 telemetry frames loaded into the
+# window (offscreen) and by the command-line decoder in the same run, and the
+# chart of 100,000 points redrawn. The log is made once and kept.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=${BUILD:-build-bench-window}
+JOBS=${JOBS:-2}
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON -DKVT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target kvt-window-bench zevorin-kvt-decode kvt-make-log
+LOG="$BUILD/window-bench.kss"
+[ -f "$LOG" ] || "$BUILD/kvt-make-log" --frames 100000 --seed 5 "$LOG"
+QT_QPA_PLATFORM=offscreen "$BUILD/kvt-window-bench" "$LOG" "$BUILD/zevorin-kvt-decode"
