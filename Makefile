@@ -22,9 +22,13 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The window on a copy of the sample, started in $(BUILD)/run: its reports and
+# the comment's settings file go there, not into the checkout.
+RUN_DIR = $(BUILD)/run
 run: build
-	@if [ -x $(BUILD)/zevorin-kvt ]; then $(BUILD)/zevorin-kvt $(SAMPLE); \
-	else $(BUILD)/zevorin-kvt-decode $(SAMPLE); fi
+	mkdir -p $(RUN_DIR)
+	cp $(SAMPLE) $(RUN_DIR)/
+	cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/zevorin-kvt $(notdir $(SAMPLE))
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
