@@ -28,7 +28,7 @@ RUN_DIR = $(BUILD)/run
 run: build
 	mkdir -p $(RUN_DIR)
 	cp $(SAMPLE) $(RUN_DIR)/
-	cd $(RUN_DIR) && $(CURDIR)/$(BUILD)/zevorin-kvt $(notdir $(SAMPLE))
+	cd $(RUN_DIR) && $(abspath $(BUILD))/zevorin-kvt $(notdir $(SAMPLE))
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
