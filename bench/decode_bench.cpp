@@ -54,7 +54,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.iterations > 0) seconds_[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+      if (run.iterations == 0) continue;
+      seconds_[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
     }
   }
   // NaN for a benchmark left out by --benchmark_filter.
@@ -128,10 +129,10 @@ int main(int argc, char** argv) {
   const double count = reporter.Seconds(kCountLoop);
   const double decode = reporter.Seconds(kDecode);
   const double plainWrite = reporter.Seconds(kPlainWrite);
-  std::printf("\nspeed of decoding / speed of the counting loop: %.3f (goal: at least 0.200)\n", count / decode);
+  std::printf("\ndecoding speed / counting-loop speed: %.3f (goal: at least 0.200)\n", count / decode);
   for (const char* name : {kDecodeWithReports, kDecodeWithReportsNoYield}) {
     const double withReports = reporter.Seconds(name);
-    std::printf("%s:\n  time / time of the plain write: %.2f (goal: at most 2); time the reports add / plain write: %.2f\n",
+    std::printf("%s: time / plain-write time: %.2f (goal: at most 2); time the reports add / plain-write time: %.2f\n",
                 name, withReports / plainWrite, (withReports - decode) / plainWrite);
   }
   return 0;
