@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,21 +25,25 @@ using namespace kvt;
 
 constexpr const char* kCountLoop = "count FEND bytes (read loop)";
 constexpr const char* kDecode = "decode, no reports";
-constexpr const char* kDecodeWithReports = "decode, both reports, yield after every frame";
+constexpr const char* kDecodeWithReports = "decode, both reports, yield every 15 ms";
 constexpr const char* kDecodeWithReportsNoYield = "decode, both reports, no yields";
 constexpr const char* kPlainWrite = "plain write of the report bytes";
 
-// The window yields after every frame, and the pass flushes the reports
-// before each yield; the command line never yields.
+// The window lets its events run every 15 ms of a load, and the pass flushes
+// the reports before each such yield; the command line never yields.
 class BenchHost : public LoadHost {
  public:
   BenchHost(bool reports, bool yields) : reports_(reports), yields_(yields) {}
   bool ReportSwitchOn() override { return reports_; }
-  bool YieldDue() override { return yields_; }
+  bool YieldDue() override {
+    return yields_ && std::chrono::steady_clock::now() - lastYield_ >= std::chrono::milliseconds(15);
+  }
+  void Yield() override { lastYield_ = std::chrono::steady_clock::now(); }
 
  private:
   bool reports_;
   bool yields_;
+  std::chrono::steady_clock::time_point lastYield_ = std::chrono::steady_clock::now();
 };
 
 LoadSummary Load(const std::string& log, bool reports, bool yields = true) {

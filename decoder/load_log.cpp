@@ -36,10 +36,11 @@ class PassReports {
 
   void Timestamp(std::string_view timestamp) {
     if (host_.ReportSwitchOn() && writer_.ReportsOpen()) {
-      text_.assign(timestamp);
-      text_ += kLineEnd;
-      text_ += kLineEnd;
-      Check(writer_.AppendReport(text_));
+      Check(writer_.AppendReport([&](std::string& out) {
+        out += timestamp;
+        out += kLineEnd;
+        out += kLineEnd;
+      }));
     }
   }
 
@@ -48,14 +49,10 @@ class PassReports {
     if (!writer_.ReportsOpen()) return;
     FillRecord(payload, timestamp, record_);
     if (host_.ReportSwitchOn() && writer_.ReportsOpen()) {
-      text_.clear();
-      formatter_.AppendFrameBlock(text_, record_);
-      Check(writer_.AppendReport(text_));
+      Check(writer_.AppendReport([&](std::string& out) { formatter_.AppendFrameBlock(out, record_); }));
     }
     if (host_.ReportSwitchOn() && writer_.ReportsOpen()) {
-      text_.clear();
-      formatter_.AppendCsvLine(text_, record_, host_.Comment());
-      Check(writer_.AppendCsv(text_));
+      Check(writer_.AppendCsv([&](std::string& out) { formatter_.AppendCsvLine(out, record_, host_.Comment()); }));
     }
   }
 
@@ -77,9 +74,7 @@ class PassReports {
   LoadSummary& summary_;
   ReportFormatter formatter_;
   ReportWriter writer_;
-  // Reused from frame to frame.
-  TelemetryRecord record_;
-  std::string text_;
+  TelemetryRecord record_;  // reused from frame to frame
 };
 
 }  // namespace

@@ -23,6 +23,10 @@ std::optional<IoFailure> OutputFile::Create(const std::string& path) {
 
 std::optional<IoFailure> OutputFile::Append(std::string_view text) {
   buffer_ += text;
+  return FlushIfLarge();
+}
+
+std::optional<IoFailure> OutputFile::FlushIfLarge() {
   if (buffer_.size() >= kFlushThreshold) return Flush();
   return std::nullopt;
 }

@@ -22,12 +22,20 @@ class OutputFile {
 
   // Buffers the text; writes when the buffer is large.
   std::optional<IoFailure> Append(std::string_view text);
+  // Lets `write` append its text straight to the buffer; writes when the buffer is large.
+  template <typename Write>
+  std::optional<IoFailure> AppendWith(Write&& write) {
+    write(buffer_);
+    return FlushIfLarge();
+  }
   // Hands everything buffered to the system.
   std::optional<IoFailure> Flush();
   // Flushes and closes; the first failure of the two.
   std::optional<IoFailure> Close();
 
  private:
+  std::optional<IoFailure> FlushIfLarge();
+
   int fd_ = -1;
   std::string path_;
   std::string buffer_;

@@ -26,11 +26,13 @@ bool BitIsSet(std::int32_t value, int n) {
   return (value & (std::int32_t{1} << n)) != 0;
 }
 
+void AppendBitString(std::string& out, std::int32_t b) {
+  for (int n = 7; n >= 0; --n) out += BitIsSet(b, n) ? '1' : '0';
+}
+
 std::string BitString(std::int32_t b) {
-  std::string bits(8, '0');
-  for (int n = 7; n >= 0; --n) {
-    if (BitIsSet(b, n)) bits[7 - n] = '1';
-  }
+  std::string bits;
+  AppendBitString(bits, b);
   return bits;
 }
 
@@ -123,10 +125,10 @@ void ReportFormatter::AppendFrameBlock(std::string& out, const TelemetryRecord& 
   out += std::to_string(record.Edac);
   out += kLineEnd;
   out += "Status (LowByte)   :  ";
-  out += BitString(record.StatusLow);
+  AppendBitString(out, record.StatusLow);
   out += kLineEnd;
   out += "Status (HighByte)  :  ";
-  out += BitString(record.StatusHigh);
+  AppendBitString(out, record.StatusHigh);
   out += kLineEnd;
   out += kLineEnd;
   for (int c = 0; c < kChannelCount; ++c) {

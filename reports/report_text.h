@@ -20,6 +20,7 @@ bool BitIsSet(std::int32_t value, int n);
 
 // Eight "0"/"1" characters, most significant bit first.
 std::string BitString(std::int32_t b);
+void AppendBitString(std::string& out, std::int32_t b);
 
 // .tlm: the three header lines.
 std::string ReportHeader();

@@ -24,16 +24,6 @@ std::optional<IoFailure> ReportWriter::Start(const ReportPaths& paths) {
   return Fail(FlushBoth());
 }
 
-std::optional<IoFailure> ReportWriter::AppendReport(std::string_view text) {
-  if (!open_) return std::nullopt;
-  return Fail(report_.Append(text));
-}
-
-std::optional<IoFailure> ReportWriter::AppendCsv(std::string_view text) {
-  if (!open_) return std::nullopt;
-  return Fail(csv_.Append(text));
-}
-
 std::optional<IoFailure> ReportWriter::FlushBoth() {
   if (auto failure = report_.Flush()) return failure;
   return csv_.Flush();
@@ -47,8 +37,12 @@ std::optional<IoFailure> ReportWriter::Flush() {
 
 std::optional<IoFailure> ReportWriter::EndFrame() {
   if (!open_) return std::nullopt;
-  if (flushInterval_.count() > 0 && std::chrono::steady_clock::now() - lastFlush_ < flushInterval_) {
-    return std::nullopt;
+  if (flushInterval_.count() > 0) {
+    // Frames take well under a microsecond: the clock is asked every so many.
+    constexpr int kFramesPerClockCheck = 64;
+    if (++framesSinceClockCheck_ < kFramesPerClockCheck) return std::nullopt;
+    framesSinceClockCheck_ = 0;
+    if (std::chrono::steady_clock::now() - lastFlush_ < flushInterval_) return std::nullopt;
   }
   return Flush();
 }

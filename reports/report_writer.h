@@ -19,8 +19,17 @@ class ReportWriter {
   // Both files were created by this load and no write has failed since.
   bool ReportsOpen() const { return open_; }
 
-  std::optional<IoFailure> AppendReport(std::string_view text);
-  std::optional<IoFailure> AppendCsv(std::string_view text);
+  // `write` appends its text to the report's or the table's buffer.
+  template <typename Write>
+  std::optional<IoFailure> AppendReport(Write&& write) {
+    if (!open_) return std::nullopt;
+    return Fail(report_.AppendWith(write));
+  }
+  template <typename Write>
+  std::optional<IoFailure> AppendCsv(Write&& write) {
+    if (!open_) return std::nullopt;
+    return Fail(csv_.AppendWith(write));
+  }
 
   // Hands everything written so far to the system: the files are complete on disk.
   std::optional<IoFailure> Flush();
@@ -41,6 +50,7 @@ class ReportWriter {
   bool open_ = false;
   std::chrono::milliseconds flushInterval_{15};
   std::chrono::steady_clock::time_point lastFlush_{};
+  int framesSinceClockCheck_ = 0;
 };
 
 }  // namespace kvt
