@@ -1,6 +1,5 @@
 #include "cli/json_line.h"
 
-#include <charconv>
 #include <cstdint>
 
 #include "cli/json_text.h"
@@ -10,20 +9,14 @@
 namespace kvt::cli {
 namespace {
 
-std::string Integer(std::int64_t value) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string LogField(const std::string& log) { return "{\"log\": " + JsonString(log, TextBytes::Utf8); }
 
 std::string RecordJson(int slot, const TelemetryRecord& record) {
-  std::string out = "{\"slot\": " + Integer(slot);
+  std::string out = "{\"slot\": " + std::to_string(slot);
   out += ", \"timestamp\": " + JsonString(record.Timestamp, TextBytes::Latin1);
-  out += ", \"edac\": " + Integer(record.Edac);
-  out += ", \"status_low\": " + Integer(record.StatusLow);
-  out += ", \"status_high\": " + Integer(record.StatusHigh);
+  out += ", \"edac\": " + std::to_string(record.Edac);
+  out += ", \"status_low\": " + std::to_string(record.StatusLow);
+  out += ", \"status_high\": " + std::to_string(record.StatusHigh);
   out += ", \"values\": [";
   for (int c = 0; c < kChannelCount; ++c) {
     if (c > 0) out += ", ";
@@ -39,7 +32,7 @@ void WriteLoadJson(OutputStream& out, const std::string& log, const LoadSummary&
                    const DecodingState& state) {
   const std::string_view result = summary.result == LoadResult::NoKissFile ? kNoKissFile : "ok";
   out.Write(LogField(log) + ", \"result\": " + JsonString(result, TextBytes::Latin1) +
-            ", \"record_count\": " + Integer(summary.recordCount) + ", \"records\": [");
+            ", \"record_count\": " + std::to_string(summary.recordCount) + ", \"records\": [");
   for (int slot = 1; slot <= summary.recordCount; ++slot) {
     out.Write((slot > 1 ? ", " : "") + RecordJson(slot, state.Records.Record(slot)));
   }

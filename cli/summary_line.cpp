@@ -1,20 +1,14 @@
 #include "cli/summary_line.h"
 
-#include <charconv>
 #include <cstdint>
+#include <string>
 
 namespace kvt::cli {
 namespace {
 
-std::string Decimal(std::uint64_t value) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 // "1 telemetry record", "2 telemetry records".
 std::string Counted(std::uint64_t count, std::string_view noun) {
-  return Decimal(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 std::string Counts(const LoadSummary& summary) {
@@ -38,7 +32,7 @@ std::string SummaryLine(const std::string& log, const LoadSummary& summary, bool
   std::string line = log + ": ";
   if (summary.result == LoadResult::NoKissFile) {
     line += std::string(kNoKissFile) + " (a frame passed 512 positions at byte offset " +
-            Decimal(summary.abortOffset) + "); before it: ";
+            std::to_string(summary.abortOffset) + "); before it: ";
   }
   return line + Counts(summary) + "; " + Reports(summary, reportsRequested);
 }
