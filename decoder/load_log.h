@@ -33,7 +33,9 @@ struct LoadSummary {
 
 // Runs the pass over the log at `path`: sets state.LogPath, empties the record
 // table, fills it, writes the reports when the host's switch is on, and tells
-// the host as it goes.
+// the host as it goes. A host may stop the pass by throwing from one of its
+// calls (the window does when the program ends during a load): the log and the
+// report files are closed on the way out, with everything written so far.
 LoadSummary LoadLog(DecodingState& state, const std::string& path, LoadHost& host);
 
 }  // namespace kvt
