@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,18 +34,26 @@ struct ShownDialog {
 ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
   ShownDialog shown;
   AnswerNextModal<QFileDialog>([&](QFileDialog* window) {
-    shown = {true,
-             window->isModal(),
-             window->fileMode(),
-             window->acceptMode(),
-             window->nameFilters(),
-             window->selectedNameFilter(),
-             window->directory().absolutePath(),
-             window->selectedFiles()};
+    if (!shown.shown) {  // the dialog as it first showed
+      shown = {true,
+               window->isModal(),
+               window->fileMode(),
+               window->acceptMode(),
+               window->nameFilters(),
+               window->selectedNameFilter(),
+               window->directory().absolutePath(),
+               window->selectedFiles()};
+    }
     if (pick.isEmpty()) {
       window->reject();
     } else {
-      window->selectFile(pick);
+      // Typed into the name box, as a user would: selectFile() is ignored
+      // while that box has the focus.
+      if (auto* name = window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(pick);
+      } else {
+        window->selectFile(pick);
+      }
       static_cast<QDialog*>(window)->accept();  // public as a QDialog
     }
   });
