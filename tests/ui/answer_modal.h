@@ -15,24 +15,25 @@
 // window open.
 template <typename Window>
 void AnswerNextModal(std::function<void(Window*)> answer) {
-  auto* poll = new QTimer;
+  auto* poll = new QTimer(QCoreApplication::instance());  // goes with the application at the latest
   poll->setInterval(10);
   struct Answered {
     bool once = false;
     QPointer<Window> window;  // null once the window is gone
   };
   auto answered = std::make_shared<Answered>();
-  QObject::connect(poll, &QTimer::timeout, [poll, answer, answered] {
-    if (answered->once && (!answered->window || !answered->window->isVisible())) {
-      poll->stop();
-      poll->deleteLater();
-      return;
-    }
+  auto finish = [poll] {
+    poll->stop();
+    poll->deleteLater();
+  };
+  QObject::connect(poll, &QTimer::timeout, [answer, answered, finish] {
+    if (answered->once && (!answered->window || !answered->window->isVisible())) return finish();
     auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
     if (!window || !window->isVisible()) return;
     answered->once = true;
     answered->window = window;
     answer(window);
+    if (!window->isVisible()) finish();
   });
   poll->start();
 }
