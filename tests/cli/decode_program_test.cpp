@@ -13,6 +13,7 @@
 
 #include "decoder/channels.h"
 #include "decoder/frame_classification.h"
+#include "support/case_names.h"
 #include "program_run.h"
 #include "temp_folder.h"
 #include "tools/kiss_encoding.h"
@@ -177,11 +178,7 @@ TEST_P(ExitStatus, MatchesTheWorstLog) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus, testing::ValuesIn(kExitCases), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus, testing::ValuesIn(kExitCases), fixtures::CaseName());
 
 // ---- Independent logs -------------------------------------------------------
 
@@ -305,11 +302,7 @@ TEST_P(CallColumn, HoldsTheCommentAndNeverWritesTheSettingsFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CallColumn, testing::ValuesIn(kCallCases), [](const auto& info) {
-  std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, CallColumn, testing::ValuesIn(kCallCases), fixtures::CaseName());
 
 // ---- JSON -------------------------------------------------------------------
 

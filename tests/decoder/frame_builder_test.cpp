@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/log_reader.h"
+#include "support/case_names.h"
 #include "support/log_fixtures.h"
 
 namespace kvt {
@@ -82,14 +83,7 @@ TEST_P(FrameBuilding, FollowsTheByteRules) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FrameBuilding, testing::ValuesIn(kFrameCases),
-                         [](const testing::TestParamInfo<FrameCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FrameBuilding, testing::ValuesIn(kFrameCases), fixtures::CaseName());
 
 TEST(FrameBuilding, NeverClearsTheBuffer) {
   fixtures::TempDir dir;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "support/case_names.h"
 #include "support/log_fixtures.h"
 #include "support/recording_host.h"
 
@@ -84,14 +85,7 @@ TEST_P(Pass, FillsOneSlotPerTelemetryFrame) {
   EXPECT_TRUE(host.failures.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Pass, testing::ValuesIn(kPassCases),
-                         [](const testing::TestParamInfo<PassCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, Pass, testing::ValuesIn(kPassCases), fixtures::CaseName());
 
 TEST(Pass, RecordsCarryTheLastTimestampBeforeThem) {
   DecodingState state;
