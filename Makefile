@@ -41,14 +41,15 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 # The loading pass under libFuzzer (clang), for FUZZ_SECONDS on the seed
-# corpus; new inputs go to fuzz/corpus-run, crashes to $(BUILD_FUZZ)/.
+# corpus with the KISS dictionary; new inputs go to fuzz/corpus-run, crashes
+# to $(BUILD_FUZZ)/.
 fuzz:
 	WITH_FUZZ=1 scripts/install-deps.sh
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKVT_FUZZ=ON -DKVT_SANITIZE=ON -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target kvt_fuzz_load_log
 	mkdir -p fuzz/corpus-run
-	$(BUILD_FUZZ)/kvt_fuzz_load_log -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	$(BUILD_FUZZ)/kvt_fuzz_load_log -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/kiss.dict \
 	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run fuzz/corpus
 
 # Speed of the loading pass on a generated log of about 60 MB against a plain

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "reports/report_text.h"
+#include "base/program.h"
 
 namespace kvt::cli {
 namespace {
@@ -65,13 +65,20 @@ std::string UsageText() {
          "Numbers in the reports use the decimal mark of the locale (LC_ALL,\n"
          "LC_NUMERIC, LANG).\n"
          "\n"
+         "Report files are never written through a symbolic link, and are locked\n"
+         "while a log is decoded: a second decoder writing the same reports at the\n"
+         "same time writes none. SIGINT, SIGTERM and SIGHUP stop the decoder at the\n"
+         "next frame; the report files then hold every frame decoded so far.\n"
+         "\n"
          "Exit status: 0 when every log was loaded; 1 when a log is no KISS log\n"
          "(\"no kiss file\": a frame longer than 512 bytes); 2 on a usage error or\n"
-         "when a file could not be read or written. Every log is processed either way.\n";
+         "when a file could not be read or written (report files that were refused\n"
+         "included); 128 + the signal's number when a signal stopped it. Every log\n"
+         "is processed either way, until a signal comes.\n";
 }
 
 std::string VersionText() {
-  return std::string(kProgramName) + " (" + std::string(kProgramTitle) + ") " + std::string(kVersion) + "\n";
+  return std::string(kDecoderProgramName) + " (" + std::string(kProgramTitle) + ") " + std::string(kVersion) + "\n";
 }
 
 }  // namespace kvt::cli

@@ -9,8 +9,6 @@
 
 namespace kvt::cli {
 
-inline constexpr std::string_view kProgramName = "zevorin-kvt-decode";
-
 struct CommandLine {
   enum class Action { Decode, Help, Version, UsageError };
   Action action = Action::Decode;

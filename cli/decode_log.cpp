@@ -1,48 +1,77 @@
 #include "cli/decode_log.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
-#include "cli/cli_host.h"
-#include "cli/command_line.h"
-#include "cli/json_line.h"
+#include "base/program.h"
+#include "cli/json_records.h"
+#include "cli/stop_signals.h"
 #include "cli/summary_line.h"
-#include "decoder/decoding_state.h"
-#include "decoder/load_log.h"
+#include "pass/load_log.h"
 
 namespace kvt::cli {
+namespace {
+
+// How a load reaches the command line: the options stand in for the window's
+// report switch and comment box, records go straight to the JSON output, and
+// a stop signal ends the pass at the next frame.
+class CliHost : public LoadHost {
+ public:
+  CliHost(const RunSettings& settings, OutputStream& out, const std::string& log) : settings_(settings) {
+    if (settings.json) json_.emplace(out, log);
+  }
+
+  bool ReportSwitchOn() override { return settings_.writeReports; }
+  std::string_view Comment() override { return settings_.comment; }
+  std::string DecimalMark() override { return settings_.decimalMark; }
+  void LoadStarted() override {
+    if (json_) json_->Begin();
+  }
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
+    if (json_) json_->Record(slot, payload, timestamp);
+  }
+  // Nothing runs between frames here but the check for a stop signal.
+  bool YieldDue() override { return StopSignal() != 0; }
+  PassControl Yield() override { return PassControl::Stop; }
+  void LoadEnded(const LoadSummary& summary) override {
+    if (json_) json_->End(summary);
+  }
+  void IoFailed(const IoFailure& failure) override { failures_.push_back(failure); }
+
+  const std::vector<IoFailure>& Failures() const { return failures_; }
+
+ private:
+  const RunSettings& settings_;
+  std::optional<JsonLoadWriter> json_;
+  std::vector<IoFailure> failures_;
+};
+
+}  // namespace
 
 void PrintError(const std::string& what, const std::string& text) {
   std::fflush(stdout);  // keep the order of the two streams on a terminal
-  std::fprintf(stderr, "%.*s: %s: %s\n", static_cast<int>(kProgramName.size()), kProgramName.data(),
+  std::fprintf(stderr, "%.*s: %s: %s\n", static_cast<int>(kDecoderProgramName.size()), kDecoderProgramName.data(),
                what.c_str(), text.c_str());
 }
 
-LogOutcome DecodeLog(const std::string& log, const RunSettings& settings, OutputStream& out) {
-  DecodingState state;
-  CliHost host(settings.writeReports, settings.comment, settings.decimalMark);
-  const LoadSummary summary = LoadLog(state, log, host);
+LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, OutputStream& out) {
+  LogFramer framer;
+  CliHost host(settings, out, log);
+  const LoadSummary summary = LoadLog(framer, log, host);
 
   if (summary.result == LoadResult::LogUnreadable) {
     const std::string systemText = host.Failures().empty() ? "cannot be read" : host.Failures().front().systemText;
     out.Write(settings.json ? ErrorJson(log, systemText) : UnreadableLine(log, systemText) + "\n");
-  } else if (settings.json) {
-    WriteLoadJson(out, log, summary, state);
-  } else {
+  } else if (!settings.json) {
     out.Write(SummaryLine(log, summary, settings.writeReports) + "\n");
   }
 
   for (const IoFailure& failure : host.Failures()) PrintError(failure.path, failure.systemText);
-  if (!host.Failures().empty() || summary.result == LoadResult::LogUnreadable) return LogOutcome::FileFailed;
-  return summary.result == LoadResult::NoKissFile ? LogOutcome::NoKissFile : LogOutcome::Loaded;
-}
-
-int ExitStatusOf(LogOutcome outcome) {
-  switch (outcome) {
-    case LogOutcome::Loaded: return 0;
-    case LogOutcome::NoKissFile: return 1;
-    case LogOutcome::FileFailed: return 2;
+  if (summary.reportsRefused == ReportRefusal::Link || summary.reportsRefused == ReportRefusal::Locked) {
+    PrintError(log, "no report files written: " + RefusalText(summary.reportsRefused, summary.refusedPath));
   }
-  return 2;
+  return summary;
 }
 
 }  // namespace kvt::cli

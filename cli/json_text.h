@@ -14,5 +14,6 @@ enum class TextBytes {
 // `text` as a quoted JSON string, with quotes, backslashes and control
 // characters escaped. The result is always valid UTF-8.
 std::string JsonString(std::string_view text, TextBytes bytes);
+void AppendJsonString(std::string& out, std::string_view text, TextBytes bytes);
 
 }  // namespace kvt::cli

@@ -3,15 +3,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <span>
 
+#include "base/program.h"
+#include "base/settings_comment.h"
 #include "cli/command_line.h"
 #include "cli/decode_log.h"
 #include "cli/locale_decimal_mark.h"
 #include "cli/output_stream.h"
-#include "cli/settings_comment.h"
+#include "cli/stop_signals.h"
+#include "reports/report_paths.h"
 
+using namespace kvt;
 using namespace kvt::cli;
+
+namespace {
+
+// Two logs of one call whose reports would land in the same files: the later
+// one's replace the earlier one's (p.1.kss and p.2.kss both write p.tlm).
+void WarnOfSharedReports(const std::vector<std::string>& logs) {
+  std::set<std::string> seen;
+  for (const std::string& log : logs) {
+    const ReportPaths paths = ReportPathsFor(log);
+    if (!seen.insert(paths.ReportPath).second) {
+      PrintError(log, "warning: its reports " + paths.ReportPath + " and " + paths.CsvPath +
+                          " replace those of an earlier log of this call");
+    }
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line =
@@ -24,26 +46,31 @@ int main(int argc, char** argv) {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case CommandLine::Action::UsageError:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName.data(),
-                   line.usageError.c_str(), kProgramName.data());
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kDecoderProgramName.data(),
+                   line.usageError.c_str(), kDecoderProgramName.data());
       return 2;
     case CommandLine::Action::Decode:
       break;
   }
+  CatchStopSignals();
 
   RunSettings settings;
   settings.writeReports = line.writeReports;
   settings.json = line.json;
-  settings.comment = line.comment ? *line.comment : FirstLineOf(std::string(kSettingsFileName));
+  settings.comment = line.comment ? *line.comment : ReadSettingsComment(std::string(kSettingsFileName)).value_or("");
   // The process locale stays "C"; only the decimal mark is taken from the user's.
   settings.decimalMark = LocaleDecimalMark();
+  if (settings.writeReports) WarnOfSharedReports(line.logs);
 
   OutputStream out(stdout);
   int status = 0;
-  for (const std::string& log : line.logs) status = std::max(status, ExitStatusOf(DecodeLog(log, settings, out)));
+  for (const std::string& log : line.logs) {
+    status = std::max(status, ExitStatusOf(DecodeLog(log, settings, out)));
+    if (StopSignal() != 0) break;
+  }
   if (const auto failure = out.Finish()) {
     PrintError(failure->path, failure->systemText);
-    status = ExitStatusOf(LogOutcome::FileFailed);
+    status = 2;
   }
-  return status;
+  return StopSignal() != 0 ? 128 + StopSignal() : status;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "decoder/io_failure.h"
+#include "base/io_failure.h"
 
 namespace kvt::cli {
 

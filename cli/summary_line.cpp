@@ -20,7 +20,9 @@ std::string Counts(const LoadSummary& summary) {
 std::string Reports(const LoadSummary& summary, bool reportsRequested) {
   const std::string files = summary.reportPath + ", " + summary.csvPath;
   if (!reportsRequested) return "no reports (--no-reports)";
-  if (summary.reportsSameAsLog) return "no reports written: a report file would be the log itself";
+  if (summary.reportsRefused != ReportRefusal::None) {
+    return "no reports written: " + RefusalText(summary.reportsRefused, summary.refusedPath);
+  }
   if (summary.reportsWritten) return "reports written: " + files;
   if (!summary.reportPath.empty()) return "reports incomplete, a write failed: " + files;
   return "no reports written: they could not be created";
@@ -33,6 +35,8 @@ std::string SummaryLine(const std::string& log, const LoadSummary& summary, bool
   if (summary.result == LoadResult::NoKissFile) {
     line += std::string(kNoKissFile) + " (a frame passed 512 positions at byte offset " +
             std::to_string(summary.abortOffset) + "); before it: ";
+  } else if (summary.result == LoadResult::Interrupted) {
+    line += "interrupted after byte " + std::to_string(summary.bytesRead) + "; before it: ";
   }
   return line + Counts(summary) + "; " + Reports(summary, reportsRequested);
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "decoder/load_log.h"
+#include "pass/load_summary.h"
 
 namespace kvt::cli {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "decoder/frame_layout.h"
 #include "decoder/telemetry_record.h"
 
 namespace kvt {
@@ -27,6 +28,9 @@ inline constexpr std::array<ChannelInfo, kChannelCount> Channels{{
     {"+8.5V RX Bus       ", "V", 33, 0.04497, 0.0},
     {"+10V RX Bus        ", "V", 35, 0.055, 0.0},
 }};
+
+// Index of channel c's raw byte in the payload.
+inline constexpr int PayloadIndexOf(int channel) { return Channels[channel].PayloadPosition - kPayloadPosition; }
 
 // Channel 3 is written to the CSV table as a whole number.
 inline constexpr int kTxPowerChannel = 3;

@@ -3,43 +3,38 @@
 #include <algorithm>
 
 namespace kvt {
+namespace {
 
-std::string_view TimestampText(const DecodingState& state) {
-  const auto* first = state.FrameBuffer.data() + 1;
-  const auto* last = state.FrameBuffer.data() + state.FrameLength;  // the last position, left out
+constexpr std::uint8_t kSsidBits = 0x1E;
+
+static_assert(sizeof kTelemetrySource - 1 == kCallsignLength && sizeof kTelemetryDestination - 1 == kCallsignLength,
+              "full-length callsigns: no padding spaces to trim");
+
+bool AddressIs(const FrameBuffer& frame, int position, const char (&callsign)[kCallsignLength + 1]) {
+  for (int i = 0; i < kCallsignLength; ++i) {
+    if ((frame[position + i] >> 1) != static_cast<std::uint8_t>(callsign[i])) return false;
+  }
+  return (frame[position + kSsidOffset] & kSsidBits) == 0;
+}
+
+}  // namespace
+
+std::string_view TimestampText(const FrameBuffer& frame) {
+  const auto* first = frame.At(1);
+  const auto* last = frame.At(frame.length);  // the last position, left out
   const auto* noLayer3 = std::find(first, last + 1, kNoLayer3);
   if (noLayer3 >= last) return {};
   return {reinterpret_cast<const char*>(noLayer3 + 1), static_cast<std::size_t>(last - (noLayer3 + 1))};
 }
 
-std::string DecodeAddress(const DecodingState& state, int position) {
-  char call[kCallsignLength];
-  for (int i = 0; i < kCallsignLength; ++i) call[i] = static_cast<char>(state.FrameBuffer[position + i] >> 1);
-  int first = 0;
-  int last = kCallsignLength;
-  while (first < last && call[first] == ' ') ++first;
-  while (last > first && call[last - 1] == ' ') --last;
-  std::string text(call + first, call + last);
-
-  // Bits 0x80 and 0x01 of the SSID byte are not part of the SSID.
-  const int ssid = (state.FrameBuffer[position + kCallsignLength] & 0x1E) / 2;
-  if (ssid > 0) {
-    text += '-';
-    if (ssid >= 10) text += '1';
-    text += static_cast<char>('0' + ssid % 10);
-  }
-  return text;
+bool IsTelemetryFrame(const FrameBuffer& frame) {
+  return frame.length == kTelemetryFrameLength && AddressIs(frame, kDestinationPosition, kTelemetryDestination) &&
+         AddressIs(frame, kSourcePosition, kTelemetrySource);
 }
 
-bool IsTelemetryFrame(const DecodingState& state) {
-  return state.FrameLength == kTelemetryFrameLength &&
-         DecodeAddress(state, kDestinationPosition) == kTelemetryDestination &&
-         DecodeAddress(state, kSourcePosition) == kTelemetrySource;
-}
-
-Payload PayloadOf(const DecodingState& state) {
+Payload PayloadOf(const FrameBuffer& frame) {
   Payload payload;
-  std::copy_n(state.FrameBuffer.begin() + kPayloadPosition, kPayloadSize, payload.begin());
+  std::copy_n(frame.At(kPayloadPosition), kPayloadSize, payload.begin());
   return payload;
 }
 

@@ -1,61 +1,62 @@
 #include "decoder/record_table.h"
 
-#include <cassert>
+#include <cstring>
 
 #include "decoder/channels.h"
-#include "decoder/frame_classification.h"
 
 namespace kvt {
 
 void RecordTable::Clear() {
-  slots_.clear();
-  slots_.shrink_to_fit();
-  timestampText_.clear();
-  timestampText_.shrink_to_fit();
-  timestampEnds_.clear();
-  timestampEnds_.shrink_to_fit();
+  slots_.Clear();
+  stamps_.Clear();
+  textBlocks_.clear();
+  textBlocks_.shrink_to_fit();
+  textUsed_ = kTextBlockSize;
 }
 
 std::uint32_t RecordTable::InternTimestamp(std::string_view timestamp) {
   // Records stored under the same timestamp frame share its text.
-  if (!timestampEnds_.empty()) {
-    const auto last = static_cast<std::uint32_t>(timestampEnds_.size() - 1);
-    if (InternedText(last) == timestamp) return last;
+  if (stamps_.Size() > 0) {
+    const auto last = static_cast<std::uint32_t>(stamps_.Size() - 1);
+    if (Text(last) == timestamp) return last;
   }
-  timestampText_.append(timestamp);
-  timestampEnds_.push_back(timestampText_.size());
-  return static_cast<std::uint32_t>(timestampEnds_.size() - 1);
+  if (textBlocks_.empty() || kTextBlockSize - textUsed_ < timestamp.size()) {
+    textBlocks_.push_back(std::make_unique<std::array<char, kTextBlockSize>>());
+    textUsed_ = 0;
+  }
+  std::memcpy(textBlocks_.back()->data() + textUsed_, timestamp.data(), timestamp.size());
+  stamps_.PushBack(TextPlace{static_cast<std::uint32_t>(textBlocks_.size() - 1), static_cast<std::uint16_t>(textUsed_),
+                             static_cast<std::uint16_t>(timestamp.size())});
+  textUsed_ += timestamp.size();
+  return static_cast<std::uint32_t>(stamps_.Size() - 1);
 }
 
-void RecordTable::Store(int n, const Payload& payload, std::string_view timestamp) {
-  assert(n >= 1 && n <= Count() + 1);
-  const Slot slot{payload, InternTimestamp(timestamp)};
-  if (n == Count() + 1) {
-    slots_.push_back(slot);
-  } else {
-    slots_[n - 1] = slot;
-  }
+std::string_view RecordTable::Text(std::uint32_t index) const {
+  const TextPlace& place = stamps_[index];
+  return {textBlocks_[place.block]->data() + place.offset, place.length};
+}
+
+void RecordTable::Append(const Payload& payload, std::string_view timestamp) {
+  slots_.PushBack(Slot{payload, InternTimestamp(timestamp)});
 }
 
 TelemetryRecord RecordTable::Record(int n) const {
   if (!Filled(n)) return TelemetryRecord{};
-  return FillRecord(slots_[n - 1].payload, Timestamp(n));
+  return FillRecord(slots_[static_cast<std::size_t>(n - 1)].payload, Timestamp(n));
+}
+
+std::uint8_t RecordTable::Raw(int n, int channel) const {
+  if (!Filled(n)) return 0;
+  return slots_[static_cast<std::size_t>(n - 1)].payload[PayloadIndexOf(channel)];
 }
 
 double RecordTable::Value(int n, int channel) const {
-  if (!Filled(n)) return 0.0;
-  const int index = Channels[channel].PayloadPosition - kPayloadPosition;
-  return ChannelValue(channel, slots_[n - 1].payload[index]);
+  return Filled(n) ? ChannelValue(channel, Raw(n, channel)) : 0.0;
 }
 
 std::string_view RecordTable::Timestamp(int n) const {
   if (!Filled(n)) return {};
-  return InternedText(slots_[n - 1].timestamp);
-}
-
-std::string_view RecordTable::InternedText(std::uint32_t index) const {
-  const std::uint64_t begin = index == 0 ? 0 : timestampEnds_[index - 1];
-  return std::string_view(timestampText_).substr(begin, timestampEnds_[index] - begin);
+  return Text(slots_[static_cast<std::size_t>(n - 1)].timestamp);
 }
 
 }  // namespace kvt

@@ -1,15 +1,19 @@
 #pragma once
-// The record table of one load: slots 1..Count(), growing as frames arrive.
+// The window's record table of one load: slots 1..Count(), one per telemetry
+// frame in the order they came.
 //
-// A slot keeps only what a record is made of (the payload bytes and the
-// timestamp), about 30 bytes plus the timestamp text; values and texts are
-// derived on demand, bit for bit as FillRecord gives them.
+// A slot keeps only what a record is made of: the 18 payload bytes and its
+// timestamp, whose text is shared by the records stored under the same
+// timestamp frame. Values and texts are derived on demand, bit for bit as
+// FillRecord gives them. The table grows in fixed blocks (see BlockList).
 
+#include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
+#include <memory>
 #include <vector>
+#include <string_view>
 
+#include "decoder/block_list.h"
 #include "decoder/telemetry_record.h"
 
 namespace kvt {
@@ -20,33 +24,42 @@ class RecordTable {
   void Clear();
 
   // Number of the highest slot stored.
-  int Count() const { return static_cast<int>(slots_.size()); }
+  int Count() const { return static_cast<int>(slots_.Size()); }
 
-  // Stores a record in slot n (1-based). n may be any filled slot (overwrite)
-  // or the next free one.
-  void Store(int n, const Payload& payload, std::string_view timestamp);
+  // Stores a record in slot Count() + 1.
+  void Append(const Payload& payload, std::string_view timestamp);
 
   // The record of slot n; an empty record (zeros, empty texts) for a slot
-  // this load has not filled, slot 0 and negative slots included.
+  // not filled, slot 0 and negative slots included.
   TelemetryRecord Record(int n) const;
 
-  // Cheap accessors for the chart and the command line.
+  // Cheap accessors for the chart; 0 and "" for a slot not filled.
   double Value(int n, int channel) const;
+  std::uint8_t Raw(int n, int channel) const;
   std::string_view Timestamp(int n) const;
 
  private:
   struct Slot {
     Payload payload;
-    std::uint32_t timestamp;  // index into timestampEnds_
+    std::uint32_t timestamp;  // index into stamps_
   };
+  // Where a timestamp text lies in the text blocks.
+  struct TextPlace {
+    std::uint32_t block;
+    std::uint16_t offset;
+    std::uint16_t length;
+  };
+  static constexpr std::size_t kSlotsPerBlock = 8192;
+  static constexpr std::size_t kTextBlockSize = 64 * 1024;  // a frame's text (< 512 bytes) never straddles two
+
   bool Filled(int n) const { return n >= 1 && n <= Count(); }
   std::uint32_t InternTimestamp(std::string_view timestamp);
-  std::string_view InternedText(std::uint32_t index) const;
+  std::string_view Text(std::uint32_t index) const;
 
-  std::vector<Slot> slots_;
-  // All distinct timestamp texts, back to back; text i ends at timestampEnds_[i].
-  std::string timestampText_;
-  std::vector<std::uint64_t> timestampEnds_;
+  BlockList<Slot, kSlotsPerBlock> slots_;
+  BlockList<TextPlace, kSlotsPerBlock> stamps_;
+  std::vector<std::unique_ptr<std::array<char, kTextBlockSize>>> textBlocks_;
+  std::size_t textUsed_ = kTextBlockSize;  // in the last text block
 };
 
 }  // namespace kvt

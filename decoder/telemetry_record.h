@@ -3,14 +3,14 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "decoder/frame_layout.h"
 
 namespace kvt {
 
 inline constexpr int kChannelCount = 7;
-inline constexpr int kPayloadSize = 18;  // frame positions 18..35
 
 // The 18 payload bytes of a telemetry frame, payload[0] being frame position 18.
 using Payload = std::array<std::uint8_t, kPayloadSize>;
@@ -33,5 +33,8 @@ std::string HexByte(std::uint8_t b);
 TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp);
 // The same into an existing record, reusing its texts' storage.
 void FillRecord(const Payload& payload, std::string_view timestamp, TelemetryRecord& record);
+
+// The 54-character hex dump: each payload byte as HexByte and a space.
+void AppendHexDump(std::string& out, const Payload& payload);
 
 }  // namespace kvt

@@ -1,6 +1,6 @@
 // Any bytes as a log: one load with both reports on, and what the pass
-// promises checked afterwards. A broken promise aborts, so libFuzzer keeps
-// the input.
+// promises checked as it goes and afterwards. A broken promise aborts, so
+// libFuzzer keeps the input.
 
 #include <stdlib.h>
 
@@ -13,23 +13,49 @@
 #include <sstream>
 #include <string>
 
-#include "decoder/decoding_state.h"
-#include "decoder/kiss.h"
-#include "decoder/load_log.h"
+#include "decoder/frame_layout.h"
+#include "decoder/record_table.h"
+#include "pass/load_log.h"
 #include "reports/report_text.h"
 
 namespace {
 
 using namespace kvt;
 
+void Expect(bool holds, const char* promise);
+std::string ReadWhole(const std::string& path);
+std::size_t CsvLineCount(const std::string& csv);
+
+// Keeps the records as the window does, and at every few frames checks the
+// report files on disk: they must end where a frame's text ends.
 class FuzzHost : public LoadHost {
  public:
+  explicit FuzzHost(std::string csvPath) : csvPath_(std::move(csvPath)) {}
+
   bool ReportSwitchOn() override { return true; }
   std::string_view Comment() override { return "QX1AB, \"fuzz\""; }
   std::string DecimalMark() override { return ","; }  // numbers need quoting in the CSV table
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
+    Expect(slot == records.Count() + 1, "slots come in order");
+    records.Append(payload, timestamp);
+  }
+  bool YieldDue() override { return ++calls_ % 3 == 0; }
+  PassControl Yield() override {
+    const std::string csv = ReadWhole(csvPath_);
+    Expect(CsvLineCount(csv) == static_cast<std::size_t>(records.Count()) + 1,
+           "the CSV table on disk holds a line for every record so far, and no part of one");
+    Expect(csv.ends_with("\r\n"), "the CSV table on disk ends with a line end");
+    return PassControl::Continue;
+  }
   void IoFailed(const IoFailure& failure) override {
     std::fprintf(stderr, "file failure: %s: %s\n", failure.path.c_str(), failure.systemText.c_str());
   }
+
+  RecordTable records;
+
+ private:
+  std::string csvPath_;
+  int calls_ = 0;
 };
 
 // A folder of this process for the log and its reports, in memory where the
@@ -50,6 +76,7 @@ class Workspace {
     std::filesystem::remove_all(folder_, ignored);
   }
   std::string Log() const { return folder_ + "/input.kss"; }
+  std::string Csv() const { return folder_ + "/input.csv"; }
 
  private:
   std::string folder_;
@@ -79,9 +106,9 @@ std::size_t CsvLineCount(const std::string& csv) {
   return lines;
 }
 
-void CheckRecords(const DecodingState& state) {
-  for (int n = 1; n <= state.RecordCount; ++n) {
-    const TelemetryRecord record = state.Records.Record(n);
+void CheckRecords(const RecordTable& records) {
+  for (int n = 1; n <= records.Count(); ++n) {
+    const TelemetryRecord record = records.Record(n);
     Expect(record.HexDump.size() == 54, "a hex dump has 54 characters");
     Expect(record.Timestamp.size() < kFrameCapacity, "a timestamp fits in a frame");
     Expect(record.Edac >= 0 && record.Edac <= 65535, "EDAC is 0..65535");
@@ -90,8 +117,8 @@ void CheckRecords(const DecodingState& state) {
     Expect(std::all_of(record.Values.begin(), record.Values.end(), [](double v) { return std::isfinite(v); }),
            "values are finite");
   }
-  Expect(state.Records.Record(0) == TelemetryRecord{}, "slot 0 reads as empty");
-  Expect(state.Records.Record(state.RecordCount + 1) == TelemetryRecord{}, "the slot above the count reads as empty");
+  Expect(records.Record(0) == TelemetryRecord{}, "slot 0 reads as empty");
+  Expect(records.Record(records.Count() + 1) == TelemetryRecord{}, "the slot above the count reads as empty");
 }
 
 }  // namespace
@@ -103,29 +130,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
-  DecodingState state;
-  FuzzHost host;
-  const LoadSummary summary = LoadLog(state, workspace.Log(), host);
+  LogFramer framer;
+  FuzzHost host(workspace.Csv());
+  const LoadSummary summary = LoadLog(framer, workspace.Log(), host);
 
   Expect(summary.result != LoadResult::LogUnreadable && !summary.ioFailed, "the log and reports are usable");
-  Expect(summary.recordCount == state.RecordCount, "the summary counts the records");
-  Expect(state.RecordCount == state.Records.Count(), "RecordCount is the table's size");
+  Expect(summary.recordCount == host.records.Count(), "the summary counts the records handed over");
   if (summary.result == LoadResult::NoKissFile) {
-    Expect(state.FrameLength == kFrameCapacity + 1, "an abort stops at the first position past 512");
-    Expect(summary.abortOffset < size, "the abort lies inside the log");
+    Expect(framer.Buffer().length == kFrameCapacity + 1, "an abort stops at the first position past 512");
+    Expect(summary.abortOffset < size, "an abort offset lies inside the log");
   } else {
-    Expect(state.FrameLength >= 0 && state.FrameLength <= kFrameCapacity, "FrameLength stays within 512");
+    Expect(summary.result == LoadResult::Finished, "a load ends at the end of the log or by no kiss file");
+    Expect(summary.bytesRead == size, "a finished load read the whole log");
+    Expect(framer.Buffer().length >= 0 && framer.Buffer().length <= kFrameCapacity, "FrameLength stays within 512");
   }
   const auto fends = static_cast<std::uint64_t>(std::count(data, data + size, kFend));
   Expect(summary.timestampFrames + summary.otherFrames + static_cast<std::uint64_t>(summary.recordCount) <= fends,
          "every frame starts at a FEND");
   Expect(summary.bytesSkipped <= size, "no more bytes skipped than read");
-  CheckRecords(state);
+  CheckRecords(host.records);
 
   Expect(summary.reportsWritten, "the reports were written");
   const std::string report = ReadWhole(summary.reportPath);
   const std::string csv = ReadWhole(summary.csvPath);
   Expect(report.starts_with(ReportHeader()), "the text report starts with its header");
+  Expect(report.ends_with("\r\n"), "the text report ends with a line end");
   Expect(csv.starts_with(CsvHeader()), "the CSV table starts with its header");
   Expect(CsvLineCount(csv) == static_cast<std::size_t>(summary.recordCount) + 1, "one CSV line per record");
   return 0;

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "decoder/channels.h"
-#include "decoder/number_format.h"
+#include "base/number_format.h"
+#include "base/program.h"
 
 namespace kvt {
 namespace {
@@ -46,8 +47,7 @@ std::string ReportHeader() {
 
 std::string TimestampLines(std::string_view timestamp) {
   std::string out;
-  AddLine(out, timestamp);
-  AddLine(out, "");
+  ReportFormatter::AppendTimestampLines(out, timestamp);
   return out;
 }
 
@@ -118,6 +118,11 @@ const std::string& ReportFormatter::Cached(TextCache& cache, int channel, double
   std::string& text = cache[channel][static_cast<std::size_t>(raw)];
   if (text.empty()) text = make(channel, value);
   return text;
+}
+
+void ReportFormatter::AppendTimestampLines(std::string& out, std::string_view timestamp) {
+  AddLine(out, timestamp);
+  AddLine(out, "");
 }
 
 void ReportFormatter::AppendFrameBlock(std::string& out, const TelemetryRecord& record) {

@@ -7,13 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_end.h"
 #include "decoder/telemetry_record.h"
 
 namespace kvt {
-
-inline constexpr std::string_view kLineEnd = "\r\n";
-inline constexpr std::string_view kProgramTitle = "ZEVORIN KVT Telemetry Decoder";
-inline constexpr std::string_view kVersion = "2.1";
 
 // Bit n of a value, as the report tests it (n = 0..31).
 bool BitIsSet(std::int32_t value, int n);
@@ -36,6 +33,8 @@ class ReportFormatter {
  public:
   explicit ReportFormatter(std::string decimalMark);
 
+  // .tlm: appends a timestamp frame's text and an empty line.
+  static void AppendTimestampLines(std::string& out, std::string_view timestamp);
   // .tlm: appends the thirteen lines of one telemetry frame.
   void AppendFrameBlock(std::string& out, const TelemetryRecord& record);
   // .csv: appends one line of nine fields.

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "tools/kiss_encoding.h"
+#include "decoder/station_log.h"
+#include "tools/frame_kit.h"
 #include "tools/other_stations.h"
 #include "tools/pass_model.h"
 #include "tools/random_source.h"
-#include "tools/reception_time.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // One frame of the log, with the timestamp frame our station writes before it.
+// `body` is a data frame body: its KISS command byte, then the AX.25 frame.
 void AppendReceived(Bytes& log, std::int64_t milliseconds, const Bytes& body) {
-  AppendKissFrame(log, TimestampFrameBody(ReceptionText(milliseconds)));
-  AppendKissFrame(log, body);
+  kvt::AppendReceivedFrame(log, milliseconds, std::span(body).subspan(1));
 }
 
 bool WriteChunk(std::ofstream& file, Bytes& log) {

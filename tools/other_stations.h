@@ -2,7 +2,7 @@
 // Frames of other stations that share the channel with the satellite:
 // position reports, status texts and another satellite's binary beacon.
 
-#include "tools/kiss_encoding.h"
+#include "tools/frame_kit.h"
 #include "tools/random_source.h"
 
 namespace kvt::logmaker {

@@ -5,18 +5,12 @@
 #include <numbers>
 
 #include "decoder/channels.h"
-#include "decoder/frame_classification.h"
+#include "decoder/frame_layout.h"
 
 namespace kvt::logmaker {
 namespace {
 
 constexpr double kOrbitSeconds = 95.0 * 60.0;
-
-// Payload indices (frame position - 18).
-constexpr int kEdacHigh = 0;
-constexpr int kEdacLow = 1;
-constexpr int kStatusLow = 2;
-constexpr int kStatusHigh = 3;
 
 // Status byte 1 bits.
 constexpr std::uint8_t kTimeOut = 0x80;
@@ -68,23 +62,23 @@ Payload PassModel::TelemetryAt(double seconds) {
   const double values[kChannelCount] = {battery, current, temperature, txPower, rx5, rx85, rx10};
 
   Payload payload{};
-  payload[kEdacHigh] = static_cast<std::uint8_t>(edac_ >> 8);
-  payload[kEdacLow] = static_cast<std::uint8_t>(edac_ & 0xFF);
+  payload[kEdacHighIndex] = static_cast<std::uint8_t>(edac_ >> 8);
+  payload[kEdacLowIndex] = static_cast<std::uint8_t>(edac_ & 0xFF);
 
   std::uint8_t low = static_cast<std::uint8_t>(rxChannel_) & kRxChannelMask;
   if (scanning_) low |= kScanningRx;
   if (random_.Chance(0.1)) low |= kValidCommand;
   if (random_.Chance(0.005)) low |= kTimeOut;
-  payload[kStatusLow] = low;
+  payload[kStatusLowIndex] = low;
 
   std::uint8_t high = kTxAllowed | kTlmInProgress;
   if (transmitting_) high |= kTxStatus;
   if (txSelected_) high |= kTxSelected;
   if (random_.Chance(0.03)) high |= kCrcError;
-  payload[kStatusHigh] = high;
+  payload[kStatusHighIndex] = high;
 
   for (int c = 0; c < kChannelCount; ++c) {
-    const int index = Channels[c].PayloadPosition - kPayloadPosition;
+    const int index = PayloadIndexOf(c);
     payload[index - 1] = static_cast<std::uint8_t>(c);  // the multiplexer's channel number
     payload[index] = RawFor(c, values[c]);
   }

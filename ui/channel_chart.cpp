@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "decoder/number_format.h"
+#include "base/number_format.h"
 #include "ui/row_label_ticker.h"
 
 namespace kvt::ui {

@@ -12,7 +12,8 @@
 #include <QScrollBar>
 
 #include "decoder/channels.h"
-#include "decoder/number_format.h"
+#include "base/number_format.h"
+#include "pass/load_log.h"
 #include "ui/channel_chart.h"
 #include "ui/file_dialog.h"
 #include "ui/info_window.h"
@@ -74,9 +75,8 @@ class Form1::ActiveLoad {
   Form1& form_;
 };
 
-Form1::Form1(kvt::DecodingState& state, FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
+Form1::Form1(FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
     : QMainWindow(parent),
-      state_(state),
       ownDialog_(dialog ? nullptr : std::make_unique<FileDialog>()),
       ownBoxes_(boxes ? nullptr : std::make_unique<MessageBoxes>()),
       commonDialog1_(dialog ? *dialog : *ownDialog_),
@@ -125,7 +125,7 @@ void Form1::InitChannels() {
 }
 
 void Form1::ShowRecord(int n) {
-  const kvt::TelemetryRecord record = state_.Records.Record(n);
+  const kvt::TelemetryRecord record = records_.Record(n);
   for (int i = 0; i < kChannelCount; ++i) {
     SetText(text1_[i], QString::fromStdString(FormatTwoDecimals(record.Values[i], decimalMark_)));
   }
@@ -143,7 +143,7 @@ void Form1::HScroll1_Change(int value) {
 
 void Form1::ShowCounter() {
   SetText(text2_, QStringLiteral("#") + Decimal(hScroll1_->value()) + QStringLiteral(" / ") +
-                  Decimal(state_.RecordCount));
+                  Decimal(RecordCount()));
 }
 
 void Form1::SelectChannel(int index) {
@@ -157,16 +157,16 @@ void Form1::ShowChannelChart(int c) {
   if (c < 0 || c >= kChannelCount) return;
   frame1_->setTitle(Utf8(Channels[c].Name) + QStringLiteral("[") + Utf8(Channels[c].Unit) + QStringLiteral("]"));
 
-  const int count = state_.RecordCount;
+  const int count = RecordCount();
   msChart1_->SetRowCount(count);
   for (int i = 1; i <= count; ++i) {
     msChart1_->SetRow(i);
     msChart1_->SetColumn(1);
     // The value goes to the chart as text at full precision, with the locale's decimal mark.
-    std::string number = FormatRoundTrip(state_.Records.Value(i, c));
+    std::string number = FormatRoundTrip(records_.Value(i, c));
     if (const auto point = number.find('.'); point != std::string::npos) number.replace(point, 1, decimalMark_);
     msChart1_->SetData(QString::fromStdString(number));
-    msChart1_->SetRowLabel(RowLabelText(state_.Records.Timestamp(i), i));
+    msChart1_->SetRowLabel(RowLabelText(records_.Timestamp(i), i));
   }
   msChart1_->Refresh();
 }
@@ -184,11 +184,11 @@ std::optional<kvt::LoadSummary> Form1::LoadLog(const QString& path) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   WindowLoadHost host(*this, yieldInterval_);
   const ActiveLoad active(*this, host);
-  try {
-    return kvt::LoadLog(state_, QFile::encodeName(path).toStdString(), host);
-  } catch (const LoadStopped&) {
-    return std::nullopt;
-  }
+  logPath_ = QFile::encodeName(path).toStdString();
+  // Only a regular file: a pipe or a device might never end.
+  const kvt::LoadSummary summary = kvt::LoadLog(framer_, logPath_, host, kvt::LogKind::RegularFile);
+  if (summary.result == kvt::LoadResult::Interrupted) return std::nullopt;
+  return summary;
 }
 
 bool Form1::ReportSwitchOn() const { return writeTLMFile_->isChecked(); }
@@ -214,10 +214,9 @@ void Form1::ChooseChannel(int index) {
 
 void Form1::ShowIoFailure(const kvt::IoFailure& failure) { messageBoxes_.ShowIoFailure(this, failure); }
 
-void Form1::ShowReportsSkipped(const std::string& reportPath) {
-  messageBoxes_.ShowNotice(
-      this, QStringLiteral("No report files were written for this log: the report file \"%1\" would be the log itself.")
-                .arg(QFile::decodeName(QByteArray::fromStdString(reportPath))));
+void Form1::ShowReportsRefused(kvt::ReportRefusal refusal, const std::string& path) {
+  messageBoxes_.ShowNotice(this, QStringLiteral("No report files were written for this log: %1.")
+                                     .arg(QFile::decodeName(QByteArray::fromStdString(kvt::RefusalText(refusal, path)))));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -2,9 +2,10 @@
 // The main window: the record view, the channel chart, the commands, the
 // comment box and the load of a log.
 //
-// The window owns no decoding state: it shows the DecodingState it is given
-// and runs the loading pass on it. The Open dialog and the message boxes come
-// from outside too, so that tests can answer them (null: the real ones).
+// The window owns the frame buffer (kept from load to load) and the record
+// table of the last load, and runs the loading pass on them. The Open dialog
+// and the message boxes come from outside, so that tests can answer them
+// (null: the real ones).
 
 #include <QMainWindow>
 #include <QString>
@@ -15,10 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "decoder/decoding_state.h"
-#include "decoder/io_failure.h"
-#include "decoder/load_log.h"
+#include "base/io_failure.h"
+#include "decoder/log_framer.h"
+#include "decoder/record_table.h"
 #include "decoder/telemetry_record.h"
+#include "pass/load_summary.h"
+#include "reports/report_writer.h"
 
 class QAction;
 class QGroupBox;
@@ -44,8 +47,7 @@ class Form1 : public QMainWindow {
 
  public:
   // Runs the start-up handler before the window is first shown.
-  explicit Form1(kvt::DecodingState& state, FileDialog* dialog = nullptr, MessageBoxes* boxes = nullptr,
-                 QWidget* parent = nullptr);
+  explicit Form1(FileDialog* dialog = nullptr, MessageBoxes* boxes = nullptr, QWidget* parent = nullptr);
   ~Form1() override;
 
   // Channel names and units on the labels; empties the value boxes 0 to 3.
@@ -65,6 +67,11 @@ class Form1 : public QMainWindow {
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
   std::optional<kvt::LoadSummary> LoadLog(const QString& path);
   bool Loading() const { return activeLoad_ != nullptr; }
+  // The records of the last load (of the running one, so far).
+  const kvt::RecordTable& Records() const { return records_; }
+  int RecordCount() const { return records_.Count(); }
+  // The log being or last loaded, in the file system's encoding.
+  const std::string& LogPath() const { return logPath_; }
   // Where the comment is kept, fixed at start-up.
   const QString& SettingsPath() const { return settingsPath_; }
   // How long a load may go without processing the window's events (0: after every frame).
@@ -81,7 +88,9 @@ class Form1 : public QMainWindow {
   int RecordScrollValue() const;
   void ChooseChannel(int index);
   void ShowIoFailure(const kvt::IoFailure& failure);
-  void ShowReportsSkipped(const std::string& reportPath);
+  void ShowReportsRefused(kvt::ReportRefusal refusal, const std::string& path);
+  void ClearRecords() { records_.Clear(); }
+  void StoreRecord(const kvt::Payload& payload, std::string_view timestamp) { records_.Append(payload, timestamp); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -111,7 +120,9 @@ class Form1 : public QMainWindow {
 
   void WriteSettings(const QString& comment);
 
-  kvt::DecodingState& state_;
+  kvt::LogFramer framer_;  // its frame buffer is never cleared, not even between loads
+  kvt::RecordTable records_;
+  std::string logPath_;
   std::unique_ptr<FileDialog> ownDialog_;
   std::unique_ptr<MessageBoxes> ownBoxes_;
   FileDialog& commonDialog1_;

@@ -27,7 +27,7 @@ void Form1::MenuFileOpen_Click() {
 }
 
 std::optional<kvt::LoadSummary> Form1::OpenLog(const QString& path) {
-  state_.LogPath = QFile::encodeName(path).toStdString();
+  logPath_ = QFile::encodeName(path).toStdString();
   InitChannels();
   text4_->setText(path);
   text4_->setCursorPosition(0);

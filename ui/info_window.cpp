@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
-#include "reports/report_text.h"
+#include "base/program.h"
 #include "ui/resources.h"
 #include "ui/twips.h"
 

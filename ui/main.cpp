@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "decoder/decoding_state.h"
+#include "base/program.h"
+#include "pass/load_summary.h"
 #include "ui/form1.h"
 #include "ui/message_boxes.h"
 
@@ -26,17 +27,14 @@ class StderrMessages : public kvt::ui::MessageBoxes {
 };
 
 // Exit status after --quit-after-load: as the command-line decoder gives it.
-int ExitStatus(const std::optional<kvt::LoadSummary>& summary) {
-  if (!summary || summary->ioFailed || summary->result == kvt::LoadResult::LogUnreadable) return 2;
-  return summary->result == kvt::LoadResult::NoKissFile ? 1 : 0;
-}
+int ExitStatus(const std::optional<kvt::LoadSummary>& summary) { return summary ? kvt::ExitStatusOf(*summary) : 2; }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("zevorin-kvt"));
-  QApplication::setApplicationVersion(QStringLiteral("2.1"));
+  QApplication::setApplicationName(QString::fromLatin1(kvt::kWindowProgramName));
+  QApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("ZEVORIN KVT Telemetry Decoder: shows the telemetry of a KISS log."));
@@ -62,8 +60,7 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<kvt::ui::MessageBoxes> messages;
   if (quitWhenLoaded) messages = std::make_unique<StderrMessages>();
 
-  kvt::DecodingState state;
-  kvt::ui::Form1 form(state, nullptr, messages.get());
+  kvt::ui::Form1 form(nullptr, messages.get());
   form.show();
 
   if (!logs.isEmpty()) {

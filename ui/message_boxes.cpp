@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include "reports/report_text.h"
+#include "base/program.h"
 
 namespace kvt::ui {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "decoder/io_failure.h"
+#include "base/io_failure.h"
 
 class QWidget;
 

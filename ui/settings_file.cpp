@@ -4,13 +4,13 @@
 
 #include <QFile>
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "reports/output_file.h"
-#include "reports/report_text.h"
+#include "base/line_end.h"
+#include "base/output_file.h"
+#include "base/settings_comment.h"
 
 namespace kvt::ui {
 
@@ -31,27 +31,16 @@ SettingsFile::SettingsFile(QString path) : path_(std::move(path)) {}
 const QString& SettingsFile::Path() const { return path_; }
 
 std::optional<QString> SettingsFile::ReadFirstLine() const {
-  std::ifstream in(QFile::encodeName(path_).toStdString(), std::ios::binary);
-  if (!in) return std::nullopt;
-
-  // A line ends at CR, LF or CR LF; the end of the file ends a last line without one.
-  std::string line;
-  bool readAnything = false;
-  char c;
-  while (in.get(c)) {
-    readAnything = true;
-    if (c == '\r' || c == '\n') break;
-    line += c;
-  }
-  if (in.bad() || !readAnything) return std::nullopt;
-  return QString::fromUtf8(line);
+  const std::optional<std::string> line = kvt::ReadSettingsComment(QFile::encodeName(path_).toStdString());
+  if (!line) return std::nullopt;
+  return QString::fromStdString(*line);
 }
 
 std::optional<kvt::IoFailure> SettingsFile::Write(const QString& text) const {
   const std::string path = QFile::encodeName(path_).toStdString();
   kvt::OutputFile file;
   if (auto failure = file.Create(path)) return failure;
-  if (auto failure = file.Append(text.toUtf8().toStdString() + std::string(kvt::kLineEnd))) return failure;
+  file.Append(text.toUtf8().toStdString() + std::string(kvt::kLineEnd));
   return file.Close();
 }
 

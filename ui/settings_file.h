@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "decoder/io_failure.h"
+#include "base/io_failure.h"
 
 namespace kvt::ui {
 
@@ -23,8 +23,9 @@ class SettingsFile {
 
   const QString& Path() const;
 
-  // The first line (without CR/LF) as UTF-8 text; std::nullopt when the file cannot be opened or holds no line
-  // (an empty file holds no line; a file holding just CR LF holds one empty line).
+  // The first line (without CR/LF), read as kvt::ReadSettingsComment reads it: within bounds, and bytes that
+  // are not UTF-8 taken as Latin-1; std::nullopt when the file cannot be opened or holds no line (an empty file
+  // holds no line; a file holding just CR LF holds one empty line).
   std::optional<QString> ReadFirstLine() const;
 
   // Creates or empties the file and writes one line: text + CR LF. The failure (kvt::IoFailure, with errno and

@@ -1,6 +1,6 @@
 #include "ui/timestamp_text.h"
 
-#include "decoder/number_format.h"
+#include "base/number_format.h"
 
 namespace kvt::ui {
 namespace {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
-#include "decoder/decoding_state.h"
+#include "pass/load_summary.h"
 #include "ui/form1.h"
 
 namespace kvt::ui {
@@ -24,7 +24,10 @@ std::string_view WindowLoadHost::Comment() {
 
 std::string WindowLoadHost::DecimalMark() { return form_.DecimalMark(); }
 
-void WindowLoadHost::LoadStarted() { SetBusyPointer(true); }
+void WindowLoadHost::LoadStarted() {
+  form_.ClearRecords();
+  SetBusyPointer(true);
+}
 
 void WindowLoadHost::ShowRoute(std::string_view route) {
   // Every telemetry frame has the same route: the box is only touched when it changes.
@@ -33,27 +36,33 @@ void WindowLoadHost::ShowRoute(std::string_view route) {
   form_.ShowRoute(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
 }
 
-bool WindowLoadHost::YieldDue() { return sinceLastYield_.elapsed() >= yieldInterval_.count(); }
-
-void WindowLoadHost::Yield() { ProcessEvents(); }
-
-void WindowLoadHost::ProcessEvents() {
-  QApplication::processEvents();
-  sinceLastYield_.restart();
-  if (stopRequested_) throw LoadStopped{};
+void WindowLoadHost::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) {
+  form_.StoreRecord(payload, timestamp);
 }
 
-void WindowLoadHost::LoadFinished(const kvt::DecodingState& state) {
-  ProcessEvents();  // the yield after the last frame, if the throttle skipped it
+bool WindowLoadHost::YieldDue() { return sinceLastYield_.elapsed() >= yieldInterval_.count(); }
+
+kvt::PassControl WindowLoadHost::Yield() { return ProcessEvents(); }
+
+kvt::PassControl WindowLoadHost::ProcessEvents() {
+  if (!stopRequested_) QApplication::processEvents();
+  sinceLastYield_.restart();
+  return stopRequested_ ? kvt::PassControl::Stop : kvt::PassControl::Continue;
+}
+
+void WindowLoadHost::LoadEnded(const kvt::LoadSummary& summary) {
+  // The yield after the last frame, if the throttle skipped it.
+  if (summary.result != kvt::LoadResult::Finished || ProcessEvents() == kvt::PassControl::Stop) {
+    SetBusyPointer(false);
+    return;
+  }
   form_.EnableRecordScrollBar();
   SetBusyPointer(false);
   form_.ShowCounter();  // before the maximum moves: it shows the value as it stood
-  form_.SetRecordMaximum(state.RecordCount);
+  form_.SetRecordMaximum(summary.recordCount);
   form_.ShowRecord(form_.RecordScrollValue());
   form_.ChooseChannel(0);
 }
-
-void WindowLoadHost::LoadAborted() { SetBusyPointer(false); }
 
 void WindowLoadHost::IoFailed(const kvt::IoFailure& failure) {
   // The box must not show the busy pointer.
@@ -63,7 +72,9 @@ void WindowLoadHost::IoFailed(const kvt::IoFailure& failure) {
   SetBusyPointer(wasBusy);
 }
 
-void WindowLoadHost::ReportsSkipped(const std::string& reportPath) { form_.ShowReportsSkipped(reportPath); }
+void WindowLoadHost::ReportsRefused(kvt::ReportRefusal refusal, const std::string& path) {
+  form_.ShowReportsRefused(refusal, path);
+}
 
 void WindowLoadHost::SetBusyPointer(bool busy) {
   if (busy == busy_) return;

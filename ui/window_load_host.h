@@ -7,15 +7,11 @@
 #include <chrono>
 #include <string>
 
-#include "decoder/load_host.h"
+#include "pass/load_host.h"
 
 namespace kvt::ui {
 
 class Form1;
-
-// Thrown out of Yield() when the program ends during a load; Form1 catches it
-// around the pass. Every file the pass holds is closed on the way out.
-struct LoadStopped {};
 
 class WindowLoadHost : public kvt::LoadHost {
  public:
@@ -26,7 +22,7 @@ class WindowLoadHost : public kvt::LoadHost {
   WindowLoadHost(const WindowLoadHost&) = delete;
   WindowLoadHost& operator=(const WindowLoadHost&) = delete;
 
-  // The pass ends at its next yield.
+  // The pass ends at its next yield, as interrupted.
   void RequestStop() { stopRequested_ = true; }
 
   bool ReportSwitchOn() override;
@@ -35,16 +31,16 @@ class WindowLoadHost : public kvt::LoadHost {
 
   void LoadStarted() override;
   void ShowRoute(std::string_view route) override;
+  void RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp) override;
   bool YieldDue() override;
-  void Yield() override;
-  void LoadFinished(const kvt::DecodingState& state) override;
-  void LoadAborted() override;
+  kvt::PassControl Yield() override;
+  void LoadEnded(const kvt::LoadSummary& summary) override;
 
   void IoFailed(const kvt::IoFailure& failure) override;
-  void ReportsSkipped(const std::string& reportPath) override;
+  void ReportsRefused(kvt::ReportRefusal refusal, const std::string& path) override;
 
  private:
-  void ProcessEvents();
+  kvt::PassControl ProcessEvents();
   void SetBusyPointer(bool busy);
 
   Form1& form_;

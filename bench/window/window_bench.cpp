@@ -20,7 +20,6 @@
 #include <functional>
 #include <vector>
 
-#include "decoder/decoding_state.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
 
@@ -58,9 +57,7 @@ int main(int argc, char* argv[]) {
   // The window keeps its settings file in the folder it starts in.
   QTemporaryDir startFolder;
   QDir::setCurrent(startFolder.path());
-
-  kvt::DecodingState state;
-  kvt::ui::Form1 form(state);
+  kvt::ui::Form1 form;
   form.show();
   QApplication::processEvents();
   form.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports off
@@ -90,11 +87,11 @@ int main(int argc, char* argv[]) {
 
   const double window = Best(windowLoads);
   const double cli = Best(commandLineLoads);
-  std::printf("log: %s, %d telemetry records\n", qPrintable(log), state.RecordCount);
+  std::printf("log: %s, %d telemetry records\n", qPrintable(log), form.RecordCount());
   std::printf("window load, chart included:        %8.1f ms (best of %d)\n", window, kLoadRuns);
   std::printf("command line --no-reports:          %8.1f ms (best of %d, process start included)\n", cli, kLoadRuns);
   std::printf("ratio window / command line:        %8.2f   (goal: at most 2)\n", window / cli);
-  std::printf("chart: fill %d rows from the records: %6.1f ms (median of %d)\n", state.RecordCount, Median(fills),
+  std::printf("chart: fill %d rows from the records: %6.1f ms (median of %d)\n", form.RecordCount(), Median(fills),
               kDrawRuns);
   std::printf("chart: redraw %d points:             %6.1f ms (median of %d)\n", chart->graph(0)->dataCount(),
               Median(draws), kDrawRuns);

@@ -2,60 +2,52 @@
 // program's output, exit status and files.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/settings_comment.h"
 #include "decoder/channels.h"
-#include "decoder/frame_classification.h"
 #include "support/case_names.h"
-#include "program_run.h"
-#include "temp_folder.h"
-#include "tools/kiss_encoding.h"
+#include "cli/program_run.h"
+#include "support/temp_folder.h"
+#include "tools/frame_kit.h"
 
 namespace kvt::clitest {
 namespace {
 
+using fixtures::TempFolder;
 using logmaker::Bytes;
+using logmaker::Framed;
+using logmaker::Join;
 
 // ---- Logs -------------------------------------------------------------------
 
 constexpr std::string_view kStampText = "[RX] 2008-03-29 14:22:31.250 UTC";
 constexpr std::string_view kCsvStamp = "2008-03-29 14:22:31.250";  // its characters 6..28
 
-Bytes Join(std::initializer_list<Bytes> parts) {
-  Bytes log;
-  for (const Bytes& part : parts) log.insert(log.end(), part.begin(), part.end());
-  return log;
-}
-
-Bytes Framed(const Bytes& body) {
-  Bytes frame;
-  logmaker::AppendKissFrame(frame, body);
-  return frame;
-}
-
 // A payload with the given raw channel bytes, EDAC and status bytes.
 Payload PayloadWith(const std::array<std::uint8_t, kChannelCount>& raw, int edac = 0x1234,
                     std::uint8_t statusLow = 0x81, std::uint8_t statusHigh = 0x49) {
-  Payload payload{};
-  payload[0] = static_cast<std::uint8_t>(edac >> 8);
-  payload[1] = static_cast<std::uint8_t>(edac & 0xFF);
-  payload[2] = statusLow;
-  payload[3] = statusHigh;
-  for (int c = 0; c < kChannelCount; ++c) payload[Channels[c].PayloadPosition - kPayloadPosition] = raw[c];
-  return payload;
+  return logmaker::TelemetryPayload(edac, statusLow, statusHigh, raw);
 }
 
 const Payload kPayload = PayloadWith({172, 100, 130, 168, 155, 189, 182});
 
 Bytes Telemetry(const Payload& payload = kPayload) { return Framed(logmaker::TelemetryFrameBody(payload)); }
-Bytes Stamp(std::string_view text = kStampText) { return Framed(logmaker::TimestampFrameBody(text)); }
+Bytes Stamp(std::string_view text = kStampText) { return Framed(TimestampFrameBody(text)); }
 Bytes OtherStation() {
   return Framed(logmaker::DataFrameBody("APRS", 0, "QX2DE", 0, logmaker::AsBytes("=5130.15N/00007.42W-")));
 }
@@ -130,8 +122,13 @@ const std::string kLongLine =
     "long.kss: no kiss file (a frame passed 512 positions at byte offset 513); before it: 0 telemetry records, "
     "0 timestamp frames, 0 other frames, 0 bytes skipped outside frames; reports written: long.tlm, long.csv";
 
+const std::string kCutLine =
+    "cut.kss: no kiss file (a frame passed 512 positions at byte offset 512); before it: 0 telemetry records, "
+    "0 timestamp frames, 0 other frames, 0 bytes skipped outside frames; reports written: cut.tlm, cut.csv";
+
 const ExitCase kExitCases[] = {
     {"every log loaded", {"good.kss"}, 0, {kGoodLine}, ""},
+    {"no kiss file at the end of the log", {"cut.kss"}, 1, {kCutLine}, ""},
     {"no kiss file", {"long.kss"}, 1, {kLongLine}, ""},
     {"log missing", {"missing.kss"}, 2, {"missing.kss: not read: " + kNoEntry},
      "zevorin-kvt-decode: missing.kss: " + kNoEntry},
@@ -157,7 +154,10 @@ TEST_P(ExitStatus, MatchesTheWorstLog) {
   TempFolder folder;
   folder.Write("good.kss", kGoodLog);
   folder.Write("long.kss", TooLongFrame());
-  std::filesystem::create_directory(folder.PathOf("sub"));
+  Bytes cut{0xC0};  // FEND and 512 ordinary bytes: the end of the log is the 513th position
+  cut.insert(cut.end(), 512, 'A');
+  folder.Write("cut.kss", cut);
+  std::filesystem::create_directory(folder.File("sub"));
 
   const ProgramRun run = RunDecoder(c.arguments, folder.Path());
 
@@ -234,7 +234,7 @@ TEST(DecodeProgram, LogNamedLikeItsReportIsDecodedAndLeftAlone) {
 TEST(DecodeProgram, ReportThatCannotBeCreatedIsAFailureButDecodingGoesOn) {
   TempFolder folder;
   folder.Write("pass.kss", kGoodLog);
-  std::filesystem::create_directory(folder.PathOf("pass.tlm"));  // no file can be made there
+  std::filesystem::create_directory(folder.File("pass.tlm"));  // no file can be made there
 
   const ProgramRun run = RunDecoder({"pass.kss"}, folder.Path());
 
@@ -256,6 +256,101 @@ TEST(DecodeProgram, StandardOutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(run.err, "zevorin-kvt-decode: standard output: " + std::string(std::strerror(ENOSPC)) + "\n");
 }
 
+// The reports of an earlier run stay whole when a new run cannot have both files.
+TEST(DecodeProgram, ReportThatCannotBeCreatedLeavesTheOtherAlone) {
+  TempFolder folder;
+  folder.Write("r.kss", kGoodLog);
+  ASSERT_EQ(RunDecoder({"r.kss"}, folder.Path()).exitStatus, 0);
+  const std::string earlierReport = folder.Read("r.tlm");
+  std::filesystem::remove(folder.File("r.csv"));
+  std::filesystem::create_directory(folder.File("r.csv"));
+
+  const ProgramRun run = RunDecoder({"r.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.out.find("r.kss: 1 telemetry record"), std::string::npos);
+  EXPECT_NE(run.err.find("r.csv: " + std::string(std::strerror(EISDIR))), std::string::npos) << run.err;
+  EXPECT_EQ(folder.Read("r.tlm"), earlierReport);
+}
+
+TEST(DecodeProgram, ReportsAreNeverWrittenThroughALink) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  folder.Write("pass.kss", kGoodLog);
+  elsewhere.Write("notes.txt", std::string_view("my notes"));
+  std::filesystem::create_symlink(elsewhere.File("notes.txt"), folder.File("pass.tlm"));
+
+  const ProgramRun run = RunDecoder({"pass.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.out.find("pass.kss: 1 telemetry record"), std::string::npos);
+  EXPECT_NE(run.out.find("no reports written: pass.tlm is a symbolic link"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("pass.tlm is a symbolic link"), std::string::npos) << run.err;
+  EXPECT_EQ(elsewhere.Read("notes.txt"), "my notes");
+  EXPECT_FALSE(folder.Has("pass.csv"));
+}
+
+TEST(DecodeProgram, ReportsLockedByAnotherRunAreLeftAlone) {
+  TempFolder folder;
+  folder.Write("pass.kss", kGoodLog);
+  ASSERT_EQ(RunDecoder({"pass.kss"}, folder.Path()).exitStatus, 0);
+  const std::string earlierTable = folder.Read("pass.csv");
+  const int held = ::open(folder.File("pass.csv").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const ProgramRun run = RunDecoder({"--comment", "QX9ZZ", "pass.kss"}, folder.Path());
+  ::close(held);
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.out.find("no reports written: pass.csv is being written by another load"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(folder.Read("pass.csv"), earlierTable);
+}
+
+TEST(DecodeProgram, WarnsWhenTwoLogsShareTheirReports) {
+  TempFolder folder;
+  folder.Write("p.1.kss", kGoodLog);
+  folder.Write("p.2.kss", kGoodLog);
+
+  const ProgramRun run = RunDecoder({"p.1.kss", "p.2.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "zevorin-kvt-decode: p.2.kss: warning: its reports p.tlm and p.csv replace those of an earlier "
+                     "log of this call\n");
+  EXPECT_EQ(RunDecoder({"--no-reports", "p.1.kss", "p.2.kss"}, folder.Path()).err, "");
+}
+
+// A stop signal during a long load ends it at a frame: both report files
+// hold the same whole frames, and the exit status names the signal.
+TEST(DecodeProgram, StopSignalEndsTheLoadAtAFrame) {
+  TempFolder folder;
+  const Bytes body = logmaker::TelemetryFrameBody(kPayload);
+  Bytes log;
+  for (std::int64_t i = 0; i < 400000; ++i) {
+    AppendReceivedFrame(log, 1206800400000 + i * 5000, std::span(body).subspan(1));
+  }
+  folder.Write("big.kss", log);
+  RunOptions options;
+  options.whileRunning = [&](pid_t program) {
+    // Until the reports are well under way.
+    while (!folder.Has("big.csv") || std::filesystem::file_size(folder.File("big.csv")) < 1000000) ::usleep(1000);
+    ::kill(program, SIGTERM);
+  };
+
+  const ProgramRun run = RunDecoder({"big.kss"}, folder.Path(), options);
+
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_NE(run.out.find("big.kss: interrupted after byte "), std::string::npos) << run.out;
+  const std::string tlm = folder.Read("big.tlm");
+  const std::string csv = folder.Read("big.csv");
+  // After a telemetry block or after a timestamp's lines.
+  EXPECT_TRUE(tlm.ends_with(std::string(57, '-') + "\r\n") || tlm.ends_with(" UTC\r\n\r\n")) << tlm.substr(tlm.size() - 80);
+  EXPECT_TRUE(csv.ends_with("\r\n"));
+  const int blocks = CountOf(tlm, "EDAC               :  ");
+  EXPECT_EQ(blocks + 1, static_cast<int>(Lines(csv, "\r\n").size()));
+  EXPECT_LT(blocks, 400000);
+}
+
 // ---- The "Call" column ------------------------------------------------------
 
 struct CallCase {
@@ -275,6 +370,7 @@ const CallCase kCallCases[] = {
     {"settings file without line end", {}, "QX9ZZ", "QX9ZZ"},
     {"empty settings file", {}, "", ""},
     {"no settings file", {}, nullptr, ""},
+    {"settings file not UTF-8: read as Latin-1", {}, "DL\xE4X\r\n", "DL\xC3\xA4X"},
 };
 
 void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
@@ -304,6 +400,24 @@ TEST_P(CallColumn, HoldsTheCommentAndNeverWritesTheSettingsFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CallColumn, testing::ValuesIn(kCallCases), fixtures::CaseName());
 
+// A settings file that never ends, or never opens, costs a bounded read.
+TEST(DecodeProgram, SettingsFileIsReadWithinBounds) {
+  TempFolder folder;
+  folder.Write("pass.kss", Join({Stamp(), Telemetry(), Telemetry()}));
+  folder.Write("varkvt.ini", std::string(1 << 20, 'A'));  // a megabyte without a line end
+  const ProgramRun huge = RunDecoder({"pass.kss"}, folder.Path());
+  ASSERT_EQ(huge.exitStatus, 0) << huge.err;
+  const auto csv = Lines(folder.Read("pass.csv"), "\r\n");
+  ASSERT_EQ(csv.size(), 3u);
+  EXPECT_EQ(csv[1].find("," + std::string(kMaxCommentBytes, 'A') + ","), kCsvStamp.size());
+
+  std::filesystem::remove(folder.File("varkvt.ini"));
+  ASSERT_EQ(::mkfifo(folder.File("varkvt.ini").c_str(), 0600), 0);  // no writer will ever come
+  const ProgramRun fifo = RunDecoder({"pass.kss"}, folder.Path());
+  EXPECT_EQ(fifo.exitStatus, 0);
+  EXPECT_TRUE(Lines(folder.Read("pass.csv"), "\r\n").at(1).starts_with(std::string(kCsvStamp) + ",,"));
+}
+
 // ---- JSON -------------------------------------------------------------------
 
 TEST(DecodeProgram, JsonRecordHoldsTheDecodedFrame) {
@@ -316,9 +430,8 @@ TEST(DecodeProgram, JsonRecordHoldsTheDecodedFrame) {
 
   ASSERT_EQ(run.exitStatus, 0);
   const std::string& json = run.out;
-  EXPECT_TRUE(json.starts_with(R"({"log": "pass.kss", "result": "ok", "record_count": 1, "records": [{"slot": 1, )"))
-      << json;
-  EXPECT_TRUE(json.ends_with("]}\n"));
+  EXPECT_TRUE(json.starts_with(R"({"log": "pass.kss", "records": [{"slot": 1, )")) << json;
+  EXPECT_TRUE(json.ends_with(R"(}], "result": "ok", "record_count": 1})" "\n")) << json;
   EXPECT_EQ(JsonField(json, "timestamp", '"'), "\"" + std::string(kStampText) + "\"");
   EXPECT_EQ(JsonField(json, "edac", ','), "65535");
   EXPECT_EQ(JsonField(json, "status_low", ','), "129");
@@ -379,8 +492,8 @@ TEST(DecodeProgram, JsonOfAnAbortedLoadListsTheRecordsBeforeTheAbort) {
   const ProgramRun run = RunDecoder({"--json", "pass.kss"}, folder.Path());
 
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(run.out.starts_with(R"({"log": "pass.kss", "result": "no kiss file", "record_count": 2, "records": [)"))
-      << run.out;
+  EXPECT_TRUE(run.out.starts_with(R"({"log": "pass.kss", "records": [{"slot": 1, )")) << run.out;
+  EXPECT_TRUE(run.out.ends_with(R"(}], "result": "no kiss file", "record_count": 2})" "\n")) << run.out;
   EXPECT_EQ(CountOf(run.out, "\"slot\": "), 2);
 }
 
@@ -394,7 +507,8 @@ TEST(DecodeProgram, JsonOfAnUnreadableLogNamesTheError) {
   const auto lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], R"({"log": "missing.kss", "result": "error", "error": ")" + kNoEntry + "\"}");
-  EXPECT_TRUE(lines[1].starts_with(R"({"log": "good.kss", "result": "ok", "record_count": 1, )"));
+  EXPECT_TRUE(lines[1].starts_with(R"({"log": "good.kss", "records": [{"slot": 1, )"));
+  EXPECT_TRUE(lines[1].ends_with(R"(], "result": "ok", "record_count": 1})"));
 }
 
 // ---- Decimal mark -----------------------------------------------------------
@@ -402,7 +516,7 @@ TEST(DecodeProgram, JsonOfAnUnreadableLogNamesTheError) {
 // A German locale compiled into a folder of the test's own, so no system
 // locale is needed; empty when the locale sources are not installed.
 std::string CompileGermanLocale(const TempFolder& folder) {
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.PathOf("de_DE.UTF-8") + "' >/dev/null 2>&1";
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.File("de_DE.UTF-8") + "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0 ? folder.Path() : std::string();
 }
 

@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "cli/program_run.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -77,6 +77,7 @@ ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::stri
     ::execve(argvPointers[0], argvPointers.data(), envPointers.data());
     ::_exit(127);
   }
+  if (child > 0 && options.whileRunning) options.whileRunning(child);
   ProgramRun run;
   int status = 0;
   if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);

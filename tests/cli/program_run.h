@@ -1,13 +1,16 @@
 #pragma once
 // Runs the real zevorin-kvt-decode in a folder, as a user would.
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kvt::clitest {
 
 struct ProgramRun {
-  int exitStatus = -1;  // -1: did not exit normally
+  int exitStatus = -1;  // -1: did not exit normally (killed by a signal)
   std::string out;
   std::string err;
 };
@@ -19,6 +22,9 @@ struct RunOptions {
   std::vector<std::string> environment{"LC_ALL=C"};
   // Where standard output goes; empty: captured into ProgramRun::out.
   std::string stdoutPath;
+  // Called while the program runs, with its process id (to signal it, say);
+  // the run is waited for once it returns.
+  std::function<void(pid_t)> whileRunning;
 };
 
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,

@@ -57,9 +57,9 @@ TEST(RecordTable, SlotsReadBackAsFilledAndEmptyOtherwise) {
   RecordTable table;
   const Payload first = MakePayload({1, 2, 3, 4}, 0x40);
   const Payload second = MakePayload({9, 9, 9, 9}, 0xC0);
-  table.Store(1, first, "stamp A");
-  table.Store(2, second, "stamp A");
-  table.Store(3, first, "");
+  table.Append(first, "stamp A");
+  table.Append(second, "stamp A");
+  table.Append(first, "");
   EXPECT_EQ(table.Count(), 3);
   EXPECT_EQ(table.Record(1), FillRecord(first, "stamp A"));
   EXPECT_EQ(table.Record(2), FillRecord(second, "stamp A"));
@@ -72,13 +72,24 @@ TEST(RecordTable, SlotsReadBackAsFilledAndEmptyOtherwise) {
     EXPECT_EQ(table.Timestamp(empty), "");
   }
 
-  table.Store(2, first, "stamp B");  // overwriting keeps nothing of the old record
-  EXPECT_EQ(table.Record(2), FillRecord(first, "stamp B"));
-  EXPECT_EQ(table.Timestamp(1), "stamp A");
-
   table.Clear();
   EXPECT_EQ(table.Count(), 0);
   EXPECT_EQ(table.Record(1), TelemetryRecord{});
+}
+
+// Many records with texts of every length: every block boundary of the
+// slots and of the texts is crossed, and each record reads back as stored.
+TEST(RecordTable, HoldsEveryRecordAcrossItsBlocks) {
+  RecordTable table;
+  auto textOf = [](int n) { return std::string(static_cast<std::size_t>(n % 511), static_cast<char>('A' + n % 26)); };
+  auto payloadOf = [](int n) { return MakePayload({static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}, 7); };
+  constexpr int kRecords = 20000;
+  for (int n = 1; n <= kRecords; ++n) table.Append(payloadOf(n), textOf(n));
+  ASSERT_EQ(table.Count(), kRecords);
+  for (int n = 1; n <= kRecords; ++n) {
+    ASSERT_EQ(table.Timestamp(n), textOf(n)) << n;
+    ASSERT_EQ(table.Record(n), FillRecord(payloadOf(n), textOf(n))) << n;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
 // The report files a load writes beside its log.
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <csignal>
 
-#include "decoder/load_log.h"
+#include <fcntl.h>
+
+#include <filesystem>
+#include <set>
+
+#include "pass/load_log.h"
+#include "base/unique_fd.h"
 #include "reports/report_text.h"
 #include "support/log_fixtures.h"
 #include "support/recording_host.h"
@@ -68,13 +76,13 @@ class ReportFiles : public testing::Test {
   LoadSummary Load(const Bytes& log, const std::string& name = "pass1.kss") {
     logPath = dir.File(name);
     fixtures::WriteFile(logPath, log);
-    return LoadLog(state, logPath, host);
+    return LoadLog(framer, logPath, host);
   }
   std::string Tlm() const { return fixtures::ReadFile(dir.File("pass1.tlm")); }
   std::string Csv() const { return fixtures::ReadFile(dir.File("pass1.csv")); }
 
-  fixtures::TempDir dir;
-  DecodingState state;
+  fixtures::TempFolder dir;
+  LogFramer framer;
   fixtures::RecordingHost host;
   std::string logPath;
 };
@@ -89,12 +97,16 @@ TEST_F(ReportFiles, ByteForByte) {
 
 TEST_F(ReportFiles, AreCompleteOnDiskAtEveryYield) {
   std::vector<std::size_t> csvSizes;
-  host.onYield = [&](int) { csvSizes.push_back(fixtures::ReadFile(dir.File("pass1.csv")).size()); };
+  host.onYield = [&](int) {
+    csvSizes.push_back(fixtures::ReadFile(dir.File("pass1.csv")).size());
+    return PassControl::Continue;
+  };
   host.comment = "QX7ZZ";
   Load(SampleLog());
   EXPECT_EQ(csvSizes, (std::vector<std::size_t>{kCsvHeader.size(), kCsvHeader.size() + kCsvLine1.size(),
                                                  kCsvHeader.size() + kCsvLine1.size(),
                                                  kCsvHeader.size() + kCsvLine1.size(),
+                                                 kCsvHeader.size() + kCsvLine1.size() + kCsvLine2.size(),
                                                  kCsvHeader.size() + kCsvLine1.size() + kCsvLine2.size()}));
 }
 
@@ -111,7 +123,7 @@ TEST_F(ReportFiles, SwitchOffTouchesNoFile) {
   EXPECT_FALSE(summary.reportsWritten);
   EXPECT_EQ(Tlm(), "earlier report");
   EXPECT_FALSE(std::filesystem::exists(dir.File("pass1.csv")));
-  EXPECT_EQ(state.RecordCount, 2);
+  EXPECT_EQ(summary.recordCount, 2);
 }
 
 TEST_F(ReportFiles, SwitchIsReadBeforeEveryBlockAndLine) {
@@ -126,7 +138,10 @@ TEST_F(ReportFiles, SwitchIsReadBeforeEveryBlockAndLine) {
 
 TEST_F(ReportFiles, SwitchedOnDuringALoadWithoutFilesWritesNothing) {
   host.reportSwitch = false;
-  host.onYield = [&](int) { host.reportSwitch = true; };
+  host.onYield = [&](int) {
+    host.reportSwitch = true;
+    return PassControl::Continue;
+  };
   Load(SampleLog());
   EXPECT_FALSE(std::filesystem::exists(dir.File("pass1.tlm")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("pass1.csv")));
@@ -136,6 +151,7 @@ TEST_F(ReportFiles, CommentIsReadAsEachLineIsWritten) {
   host.comment = "QX7ZZ";
   host.onYield = [&](int frame) {
     if (frame == 2) host.comment = "AB1CD";  // after the first telemetry frame
+    return PassControl::Continue;
   };
   Load(SampleLog());
   EXPECT_EQ(Csv(), kCsvHeader + kCsvLine1 + "2008-03-29 14:22:35 UTC,AB1CD,8.12,37.80,-63.10,255,0.00,0.00,14.03\r\n");
@@ -143,7 +159,7 @@ TEST_F(ReportFiles, CommentIsReadAsEachLineIsWritten) {
 
 TEST_F(ReportFiles, LogThatCannotBeOpenedLeavesEarlierReportsAlone) {
   fixtures::WriteFile(dir.File("pass1.tlm"), fixtures::BytesOf("earlier report"));
-  const LoadSummary summary = LoadLog(state, dir.File("pass1.kss"), host);  // no such log
+  const LoadSummary summary = LoadLog(framer, dir.File("pass1.kss"), host);  // no such log
   EXPECT_EQ(summary.result, LoadResult::LogUnreadable);
   EXPECT_EQ(Tlm(), "earlier report");
   EXPECT_FALSE(std::filesystem::exists(dir.File("pass1.csv")));
@@ -152,39 +168,124 @@ TEST_F(ReportFiles, LogThatCannotBeOpenedLeavesEarlierReportsAlone) {
 TEST_F(ReportFiles, LogNamedLikeItsReportIsNeverEmptied) {
   for (const char* name : {"pass1.tlm", "pass1.csv"}) {
     const Bytes log = SampleLog();
-    host.skippedReports.clear();
+    host.refusals.clear();
     const LoadSummary summary = Load(log, name);
-    EXPECT_TRUE(summary.reportsSameAsLog) << name;
+    EXPECT_EQ(summary.reportsRefused, ReportRefusal::SameAsLog) << name;
     EXPECT_FALSE(summary.reportsWritten);
-    EXPECT_EQ(host.skippedReports, std::vector<std::string>{logPath});
+    ASSERT_EQ(host.refusals.size(), 1u);
+    EXPECT_EQ(host.refusals[0].second, logPath);
     EXPECT_EQ(fixtures::ReadFile(logPath), std::string(log.begin(), log.end()));
-    EXPECT_EQ(state.RecordCount, 2);
+    EXPECT_EQ(summary.recordCount, 2);
     std::filesystem::remove(logPath);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("pass1.csv")));
 }
 
-TEST_F(ReportFiles, ReportThatCannotBeCreatedStopsReportsNotDecoding) {
-  std::filesystem::create_directory(dir.File("pass1.csv"));  // a folder where the table should go
-  const LoadSummary summary = Load(SampleLog());
-  EXPECT_FALSE(summary.reportsWritten);
-  EXPECT_TRUE(summary.ioFailed);
-  ASSERT_EQ(host.failures.size(), 1u);
-  EXPECT_EQ(host.failures[0].path, dir.File("pass1.csv"));
-  EXPECT_EQ(host.failures[0].errorNumber, EISDIR);
-  EXPECT_EQ(Tlm(), kHeader);  // created before the table failed; nothing more goes in
-  EXPECT_EQ(state.RecordCount, 2);
-  EXPECT_EQ(host.events.back(), "LoadFinished");
+// Either file that cannot be had leaves both as they were: neither is
+// emptied, and a file the load created for itself goes again.
+TEST_F(ReportFiles, ReportThatCannotBeOpenedLeavesBothFilesAlone) {
+  struct Case {
+    const char* name;
+    const char* folder;    // made a folder, so no file can be opened there
+    const char* existing;  // holds "earlier report" before the load
+  };
+  const Case cases[] = {{"table fails, report exists", "pass1.csv", "pass1.tlm"},
+                        {"table fails, report new", "pass1.csv", nullptr},
+                        {"report fails, table exists", "pass1.tlm", "pass1.csv"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempFolder folder;
+    std::filesystem::create_directory(folder.File(c.folder));
+    if (c.existing) folder.Write(c.existing, std::string_view("earlier report"));
+    fixtures::RecordingHost failing;
+    const std::string log = folder.File("pass1.kss");
+    fixtures::WriteFile(log, SampleLog());
+    const LoadSummary summary = LoadLog(framer, log, failing);
+    EXPECT_FALSE(summary.reportsWritten);
+    EXPECT_TRUE(summary.ioFailed);
+    ASSERT_EQ(failing.failures.size(), 1u);
+    EXPECT_EQ(failing.failures[0].path, folder.File(c.folder));
+    EXPECT_EQ(failing.failures[0].errorNumber, EISDIR);
+    if (c.existing) {
+      EXPECT_EQ(folder.Read(c.existing), "earlier report");
+    }
+    EXPECT_EQ(folder.Names().size(), c.existing ? 3u : 2u);  // the log, the folder, the earlier file
+    EXPECT_EQ(summary.recordCount, 2);
+    EXPECT_EQ(failing.events.back(), "LoadEnded");
+  }
 }
 
+// Reports are never written through a symbolic link: not into the file it
+// names, and a dangling one does not create its target.
+TEST_F(ReportFiles, ReportThatIsALinkIsRefused) {
+  fixtures::TempFolder elsewhere;
+  elsewhere.Write("precious.txt", std::string_view("keep me"));
+  struct Case {
+    const char* name;
+    const char* linkName;
+    std::string target;
+  };
+  const Case cases[] = {{"link to a file", "pass1.tlm", elsewhere.File("precious.txt")},
+                        {"dangling link", "pass1.csv", elsewhere.File("created.txt")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempFolder folder;
+    std::filesystem::create_symlink(c.target, folder.File(c.linkName));
+    fixtures::RecordingHost linked;
+    const std::string log = folder.File("pass1.kss");
+    fixtures::WriteFile(log, SampleLog());
+    const LoadSummary summary = LoadLog(framer, log, linked);
+    EXPECT_EQ(summary.reportsRefused, ReportRefusal::Link);
+    EXPECT_EQ(summary.refusedPath, folder.File(c.linkName));
+    ASSERT_EQ(linked.refusals.size(), 1u);
+    EXPECT_FALSE(summary.reportsWritten);
+    EXPECT_EQ(summary.recordCount, 2);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"pass1.kss", c.linkName}));
+  }
+  EXPECT_EQ(elsewhere.Names(), std::set<std::string>{"precious.txt"});
+  EXPECT_EQ(elsewhere.Read("precious.txt"), "keep me");
+}
+
+// While one load writes the reports, another finds them locked and writes none.
+TEST_F(ReportFiles, ReportsLockedByAnotherLoadAreLeftAlone) {
+  Load(SampleLog());
+  const std::string before = Tlm();
+  const UniqueFd held(::open(dir.File("pass1.csv").c_str(), O_RDONLY));
+  ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
+
+  fixtures::RecordingHost second;
+  const LoadSummary summary = LoadLog(framer, logPath, second);
+  EXPECT_EQ(summary.reportsRefused, ReportRefusal::Locked);
+  EXPECT_EQ(summary.refusedPath, dir.File("pass1.csv"));
+  EXPECT_EQ(Tlm(), before);
+  EXPECT_EQ(summary.recordCount, 2);
+  EXPECT_EQ(ExitStatusOf(summary), 2);
+}
+
+// A write that fails (here: the file size limit) stops the reports, is told
+// once, and what is on disk ends at a frame boundary.
 TEST_F(ReportFiles, WriteFailureDuringALoadIsToldOnce) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  std::filesystem::create_symlink("/dev/full", dir.File("pass1.tlm"));
-  const LoadSummary summary = Load(SampleLog());
+  const Bytes log = SampleLog() + SampleLog();
+  logPath = dir.File("pass1.kss");
+  fixtures::WriteFile(logPath, log);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit limit{}, saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  limit = saved;
+  limit.rlim_cur = kHeader.size() + 600;  // the header and one frame's text, not two
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  host.onYield = nullptr;
+  const LoadSummary summary = LoadLog(framer, logPath, host);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+
   EXPECT_FALSE(summary.reportsWritten);
   ASSERT_EQ(host.failures.size(), 1u);
-  EXPECT_EQ(host.failures[0].errorNumber, ENOSPC);
-  EXPECT_EQ(state.RecordCount, 2);
+  EXPECT_EQ(host.failures[0].errorNumber, EFBIG);
+  EXPECT_EQ(summary.recordCount, 4);
+  EXPECT_EQ(Tlm(), kHeader + kStamp1 + "\r\n\r\n" + kBlock1 + kStamp2 + "\r\n\r\n");
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #pragma once
-// A load host for tests: keeps what the pass told it and lets a test act at
-// each yield, as a user would during a load.
+// A load host for tests: keeps what the pass told it, the decoded records
+// included, and lets a test act at each yield, as a user would during a load.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "decoder/decoding_state.h"
-#include "decoder/load_host.h"
+#include "decoder/record_table.h"
+#include "pass/load_host.h"
+#include "pass/load_summary.h"
 
 namespace kvt::fixtures {
 
@@ -16,14 +17,16 @@ class RecordingHost : public LoadHost {
   bool reportSwitch = true;
   std::string comment;
   std::string decimalMark = ".";
-  // Called at every yield with the number of the frame just handled (1-based).
-  std::function<void(int frame)> onYield;
+  // Called at every yield with the number of the yield (1-based); may ask to stop.
+  std::function<PassControl(int yield)> onYield;
   // Called at every read of the report switch; may change it.
   std::function<void()> onSwitchRead;
 
-  std::vector<std::string> events;  // LoadStarted, route texts, LoadFinished, LoadAborted
+  std::vector<std::string> events;  // LoadStarted, route texts, LoadEnded
   std::vector<IoFailure> failures;
-  std::vector<std::string> skippedReports;
+  std::vector<std::pair<ReportRefusal, std::string>> refusals;
+  RecordTable records;              // what the pass handed over, in order
+  std::vector<int> slots;
   int yields = 0;
 
   bool ReportSwitchOn() override {
@@ -32,18 +35,25 @@ class RecordingHost : public LoadHost {
   }
   std::string_view Comment() override { return comment; }
   std::string DecimalMark() override { return decimalMark; }
-  void LoadStarted() override { events.push_back("LoadStarted"); }
+  void LoadStarted() override {
+    events.push_back("LoadStarted");
+    records.Clear();
+    slots.clear();
+  }
   void ShowRoute(std::string_view route) override {
     if (events.empty() || events.back() != route) events.emplace_back(route);
   }
-  void Yield() override {
-    ++yields;
-    if (onYield) onYield(yields);
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
+    slots.push_back(slot);
+    records.Append(payload, timestamp);
   }
-  void LoadFinished(const DecodingState&) override { events.push_back("LoadFinished"); }
-  void LoadAborted() override { events.push_back("LoadAborted"); }
+  PassControl Yield() override {
+    ++yields;
+    return onYield ? onYield(yields) : PassControl::Continue;
+  }
+  void LoadEnded(const LoadSummary&) override { events.push_back("LoadEnded"); }
   void IoFailed(const IoFailure& failure) override { failures.push_back(failure); }
-  void ReportsSkipped(const std::string& path) override { skippedReports.push_back(path); }
+  void ReportsRefused(ReportRefusal refusal, const std::string& path) override { refusals.emplace_back(refusal, path); }
 };
 
 }  // namespace kvt::fixtures

@@ -88,8 +88,7 @@ class CommandsTest : public QObject {
 };
 
 void CommandsTest::menusAsLaidOut() {
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   QCOMPARE(Find<QMenu>(form, QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
   QCOMPARE(Action(form, "MenuFileOpen")->text(), QStringLiteral("Open"));
   QCOMPARE(Action(form, "MenuFileExit")->text(), QStringLiteral("Exit"));
@@ -107,8 +106,7 @@ void CommandsTest::menusAsLaidOut() {
 void CommandsTest::openThenCancelEmptiesBoxesAndLoadsNothing() {
   const LogFile log("pass.kss", ThreeRecordLog());
   ScriptedDialog dialog;
-  DecodingState state;
-  Form1 form(state, &dialog);
+  Form1 form(&dialog);
   dialog.answer = log.Path();
   Action(form, "MenuFileOpen")->trigger();
   QCOMPARE(BoxText(form, QStringLiteral("Text4")), log.Path());
@@ -125,20 +123,19 @@ void CommandsTest::openThenCancelEmptiesBoxesAndLoadsNothing() {
   }
   QCOMPARE(BoxText(form, QStringLiteral("Text1_4")), QStringLiteral("3.24"));  // boxes 4 to 6 keep theirs
   QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
 }
 
 void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
   const LogFile log("pass.kss", ThreeRecordLog());
   ScriptedDialog dialog;
   dialog.answer = log.Path();
-  DecodingState state;
-  Form1 form(state, &dialog);
+  Form1 form(&dialog);
   Find<QLineEdit>(form, QStringLiteral("Text7"))->setText(QStringLiteral("DL1AB"));
   Action(form, "MenuFileOpen")->trigger();
 
   QCOMPARE(BoxText(form, QStringLiteral("Text4")), log.Path());
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
   const std::string report = fixtures::ReadFile(log.Folder().File("pass.tlm"));
   const std::string csv = fixtures::ReadFile(log.Folder().File("pass.csv"));
   QCOMPARE(Count(report, kBlockMarker), 3);
@@ -147,8 +144,7 @@ void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
 }
 
 void CommandsTest::reportSwitchClickedTwiceEndsOn() {
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   QAction* writeTlm = Action(form, "WriteTLMFile");
   writeTlm->trigger();
   QVERIFY(!writeTlm->isChecked());
@@ -161,33 +157,30 @@ void CommandsTest::reportSwitchClickedTwiceEndsOn() {
 void CommandsTest::reportSwitchOffWritesAndTouchesNoFile() {
   const LogFile log("pass.kss", ThreeRecordLog());
   fixtures::WriteFile(log.Folder().File("pass.tlm"), fixtures::BytesOf("earlier report"));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   Action(form, "WriteTLMFile")->trigger();
   form.OpenLog(log.Path());
 
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
   QCOMPARE(fixtures::ReadFile(log.Folder().File("pass.tlm")), std::string("earlier report"));
   QVERIFY(!std::filesystem::exists(log.Folder().File("pass.csv")));
 }
 
 void CommandsTest::reportSwitchOffDuringALoadStopsBlocksAndLines() {
   const LogFile log("pass.kss", UntimedLog(4));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.SetYieldInterval(std::chrono::milliseconds(0));
   QTimer::singleShot(0, &form, [&] { Action(form, "WriteTLMFile")->trigger(); });  // at the first yield
   form.OpenLog(log.Path());
 
-  QCOMPARE(state.RecordCount, 4);
+  QCOMPARE(form.RecordCount(), 4);
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.tlm")), kBlockMarker), 1);
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), 2);  // header and the first line
 }
 
 void CommandsTest::commentIsReadAsEachLineIsWritten() {
   const LogFile log("pass.kss", UntimedLog(3));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   auto* text7 = Find<QLineEdit>(form, QStringLiteral("Text7"));
   text7->setText(QStringLiteral("OLD"));
   form.SetYieldInterval(std::chrono::milliseconds(0));
@@ -205,14 +198,13 @@ void CommandsTest::dropLoadsTheFirstFileOnly() {
   const LogFile other("other.kss", UntimedLog(7));
   ScriptedDialog dialog;
   dialog.answer = good.Path();
-  DecodingState state;
-  Form1 form(state, &dialog);
+  Form1 form(&dialog);
   Action(form, "MenuFileOpen")->trigger();
 
   // The first file ends with "no kiss file", so the view keeps what it showed:
   // InitChannels (which empties boxes 0 to 3) did not run, the path box did not change.
   Drop(Find<ChannelChart>(form, QStringLiteral("MSChart1")), {bad.Path(), other.Path()});
-  QCOMPARE(QString::fromStdString(state.LogPath), bad.Path());
+  QCOMPARE(QString::fromStdString(form.LogPath()), bad.Path());
   QCOMPARE(BoxText(form, QStringLiteral("Text3_3")), QStringLiteral("no kiss file"));
   QCOMPARE(BoxText(form, QStringLiteral("Text1_0")), QStringLiteral("8.17"));
   QCOMPARE(BoxText(form, QStringLiteral("Text4")), good.Path());
@@ -228,8 +220,7 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
   const LogFile second("second.kss", UntimedLog(7));
   ScriptedDialog dialog;
   dialog.answer = second.Path();
-  DecodingState state;
-  Form1 form(state, &dialog);
+  Form1 form(&dialog);
   form.SetYieldInterval(std::chrono::milliseconds(0));
   bool openEnabledDuringLoad = true;
   QTimer::singleShot(0, &form, [&] {
@@ -241,7 +232,7 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
 
   QVERIFY(!openEnabledDuringLoad);
   QCOMPARE(dialog.shown, 0);
-  QCOMPARE(QString::fromStdString(state.LogPath), first.Path());
+  QCOMPARE(QString::fromStdString(form.LogPath()), first.Path());
   QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
   QVERIFY(Action(form, "MenuFileOpen")->isEnabled());
 }
@@ -249,8 +240,7 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
 void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
   const LogFile log("pass.kss", ThreeRecordLog());
   RecordedMessages messages;
-  DecodingState state;
-  Form1 form(state, nullptr, &messages);
+  Form1 form(nullptr, &messages);
   form.OpenLog(log.Path());
   const std::string missing = log.Folder().File("missing.kss");
   form.OpenLog(QString::fromStdString(missing));
@@ -260,7 +250,7 @@ void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
   QCOMPARE(messages.failures[0].errorNumber, ENOENT);
   QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
   QCOMPARE(BoxText(form, QStringLiteral("Text1_4")), QStringLiteral("3.24"));
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
   QVERIFY(Action(form, "MenuFileOpen")->isEnabled());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -269,8 +259,7 @@ void CommandsTest::unwritableReportIsToldAndTheLogStillLoads() {
   const LogFile log("pass.kss", ThreeRecordLog());
   std::filesystem::create_directory(log.Folder().File("pass.tlm"));  // no file can be created there
   RecordedMessages messages;
-  DecodingState state;
-  Form1 form(state, nullptr, &messages);
+  Form1 form(nullptr, &messages);
   form.OpenLog(log.Path());
 
   QCOMPARE(messages.failures.size(), std::size_t{1});
@@ -282,19 +271,17 @@ void CommandsTest::unwritableReportIsToldAndTheLogStillLoads() {
 void CommandsTest::reportPathThatIsTheLogIsTold() {
   const LogFile log("pass.tlm", ThreeRecordLog());
   RecordedMessages messages;
-  DecodingState state;
-  Form1 form(state, nullptr, &messages);
+  Form1 form(nullptr, &messages);
   form.OpenLog(log.Path());
 
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY(messages.notices[0].contains(log.Path()));
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
   QCOMPARE(fixtures::ReadFile(log.Folder().File("pass.tlm")).size(), ThreeRecordLog().size());
 }
 
 void CommandsTest::infoIsModeless() {
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.show();
   Action(form, "MnuInfo")->trigger();
   QCOMPARE(VisibleInfoWindows().size(), 1);
@@ -307,8 +294,7 @@ void CommandsTest::infoIsModeless() {
 }
 
 void CommandsTest::exitEndsAtOnceWithInfoOpen() {
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.show();
   Action(form, "MnuInfo")->trigger();
   QVERIFY(RunEventLoop([&] { Action(form, "MenuFileExit")->trigger(); }));
@@ -317,8 +303,7 @@ void CommandsTest::exitEndsAtOnceWithInfoOpen() {
 
 void CommandsTest::exitDuringALoadStopsIt() {
   const LogFile log("pass.kss", UntimedLog(5));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.show();
   form.SetYieldInterval(std::chrono::milliseconds(0));
   std::optional<kvt::LoadSummary> summary{kvt::LoadSummary{}};
@@ -329,14 +314,13 @@ void CommandsTest::exitDuringALoadStopsIt() {
   QVERIFY(!summary);  // stopped
   QVERIFY(!form.isVisible());
   QVERIFY(!form.Loading());
-  QVERIFY(state.RecordCount < 5);
+  QVERIFY(form.RecordCount() < 5);
   // The report files were closed with what was written.
-  QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), state.RecordCount + 1);
+  QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), form.RecordCount() + 1);
 }
 
 void CommandsTest::closingTheWindowWaitsForInfo() {
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.show();
   QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
   int closedWhileInfoOpen = -1;

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "decoder/decoding_state.h"
 #include "tests/ui/window_fixtures.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
@@ -86,16 +85,14 @@ void Form1Test::layoutPlacesEveryKindOfControl_data() {
 void Form1Test::layoutPlacesEveryKindOfControl() {
   QFETCH(QString, name);
   QFETCH(QRect, twips);
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   const auto* control = Find<QWidget>(form, name);
   QCOMPARE(control->geometry(), TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
 }
 
 void Form1Test::windowOpensEmpty() {
   const StartFolder firstStart;
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   QCOMPARE(form.objectName(), QStringLiteral("Form1"));
   QCOMPARE(form.windowTitle(), QStringLiteral("  ZEVORIN Pellucor -  Pexabus Boot Loader Telemetry Decoder"));
   QCOMPARE(form.centralWidget()->size(), TwipsSize(11415, 7710));
@@ -131,8 +128,7 @@ void Form1Test::windowOpensEmpty() {
 
 void Form1Test::loadShowsTheFirstRecord() {
   const LogFile log("pass.kss", ThreeRecordLog());
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   QVERIFY(form.LoadLog(log.Path()));
 
   const char* values[] = {"8.17", "72.80", "-29.00", "12.00", "3.24", "2.25", "0.50"};
@@ -164,8 +160,7 @@ void Form1Test::loadShowsTheFirstRecord() {
 void Form1Test::valuesUseTheLocaleDecimalMark() {
   const LogFile log("pass.kss", ThreeRecordLog());
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   QLocale::setDefault(QLocale::c());
   form.LoadLog(log.Path());
 
@@ -177,8 +172,7 @@ void Form1Test::valuesUseTheLocaleDecimalMark() {
 
 void Form1Test::scrollingShowsOtherRecords() {
   const LogFile log("pass.kss", ThreeRecordLog());
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.LoadLog(log.Path());
   auto* scroll = Find<QScrollBar>(form, QStringLiteral("HScroll1"));
 
@@ -204,8 +198,7 @@ void Form1Test::scrollingShowsOtherRecords() {
 
 void Form1Test::choosingAChannelHighlightsAndChartsIt() {
   const LogFile log("pass.kss", ThreeRecordLog());
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.LoadLog(log.Path());
 
   QTest::mouseClick(Find<QRadioButton>(form, QStringLiteral("Option1_2")), Qt::LeftButton);
@@ -222,8 +215,7 @@ void Form1Test::choosingAChannelHighlightsAndChartsIt() {
 
 void Form1Test::rowsWithoutTimestampAreNumbered() {
   const LogFile log("untimed.kss", UntimedLog(12));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.LoadLog(log.Path());
   const auto* chart = Find<ChannelChart>(form, QStringLiteral("MSChart1"));
   QCOMPARE(chart->RowCount(), 12);
@@ -234,8 +226,7 @@ void Form1Test::rowsWithoutTimestampAreNumbered() {
 
 void Form1Test::clickingAPointShowsItsRecord() {
   const LogFile log("untimed.kss", UntimedLog(5));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
   form.LoadLog(log.Path());
@@ -253,8 +244,7 @@ void Form1Test::clickingAPointShowsItsRecord() {
 void Form1Test::noKissFileLeavesTheViewAsItWas() {
   const LogFile good("pass.kss", ThreeRecordLog());
   const LogFile bad("bad.kss", NoKissFileLog());
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.LoadLog(good.Path());
   auto* scroll = Find<QScrollBar>(form, QStringLiteral("HScroll1"));
   scroll->setValue(2);
@@ -274,8 +264,7 @@ void Form1Test::noKissFileLeavesTheViewAsItWas() {
 
 void Form1Test::emptyLogShowsEmptySlotOne() {
   const LogFile empty("empty.kss", {});
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.LoadLog(empty.Path());
 
   QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 0"));
@@ -299,8 +288,7 @@ void Form1Test::emptyLogShowsEmptySlotOne() {
 
 void Form1Test::channelChosenDuringALoadChartsTheRecordsSoFar() {
   const LogFile log("untimed.kss", UntimedLog(4));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.SetYieldInterval(std::chrono::milliseconds(0));
 
   int rowsCharted = -1;
@@ -326,14 +314,13 @@ void Form1Test::channelChosenDuringALoadChartsTheRecordsSoFar() {
 void Form1Test::secondLoadIsRefusedWhileOneRuns() {
   const LogFile first("first.kss", UntimedLog(3));
   const LogFile second("second.kss", UntimedLog(7));
-  DecodingState state;
-  Form1 form(state);
+  Form1 form;
   form.SetYieldInterval(std::chrono::milliseconds(0));
   bool refused = false;
   QTimer::singleShot(0, &form, [&] { refused = !form.LoadLog(second.Path()); });
   form.LoadLog(first.Path());
   QVERIFY(refused);
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
   QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
 }
 

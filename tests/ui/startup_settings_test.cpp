@@ -57,9 +57,7 @@ void StartupSettingsTest::startUpReadsTheComment() {
   const StartFolder folder;
   const std::string settings = folder.File("varkvt.ini");
   if (fileExists) fixtures::WriteFile(settings, fixtures::BytesOf(before.toStdString()));
-
-  DecodingState state;
-  const Form1 form(state);
+  const Form1 form;
   QCOMPARE(Text7(form)->text(), box);
   QCOMPARE(QByteArray::fromStdString(fixtures::ReadFile(settings)), after);
 }
@@ -68,8 +66,7 @@ void StartupSettingsTest::everyChangeRewritesTheFile() {
   const StartFolder folder;
   const std::string settings = folder.File("varkvt.ini");
   {
-    DecodingState state;
-    const Form1 form(state);
+    const Form1 form;
     QTest::keyClicks(Text7(form), QStringLiteral("DL"));
     QCOMPARE(fixtures::ReadFile(settings), std::string("DL\r\n"));
     QTest::keyClick(Text7(form), Qt::Key_Backspace);
@@ -78,16 +75,14 @@ void StartupSettingsTest::everyChangeRewritesTheFile() {
     QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
   }
   // The next start shows the empty box and does not write the default.
-  DecodingState state;
-  const Form1 form(state);
+  const Form1 form;
   QCOMPARE(Text7(form)->text(), QString());
   QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
 }
 
 void StartupSettingsTest::settingsPathIsFixedAtStartUp() {
   const StartFolder start;
-  DecodingState state;
-  const Form1 form(state);
+  const Form1 form;
   QCOMPARE(form.SettingsPath(), QString::fromStdString(start.File("varkvt.ini")));
   {
     const StartFolder elsewhere;  // as the Open dialog may change it
@@ -102,8 +97,7 @@ void StartupSettingsTest::unwritableSettingsAreToldOnceAndTheWindowRuns() {
   const StartFolder folder;
   std::filesystem::create_directory(folder.File("varkvt.ini"));
   RecordedMessages messages;
-  DecodingState state;
-  Form1 form(state, nullptr, &messages);
+  Form1 form(nullptr, &messages);
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, folder.File("varkvt.ini"));
   QCOMPARE(messages.failures[0].errorNumber, EISDIR);
@@ -113,7 +107,7 @@ void StartupSettingsTest::unwritableSettingsAreToldOnceAndTheWindowRuns() {
   QCOMPARE(Text7(form)->text(), QStringLiteral("AB1CD"));
   const LogFile log("pass.kss", ThreeRecordLog());
   form.OpenLog(log.Path());
-  QCOMPARE(state.RecordCount, 3);
+  QCOMPARE(form.RecordCount(), 3);
 }
 
 void StartupSettingsTest::readOnlyStartFolder() {
@@ -121,8 +115,7 @@ void StartupSettingsTest::readOnlyStartFolder() {
   const StartFolder folder;
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   RecordedMessages messages;
-  DecodingState state;
-  const Form1 form(state, nullptr, &messages);
+  const Form1 form(nullptr, &messages);
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].errorNumber, EACCES);
   QCOMPARE(Text7(form)->text(), QString());

@@ -1,6 +1,6 @@
 #pragma once
 // Small logs for the window tests, written into a temporary folder, and a
-// window with its decoding state.
+// window to show them in.
 
 #include <QLineEdit>
 #include <QString>
@@ -11,8 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decoder/decoding_state.h"
-#include "tests/support/log_fixtures.h"
+#include "support/log_fixtures.h"
 #include "ui/file_dialog.h"
 #include "ui/form1.h"
 #include "ui/message_boxes.h"
@@ -55,10 +54,10 @@ class LogFile {
  public:
   LogFile(const std::string& name, const Bytes& bytes) : path_(dir_.File(name)) { fixtures::WriteFile(path_, bytes); }
   QString Path() const { return QString::fromStdString(path_); }
-  const fixtures::TempDir& Folder() const { return dir_; }
+  const fixtures::TempFolder& Folder() const { return dir_; }
 
  private:
-  fixtures::TempDir dir_;
+  fixtures::TempFolder dir_;
   std::string path_;
 };
 
@@ -72,10 +71,10 @@ class StartFolder {
   StartFolder& operator=(const StartFolder&) = delete;
 
   std::string File(std::string_view name) const { return dir_.File(name); }
-  const std::filesystem::path& Path() const { return dir_.Path(); }
+  const std::string& Path() const { return dir_.Path(); }
 
  private:
-  fixtures::TempDir dir_;
+  fixtures::TempFolder dir_;
   std::filesystem::path previous_;
 };
 

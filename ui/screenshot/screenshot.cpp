@@ -16,7 +16,6 @@
 
 #include <cstdio>
 
-#include "decoder/decoding_state.h"
 #include "ui/form1.h"
 #include "ui/info_window.h"
 
@@ -84,9 +83,7 @@ int main(int argc, char* argv[]) {
   if (settings.open(QIODevice::WriteOnly)) settings.write("QX7ZZ\r\n");
   settings.close();
   QDir::setCurrent(workFolder.path());
-
-  kvt::DecodingState state;
-  kvt::ui::Form1 form(state);
+  kvt::ui::Form1 form;
   form.move(0, 0);
   form.show();
   Settle();

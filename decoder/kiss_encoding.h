@@ -1,0 +1,14 @@
+#pragma once
+// Writing KISS frames: what the program records into a log goes out in the
+// same form as our own logs hold it.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kvt {
+
+// FEND, the body with every FEND and FESC escaped (FESC TFEND, FESC TFESC), FEND.
+void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> body);
+
+}  // namespace kvt

@@ -1,0 +1,29 @@
+#pragma once
+// How our station writes what it hears into a log: for every frame received,
+// a timestamp frame with the reception time as text, then the frame itself
+// as a KISS data frame. Live reception, imported frames and the log
+// generator all write logs this way.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvt {
+
+// "[RX] 2008-03-29 14:22:31.250 UTC" for a time in milliseconds since
+// 1970-01-01 UTC. Laid out so that characters 6..28 are the date and time to
+// the millisecond, 6..33 add the time zone and 17..24 are HH:MM:SS.
+std::string ReceptionText(std::int64_t unixMilliseconds);
+
+// A timestamp frame's body: command 9, the header bytes our station writes
+// (00 01 03), 0xF0, the text.
+std::vector<std::uint8_t> TimestampFrameBody(std::string_view text);
+
+// The timestamp frame of `unixMilliseconds`, then `ax25Frame` (an AX.25
+// frame without its check sequence) as a data frame, both KISS-framed.
+void AppendReceivedFrame(std::vector<std::uint8_t>& out, std::int64_t unixMilliseconds,
+                         std::span<const std::uint8_t> ax25Frame);
+
+}  // namespace kvt

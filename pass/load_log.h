@@ -1,0 +1,19 @@
+#pragma once
+// The loading pass over one log file, read to its end.
+
+#include <string>
+
+#include "decoder/log_framer.h"
+#include "pass/load_host.h"
+#include "pass/load_summary.h"
+#include "pass/log_file.h"
+
+namespace kvt {
+
+// Loads the log at `path`: writes the reports when the host's switch is on,
+// hands every telemetry record to the host and tells it as it goes. A log
+// that cannot be opened changes nothing, report files included.
+LoadSummary LoadLog(LogFramer& framer, const std::string& path, LoadHost& host,
+                    LogKind kind = LogKind::AnyReadable);
+
+}  // namespace kvt

@@ -1,0 +1,147 @@
+#include "pass/load_pass.h"
+
+#include "decoder/frame_classification.h"
+#include "reports/report_paths.h"
+
+namespace kvt {
+namespace {
+// A telemetry frame's addresses are fixed by the telemetry test, so is its route.
+constexpr std::string_view kTelemetryRoute = "ZVORIN -> RADIRO";
+}  // namespace
+
+LoadPass::LoadPass(LogFramer& framer, LoadHost& host)
+    : framer_(framer), host_(host), formatter_(host.DecimalMark()) {}
+
+LoadPass::~LoadPass() {
+  // A host that throws out of the pass still finds the files closed, with
+  // every whole frame written so far.
+  reports_.Finish();
+}
+
+void LoadPass::Begin(const std::string& logPath) {
+  if (host_.ReportSwitchOn()) {
+    const ReportPaths paths = ReportPathsFor(logPath);
+    if (IsSameFile(logPath, paths.ReportPath) || IsSameFile(logPath, paths.CsvPath)) {
+      summary_.reportsRefused = ReportRefusal::SameAsLog;
+      summary_.refusedPath = IsSameFile(logPath, paths.ReportPath) ? paths.ReportPath : paths.CsvPath;
+    } else {
+      const ReportStart start = reports_.Start(paths);
+      summary_.reportsRefused = start.refusal;
+      summary_.refusedPath = start.refusedPath;
+      if (start.Opened()) {
+        summary_.reportPath = paths.ReportPath;
+        summary_.csvPath = paths.CsvPath;
+        summary_.reportsWritten = true;
+      }
+      Check(start.failure);
+    }
+    if (summary_.reportsRefused != ReportRefusal::None) host_.ReportsRefused(summary_.reportsRefused, summary_.refusedPath);
+  }
+  framer_.Restart();
+  currentTimestamp_.clear();
+  running_ = true;
+  host_.LoadStarted();
+}
+
+bool LoadPass::Feed(std::span<const std::uint8_t> bytes) {
+  while (running_ && !bytes.empty()) {
+    const FeedResult fed = framer_.Feed(bytes, *this);
+    bytes = bytes.subspan(fed.consumed);
+    if (fed.stop == FeedStop::PastLimit) Stop(LoadResult::NoKissFile);
+  }
+  // Long stretches outside frames give the host its turn too.
+  if (running_) AfterFrame();
+  return running_;
+}
+
+void LoadPass::ReadFailed(const IoFailure& failure) {
+  summary_.ioFailed = true;
+  host_.IoFailed(failure);
+}
+
+const LoadSummary& LoadPass::End() {
+  if (ended_) return summary_;
+  if (running_ && framer_.Finish(*this) == FeedStop::PastLimit) Stop(LoadResult::NoKissFile);
+  running_ = false;
+  ended_ = true;
+  Check(reports_.Finish());
+  summary_.bytesRead = framer_.Offset();
+  summary_.bytesSkipped = framer_.BytesSkipped();
+  host_.LoadEnded(summary_);
+  return summary_;
+}
+
+void LoadPass::Stop(LoadResult result) {
+  running_ = false;
+  summary_.result = result;
+  if (result == LoadResult::NoKissFile) {
+    summary_.abortOffset = framer_.PastLimitOffset();
+    host_.ShowRoute(kNoKissFile);
+  }
+}
+
+bool LoadPass::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
+  switch (frame[kCommandPosition]) {
+    case kTimestampFrame:
+      ++summary_.timestampFrames;
+      currentTimestamp_.assign(TimestampText(frame));
+      if (host_.ReportSwitchOn() && reports_.ReportsOpen()) {
+        reports_.AppendReport([&](std::string& out) { formatter_.AppendTimestampLines(out, currentTimestamp_); });
+      }
+      break;
+    case kDataFrame:
+      if (IsTelemetryFrame(frame)) {
+        Telemetry(frame);
+      } else {
+        ++summary_.otherFrames;
+      }
+      break;
+    default:
+      ++summary_.otherFrames;  // neither data nor timestamp: ignored
+      break;
+  }
+  return AfterFrame();
+}
+
+void LoadPass::Telemetry(const FrameBuffer& frame) {
+  // Also a frame cut off by the end of the log takes a slot of its own.
+  const int slot = ++summary_.recordCount;
+  const Payload payload = PayloadOf(frame);
+  host_.ShowRoute(kTelemetryRoute);
+  host_.RecordDecoded(slot, payload, currentTimestamp_);
+  if (!reports_.ReportsOpen()) return;
+
+  // The switch is read anew before the block and again before the line.
+  FillRecord(payload, currentTimestamp_, record_);
+  if (host_.ReportSwitchOn()) {
+    reports_.AppendReport([&](std::string& out) { formatter_.AppendFrameBlock(out, record_); });
+  }
+  if (host_.ReportSwitchOn()) {
+    reports_.AppendCsv([&](std::string& out) { formatter_.AppendCsvLine(out, record_, host_.Comment()); });
+  }
+}
+
+bool LoadPass::AfterFrame() {
+  if (!host_.YieldDue()) {
+    Check(reports_.EndFrame());
+    return true;
+  }
+  // Whatever runs during the yield finds the report files complete.
+  Check(reports_.Flush());
+  if (host_.Yield() == PassControl::Stop) {
+    Stop(LoadResult::Interrupted);
+    return false;
+  }
+  return true;
+}
+
+// A failed report file stops the reports of this load; decoding goes on.
+bool LoadPass::Check(std::optional<IoFailure> failure) {
+  if (!failure) return false;
+  summary_.reportsWritten = false;
+  summary_.ioFailed = true;
+  host_.IoFailed(*failure);
+  return true;
+}
+
+}  // namespace kvt

@@ -1,0 +1,65 @@
+#pragma once
+// The loading pass, fed with the bytes of a log as they come: from a file
+// (LoadLog) or from a live stream recorded into a log. It cuts the bytes into
+// frames (LogFramer), keeps the current timestamp, hands each telemetry
+// record to its host, writes the report files and yields to the host.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "decoder/log_framer.h"
+#include "pass/load_host.h"
+#include "pass/load_summary.h"
+#include "reports/report_text.h"
+#include "reports/report_writer.h"
+
+namespace kvt {
+
+class LoadPass : private FrameSink {
+ public:
+  // The framer carries the frame buffer from load to load; the host is asked
+  // and told as the pass goes.
+  LoadPass(LogFramer& framer, LoadHost& host);
+  ~LoadPass() override;
+  LoadPass(const LoadPass&) = delete;
+  LoadPass& operator=(const LoadPass&) = delete;
+
+  // Starts the load of the log at `logPath`: the report files beside it when
+  // the switch is on, then LoadStarted.
+  void Begin(const std::string& logPath);
+
+  // Takes bytes of the log. False once the pass has ended: "no kiss file",
+  // or the host said Stop.
+  bool Feed(std::span<const std::uint8_t> bytes);
+
+  // A read of the log failed: told to the host; End() follows.
+  void ReadFailed(const IoFailure& failure);
+
+  // The end of the log (the failed read, unless the pass ended before),
+  // then the report files are closed and the host is told.
+  const LoadSummary& End();
+
+  bool Running() const { return running_; }
+  const LoadSummary& Summary() const { return summary_; }
+
+ private:
+  bool OnFrame(const FrameBuffer& frame, FrameEnd end) override;
+  bool AfterFrame();
+  void Telemetry(const FrameBuffer& frame);
+  void Stop(LoadResult result);
+  bool Check(std::optional<IoFailure> failure);
+
+  LogFramer& framer_;
+  LoadHost& host_;
+  LoadSummary summary_;
+  std::string currentTimestamp_;
+  bool running_ = false;
+  bool ended_ = false;
+
+  ReportFormatter formatter_;
+  ReportWriter reports_;
+  TelemetryRecord record_;  // reused from frame to frame for the reports
+};
+
+}  // namespace kvt
