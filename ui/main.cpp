@@ -37,6 +37,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("zevorin-kvt"));
   QApplication::setApplicationVersion(QStringLiteral("2.1"));
+  // The menu entry's name (data/org.zevorin.kvt.desktop): desktops find the window's icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zevorin.kvt"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("ZEVORIN KVT Telemetry Decoder: shows the telemetry of a KISS log."));
