@@ -9,7 +9,7 @@ JOBS        ?= $(shell nproc)
 SAMPLE      ?= samples/pass.kss
 FUZZ_SECONDS ?= 120
 
-.PHONY: all deps build run test sanitize fuzz bench screenshot clean
+.PHONY: all deps build run test package sanitize fuzz bench screenshot clean
 
 all: build
 
@@ -32,6 +32,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The Debian package of the build above, into $(BUILD)/: both programs, the
+# desktop entry, icons, the *.kss file type, the AppStream file and the manual
+# pages (cmake/Packaging.cmake).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # The tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need.
+# Installs the Debian packages the build, the tests and the tools need
+# (help2man makes the manual pages; dpkg-dev, appstream, desktop-file-utils
+# and man-db build and check the Debian package).
 # Only what is missing is installed, so a second run costs a dpkg query.
 set -euo pipefail
 
@@ -8,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl1-mesa-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth
+  help2man man-db dpkg-dev appstream desktop-file-utils
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then

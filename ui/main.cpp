@@ -35,6 +35,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kvt::kWindowProgramName));
   QApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
+  // The menu entry's name (data/org.zevorin.kvt.desktop): desktops find the window's icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zevorin.kvt"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("ZEVORIN KVT Telemetry Decoder: shows the telemetry of a KISS log."));

@@ -1,0 +1,41 @@
+# The Debian package (`make package`, or `cpack -G DEB` in the build folder):
+# everything `cmake --install` puts in place, under /usr. dpkg-shlibdeps reads
+# the programs' shared libraries, so Depends names exactly the Qt 6 and
+# QCustomPlot runtime packages this build was linked against.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zevorin-kvt)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "ZEVORIN KVT developers")
+# Debian needs a maintainer; give a real address when building for others:
+# cmake -DKVT_PACKAGE_CONTACT="Name <address>".
+set(KVT_PACKAGE_CONTACT "ZEVORIN KVT developers <kvt@zevorin.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${KVT_PACKAGE_CONTACT}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The build keeps its debugging information; the package does not.
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "telemetry decoder for the ZEVORIN amateur satellite")
+# CPack puts the summary line before this and formats the lines for Debian.
+set(CPACK_PACKAGE_DESCRIPTION "While the small amateur satellite ZEVORIN runs its boot loader (the KVT) it
+sends short telemetry frames. A receiving station records them, as KISS frames
+with timestamp frames in between, in a log file. This package reads such
+logs, picks out the boot loader's telemetry frames and decodes each one:
+seven calibrated channels (battery bus, battery current, base temperature,
+TX power, three receiver buses), the EDAC counter, sixteen status bits, a hex
+dump and the frame's timestamp.
+
+It holds two programs: zevorin-kvt, a window that shows the frames one at a
+time and charts a channel over the whole log, and zevorin-kvt-decode, the
+same decoding on the command line. Both write a text report (.tlm) and a
+CSV table (.csv) beside the log.")
+
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zevorin-kvt_2.1_amd64.deb rather than CPack's own naming.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+include(CPack)
