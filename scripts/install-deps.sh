@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl1-mesa-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth
+  libcurl4-openssl-dev
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then
