@@ -216,6 +216,7 @@ TEST(Restart, NothingIsLostWhileNobodyListens) {
 struct StopCase {
   const char* name;
   Reply reply;
+  bool answered;  // the worker has the answer and waits to try again
 };
 
 class Stop : public testing::TestWithParam<StopCase> {};
@@ -232,14 +233,15 @@ TEST_P(Stop, IsPromptAndKeepsTheFrame) {
     FrameSharer sharer(Station(server.Url()), queue.Path(), slow);
     sharer.Submit(Frame(0));
     ASSERT_TRUE(server.WaitForRequests(1));
+    if (GetParam().answered) ASSERT_EQ(GatherMessages(sharer, 1).size(), 1u);
   }  // a hang here fails the test by its time limit
   EXPECT_EQ(FilesIn(queue.Path()), 1u);
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 const StopCase kStops[] = {
-    {"during a request", Reply::Silence()},
-    {"during a retry delay", Reply::Status(500, "Internal Server Error")},
+    {"during a request", Reply::Silence(), false},
+    {"during a retry delay", Reply::Status(500, "Internal Server Error"), true},
 };
 INSTANTIATE_TEST_SUITE_P(Sharer, Stop, testing::ValuesIn(kStops), fixtures::CaseName());
 
