@@ -233,7 +233,9 @@ TEST_P(Stop, IsPromptAndKeepsTheFrame) {
     FrameSharer sharer(Station(server.Url()), queue.Path(), slow);
     sharer.Submit(Frame(0));
     ASSERT_TRUE(server.WaitForRequests(1));
-    if (GetParam().answered) ASSERT_EQ(GatherMessages(sharer, 1).size(), 1u);
+    if (GetParam().answered) {
+      ASSERT_EQ(GatherMessages(sharer, 1).size(), 1u);
+    }
   }  // a hang here fails the test by its time limit
   EXPECT_EQ(FilesIn(queue.Path()), 1u);
   EXPECT_EQ(server.Requests().size(), 1u);
