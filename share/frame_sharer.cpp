@@ -16,14 +16,19 @@ std::string StatusText(const PostAnswer& answer) {
   return text;
 }
 
+// Checked before the queue folder is made or locked.
+ShareSettings Complete(ShareSettings settings) {
+  if (!settings.Ready()) throw std::invalid_argument("the settings for sharing frames are not complete");
+  return settings;
+}
+
 }  // namespace
 
 FrameSharer::FrameSharer(ShareSettings settings, std::string queueFolder, SharerOptions options)
-    : settings_(std::move(settings)),
+    : settings_(Complete(std::move(settings))),
       options_(options),
       queue_(std::move(queueFolder)),
       retryDelay_(options.firstRetryDelay) {
-  if (!settings_.Ready()) throw std::invalid_argument("the settings for sharing frames are not complete");
   worker_ = std::thread(&FrameSharer::Work, this);
 }
 

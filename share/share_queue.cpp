@@ -50,7 +50,8 @@ bool IsFormBody(std::string_view body) {
 
 // The body of a frame file, or nothing when it is not one of ours.
 std::optional<std::string> ReadFrameFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Not through a link, and not stuck on a named pipe; a folder fails at read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::string text;
   char buffer[4096];
@@ -115,11 +116,11 @@ ShareQueue::ShareQueue(std::string folder) : folder_(std::move(folder)) {
     const std::string name = entry.path().filename().string();
     if (SequenceOf(name, kTemporarySuffix)) {
       // Half-written by a run that stopped inside Add: never accepted, so never promised.
-      std::filesystem::remove(entry.path(), error);
+      ::unlink(PathOf(name).c_str());
       continue;
     }
     const std::optional<std::uint64_t> sequence = SequenceOf(name, kFrameSuffix);
-    if (!sequence || !entry.is_regular_file(error) || !ReadFrameFile(PathOf(name))) {
+    if (!sequence || !ReadFrameFile(PathOf(name))) {
       ++ignored_;
       // A foreign file must not be overwritten by a later frame of ours.
       if (sequence) nextSequence_ = std::max(nextSequence_, *sequence + 1);

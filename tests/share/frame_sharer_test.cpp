@@ -291,7 +291,8 @@ TEST(FrameSharer, WantsCompleteSettings) {
   TempFolder queue;
   ShareSettings settings = Station("http://127.0.0.1:9/");
   settings.callsign.clear();
-  EXPECT_THROW(FrameSharer(settings, queue.Path(), Quick()), std::invalid_argument);
+  EXPECT_THROW(FrameSharer(settings, queue.Path() + "/share-queue", Quick()), std::invalid_argument);
+  EXPECT_FALSE(queue.Has("share-queue"));
 }
 
 }  // namespace

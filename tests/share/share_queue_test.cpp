@@ -4,6 +4,7 @@
 #include "share/share_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -87,18 +88,23 @@ TEST(ShareQueue, LeavesWhatIsNotOursAloneAndCountsIt) {
   };
   for (const auto& [name, text] : foreign) temp.Write(name, text);
   std::filesystem::create_directory(temp.PathOf("0000000000000005.frame"));
+  std::filesystem::create_symlink("0000000000000006.frame", temp.PathOf("0000000000000009.frame"));
+  std::filesystem::create_symlink("nowhere", temp.PathOf("0000000000000010.frame"));
+  ASSERT_EQ(::mkfifo(temp.PathOf("0000000000000011.frame").c_str(), 0600), 0);  // must not block the reading
   temp.Write("0000000000000006.frame", "zevorin-kvt shared frame 1\nours=6\n");
   temp.Write("0000000000000007.frame.tmp", "zevorin-kvt shared frame 1\nhalf");  // a crash inside Add
 
   {
     ShareQueue queue(temp.Path());
-    EXPECT_EQ(queue.Ignored(), 7);
+    EXPECT_EQ(queue.Ignored(), 10);
     EXPECT_EQ(queue.Size(), 1u);
     EXPECT_FALSE(queue.Add("ours=8"));
     EXPECT_EQ(DrainBodies(queue), (std::vector<std::string>{"ours=6", "ours=8"}));
   }
   for (const auto& [name, text] : foreign) EXPECT_EQ(temp.Read(name), text) << name;
   EXPECT_TRUE(std::filesystem::is_directory(temp.PathOf("0000000000000005.frame")));
+  EXPECT_TRUE(std::filesystem::is_symlink(temp.PathOf("0000000000000010.frame")));
+  EXPECT_TRUE(std::filesystem::is_fifo(temp.PathOf("0000000000000011.frame")));
   EXPECT_FALSE(temp.Has("0000000000000007.frame.tmp"));
 }
 
