@@ -107,6 +107,7 @@ void FrameSharer::Deliver() {
 void FrameSharer::Refuse(const PostAnswer& answer) {
   RemoveFront();
   ++failed_;
+  retryDelay_ = options_.firstRetryDelay;  // the server answers
   if (toldRefusals_.insert(answer.status).second) {
     messages_.push_back("the server refused a frame: " + StatusText(answer));
   }
