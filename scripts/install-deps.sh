@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libgl1-mesa-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth
   help2man man-db dpkg-dev appstream desktop-file-utils
+  libcurl4-openssl-dev
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then

@@ -1,0 +1,86 @@
+#pragma once
+// Shares received frames with a telemetry database in the background: Submit
+// puts a frame in the queue on disk and returns; one worker thread posts the
+// queue's frames in order. The receive loop and the window never wait for
+// the network, and a stop never loses a queued frame.
+//
+// Answers: 2xx delivered; 4xx refused for good (told once per status), except
+// 408 and 429, which like 5xx, no answer or a timeout keep the frame and try
+// it again after a delay that doubles up to a ceiling.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "share/form_poster.h"
+#include "share/share_queue.h"
+#include "share/share_settings.h"
+#include "share/sids_form.h"
+
+namespace kvt {
+
+struct SharerOptions {
+  PostTimeouts timeouts;
+  std::chrono::milliseconds firstRetryDelay{2'000};
+  std::chrono::milliseconds longestRetryDelay{300'000};
+};
+
+struct ShareCounts {
+  int sent = 0;     // taken by the server
+  int queued = 0;   // waiting on disk, the one being sent included
+  int failed = 0;   // refused for good and dropped
+  int ignored = 0;  // files in the queue folder that are not frames of ours
+};
+
+class FrameSharer {
+ public:
+  // Opens the queue folder (see ShareQueue) and starts sending what waits
+  // there. Throws ShareQueueError for the folder, std::invalid_argument when
+  // the settings are not Ready().
+  FrameSharer(ShareSettings settings, std::string queueFolder, SharerOptions options = {});
+  // Ends a request under way and returns; the frames not yet taken stay on disk.
+  ~FrameSharer();
+  FrameSharer(const FrameSharer&) = delete;
+  FrameSharer& operator=(const FrameSharer&) = delete;
+
+  // Stores the frame on disk, then returns at once. false: it could not be
+  // stored (a message says why).
+  bool Submit(const SharedFrame& frame);
+
+  // Thread-safe.
+  ShareCounts Counts() const;
+  // Thread-safe: what happened since the last call, for the user, oldest first.
+  std::vector<std::string> TakeMessages();
+
+ private:
+  enum class Verdict { Delivered, Refused, TryAgain };
+  static Verdict VerdictOf(long status);
+  void Work();
+  void Deliver();                               // with mutex_ held
+  void Refuse(const PostAnswer& answer);        // with mutex_ held
+  void TellTrouble(const PostAnswer& answer);   // with mutex_ held, once per passing trouble
+  void RemoveFront();                           // with mutex_ held
+
+  const ShareSettings settings_;
+  const SharerOptions options_;
+  FormPoster poster_;
+
+  mutable std::mutex mutex_;  // guards everything below but worker_
+  std::condition_variable wake_;
+  ShareQueue queue_;
+  int sent_ = 0;
+  int failed_ = 0;
+  std::vector<std::string> messages_;
+  std::set<long> toldRefusals_;  // a refusal is told once per status
+  std::string toldTrouble_;      // the passing trouble last told; empty while all is well
+  std::chrono::milliseconds retryDelay_;
+  bool stopping_ = false;
+
+  std::thread worker_;  // last: starts when everything above exists
+};
+
+}  // namespace kvt
