@@ -20,7 +20,55 @@ std::string Padded(std::int64_t value, int width) {
   return text;
 }
 
+// The number written by `count` digits at text[at...]; -1 when they are not all digits.
+int Digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// Where the date starts: character 6 of the text, after "[RX] ".
+constexpr std::size_t kDateStart = 5;
+
 }  // namespace
+
+std::optional<std::int64_t> ReceptionMilliseconds(std::string_view text) {
+  using namespace std::chrono;
+  if (text.size() < kDateStart + 19) return std::nullopt;
+  const std::string_view when = text.substr(kDateStart);
+  constexpr struct {
+    std::size_t at;
+    char ch;
+  } kMarks[] = {{4, '-'}, {7, '-'}, {10, ' '}, {13, ':'}, {16, ':'}};
+  for (const auto& mark : kMarks) {
+    if (when[mark.at] != mark.ch) return std::nullopt;
+  }
+  const int yearNumber = Digits(when, 0, 4), monthNumber = Digits(when, 5, 2), dayNumber = Digits(when, 8, 2);
+  const int hour = Digits(when, 11, 2), minute = Digits(when, 14, 2), second = Digits(when, 17, 2);
+  if (yearNumber < 0 || monthNumber < 0 || dayNumber < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59) {
+    return std::nullopt;
+  }
+  const year_month_day date{year{yearNumber}, month{static_cast<unsigned>(monthNumber)},
+                            day{static_cast<unsigned>(dayNumber)}};
+  if (!date.ok()) return std::nullopt;
+
+  // An optional fraction: up to three digits count, as milliseconds.
+  int milliseconds = 0;
+  if (when.size() > 19 && when[19] == '.') {
+    int scale = 100;
+    for (std::size_t i = 20; i < when.size() && when[i] >= '0' && when[i] <= '9'; ++i, scale /= 10) {
+      milliseconds += (when[i] - '0') * scale;
+      if (scale == 1) break;
+    }
+  }
+  const auto time = sys_days{date} + hours{hour} + minutes{minute} + seconds{second} + std::chrono::milliseconds{milliseconds};
+  return time.time_since_epoch().count();
+}
 
 std::string ReceptionText(std::int64_t unixMilliseconds) {
   using namespace std::chrono;

@@ -5,6 +5,7 @@
 // generator all write logs this way.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ namespace kvt {
 // 1970-01-01 UTC. Laid out so that characters 6..28 are the date and time to
 // the millisecond, 6..33 add the time zone and 17..24 are HH:MM:SS.
 std::string ReceptionText(std::int64_t unixMilliseconds);
+
+// The reception time a timestamp text carries, in milliseconds since
+// 1970-01-01 UTC: its characters 6 on read as "YYYY-MM-DD HH:MM:SS", with an
+// optional fraction of a second (".2", ".25", ".250"); what follows is not
+// examined. Nothing when they are no valid date and time.
+std::optional<std::int64_t> ReceptionMilliseconds(std::string_view timestampText);
 
 // A timestamp frame's body: command 9, the header bytes our station writes
 // (00 01 03), 0xF0, the text.
