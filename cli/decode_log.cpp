@@ -50,7 +50,6 @@ class CliHost : public LoadHost {
 }  // namespace
 
 void PrintError(const std::string& what, const std::string& text) {
-  std::fflush(stdout);  // keep the order of the two streams on a terminal
   std::fprintf(stderr, "%.*s: %s: %s\n", static_cast<int>(kDecoderProgramName.size()), kDecoderProgramName.data(),
                what.c_str(), text.c_str());
 }
@@ -67,6 +66,7 @@ LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, Outpu
     out.Write(SummaryLine(log, summary, settings.writeReports) + "\n");
   }
 
+  out.Flush();  // before any message on standard error, so a terminal shows them in order
   for (const IoFailure& failure : host.Failures()) PrintError(failure.path, failure.systemText);
   if (summary.reportsRefused == ReportRefusal::Link || summary.reportsRefused == ReportRefusal::Locked) {
     PrintError(log, "no report files written: " + RefusalText(summary.reportsRefused, summary.refusedPath));

@@ -1,6 +1,7 @@
 #include "cli/json_records.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "base/number_format.h"
 #include "cli/json_text.h"
@@ -9,11 +10,14 @@
 namespace kvt::cli {
 namespace {
 
-void AppendInteger(std::string& out, long value) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
+// A literal: its size is known here, so the copy is a few moves.
+template <std::size_t N>
+char* Put(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
 }
+
+char* PutInteger(char* out, std::uint32_t value) { return std::to_chars(out, out + 16, value).ptr; }
 
 std::string LogField(const std::string& log) { return "{\"log\": " + JsonString(log, TextBytes::Utf8); }
 
@@ -29,46 +33,69 @@ std::string_view ResultText(LoadResult result) {
 
 }  // namespace
 
-const std::string& JsonRecordFormatter::ValueText(int channel, std::uint8_t raw) {
-  std::string& text = valueTexts_[channel][raw];
-  if (text.empty()) text = FormatRoundTrip(ChannelValue(channel, raw));  // reads back as the same double
-  return text;
+JsonRecordFormatter::ShortText JsonRecordFormatter::MakeShortText(std::string_view text) {
+  ShortText made;
+  made.length = static_cast<std::uint8_t>(text.copy(made.bytes.data(), made.bytes.size()));
+  return made;
+}
+
+char* JsonRecordFormatter::Put(char* out, const ShortText& text) {
+  std::memcpy(out, text.bytes.data(), text.bytes.size());
+  return out + text.length;
+}
+
+JsonRecordFormatter::JsonRecordFormatter() {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  for (int b = 0; b < 256; ++b) {
+    const auto raw = static_cast<std::uint8_t>(b);
+    for (int c = 0; c < kChannelCount; ++c) {
+      // Each value reads back as the very double the decoder computed.
+      valueTexts_[c][b] = MakeShortText((c > 0 ? ", " : "") + FormatRoundTrip(ChannelValue(c, raw)));
+    }
+    byteTexts_[b] = MakeShortText(std::to_string(b));
+    hexTexts_[b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F], ' ', ' '};
+  }
+}
+
+char* JsonRecordFormatter::Write(char* out, int slot, const Payload& payload, std::string_view timestamp) {
+  out = cli::Put(out, "{\"slot\": ");
+  out = PutInteger(out, static_cast<std::uint32_t>(slot));
+  out = cli::Put(out, ", \"timestamp\": ");
+  out = WriteJsonString(out, timestamp.substr(0, kFrameCapacity), TextBytes::Latin1);
+  out = cli::Put(out, ", \"edac\": ");
+  out = PutInteger(out, payload[kEdacHighIndex] * 256u + payload[kEdacLowIndex]);
+  out = cli::Put(out, ", \"status_low\": ");
+  out = Put(out, byteTexts_[payload[kStatusLowIndex]]);
+  out = cli::Put(out, ", \"status_high\": ");
+  out = Put(out, byteTexts_[payload[kStatusHighIndex]]);
+  out = cli::Put(out, ", \"values\": [");
+  for (int c = 0; c < kChannelCount; ++c) out = Put(out, valueTexts_[c][payload[PayloadIndexOf(c)]]);
+  out = cli::Put(out, "], \"hex_dump\": \"");
+  for (const std::uint8_t b : payload) {
+    std::memcpy(out, hexTexts_[b].data(), 4);
+    out += 3;
+  }
+  return cli::Put(out, "\"}");
 }
 
 void JsonRecordFormatter::Append(std::string& out, int slot, const Payload& payload, std::string_view timestamp) {
-  out += "{\"slot\": ";
-  AppendInteger(out, slot);
-  out += ", \"timestamp\": ";
-  AppendJsonString(out, timestamp, TextBytes::Latin1);
-  out += ", \"edac\": ";
-  AppendInteger(out, payload[kEdacHighIndex] * 256L + payload[kEdacLowIndex]);
-  out += ", \"status_low\": ";
-  AppendInteger(out, payload[kStatusLowIndex]);
-  out += ", \"status_high\": ";
-  AppendInteger(out, payload[kStatusHighIndex]);
-  out += ", \"values\": [";
-  for (int c = 0; c < kChannelCount; ++c) {
-    if (c > 0) out += ", ";
-    out += ValueText(c, payload[PayloadIndexOf(c)]);
-  }
-  out += "], \"hex_dump\": \"";
-  AppendHexDump(out, payload);
-  out += "\"}";
+  const std::size_t start = out.size();
+  out.resize(start + kMaxSize);
+  out.resize(static_cast<std::size_t>(Write(out.data() + start, slot, payload, timestamp) - out.data()));
 }
 
 void JsonLoadWriter::Begin() { out_.Write(LogField(log_) + ", \"records\": ["); }
 
 void JsonLoadWriter::Record(int slot, const Payload& payload, std::string_view timestamp) {
-  line_.clear();
-  if (slot > 1) line_ += ", ";
-  formatter_.Append(line_, slot, payload, timestamp);
-  out_.Write(line_);
+  char* out = out_.Claim(JsonRecordFormatter::kMaxSize + 2);
+  if (slot > 1) out = Put(out, ", ");
+  out_.Commit(formatter_.Write(out, slot, payload, timestamp));
+  out_.FlushIfLarge();
 }
 
 void JsonLoadWriter::End(const LoadSummary& summary) {
-  std::string end = "], \"result\": " + JsonString(ResultText(summary.result), TextBytes::Latin1) +
-                    ", \"record_count\": " + std::to_string(summary.recordCount) + "}\n";
-  out_.Write(end);
+  out_.Write("], \"result\": " + JsonString(ResultText(summary.result), TextBytes::Latin1) +
+             ", \"record_count\": " + std::to_string(summary.recordCount) + "}\n");
 }
 
 std::string ErrorJson(const std::string& log, const std::string& systemText) {

@@ -20,11 +20,29 @@ namespace kvt::cli {
 // Each channel has only 256 values, so their texts are made once.
 class JsonRecordFormatter {
  public:
+  JsonRecordFormatter();
+
+  // The most a record object can take: a timestamp of 511 bytes, each escaped
+  // as \u00XX, and room for the fixed-size copies of its short texts.
+  static constexpr std::size_t kMaxSize = 4096;
+
+  // Writes the object at `out` (room for kMaxSize bytes); returns its end.
+  char* Write(char* out, int slot, const Payload& payload, std::string_view timestamp);
+  // The same, appended to a text.
   void Append(std::string& out, int slot, const Payload& payload, std::string_view timestamp);
 
  private:
-  const std::string& ValueText(int channel, std::uint8_t raw);
-  std::array<std::array<std::string, 256>, kChannelCount> valueTexts_;
+  // A short text kept in a fixed-size slot, so that copying it is a fixed-size copy.
+  struct ShortText {
+    std::array<char, 32> bytes{};
+    std::uint8_t length = 0;
+  };
+  static ShortText MakeShortText(std::string_view text);
+  static char* Put(char* out, const ShortText& text);
+
+  std::array<std::array<ShortText, 256>, kChannelCount> valueTexts_;  // ", " and the value, by raw byte
+  std::array<ShortText, 256> byteTexts_;                               // 0..255 in decimal
+  std::array<std::array<char, 4>, 256> hexTexts_;                      // "AB " (and one spare)
 };
 
 class JsonLoadWriter {
@@ -38,7 +56,6 @@ class JsonLoadWriter {
  private:
   OutputStream& out_;
   std::string log_;
-  std::string line_;  // reused for each record
   JsonRecordFormatter formatter_;
 };
 

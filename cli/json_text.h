@@ -1,6 +1,7 @@
 #pragma once
 // JSON string literals for the --json output.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ enum class TextBytes {
 // `text` as a quoted JSON string, with quotes, backslashes and control
 // characters escaped. The result is always valid UTF-8.
 std::string JsonString(std::string_view text, TextBytes bytes);
-void AppendJsonString(std::string& out, std::string_view text, TextBytes bytes);
+
+// The same, written at `out`, which has room for JsonStringMaxSize(text.size())
+// bytes; returns the end of what was written.
+char* WriteJsonString(char* out, std::string_view text, TextBytes bytes);
+constexpr std::size_t JsonStringMaxSize(std::size_t textSize) { return 6 * textSize + 2; }
 
 }  // namespace kvt::cli

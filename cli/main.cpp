@@ -6,6 +6,8 @@
 #include <set>
 #include <span>
 
+#include <unistd.h>
+
 #include "base/program.h"
 #include "base/settings_comment.h"
 #include "cli/command_line.h"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
   settings.decimalMark = LocaleDecimalMark();
   if (settings.writeReports) WarnOfSharedReports(line.logs);
 
-  OutputStream out(stdout);
+  OutputStream out(STDOUT_FILENO);
   int status = 0;
   for (const std::string& log : line.logs) {
     status = std::max(status, ExitStatusOf(DecodeLog(log, settings, out)));

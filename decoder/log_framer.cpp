@@ -110,7 +110,10 @@ FeedResult LogFramer::Feed(std::span<const std::uint8_t> bytes, FrameSink& sink)
   while (p != end) {
     switch (state_) {
       case FramerState::SearchingForFend: {
-        const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
+        // In a log the next frame's FEND is mostly the very next byte.
+        const auto* fend = *p == kFend ? p
+                                       : static_cast<const std::uint8_t*>(
+                                             std::memchr(p, kFend, static_cast<std::size_t>(end - p)));
         const std::uint8_t* const stop = fend ? fend : end;
         skipped_ += static_cast<std::uint64_t>(stop - p);
         p = stop;

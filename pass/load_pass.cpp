@@ -123,7 +123,7 @@ void LoadPass::Telemetry(const FrameBuffer& frame) {
 
 bool LoadPass::AfterFrame() {
   if (!host_.YieldDue()) {
-    Check(reports_.EndFrame());
+    if (reports_.ReportsOpen()) Check(reports_.EndFrame());
     return true;
   }
   // Whatever runs during the yield finds the report files complete.

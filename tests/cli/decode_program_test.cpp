@@ -456,14 +456,15 @@ TEST(DecodeProgram, JsonRecordHoldsTheDecodedFrame) {
 TEST(DecodeProgram, JsonEscapesEveryTimestampByteAsOneCharacter) {
   TempFolder folder;
   // Quote, backslash, control characters, DEL, and bytes 0x80..0xFF (0xC0 escaped in the log).
-  const std::string text = "A\"\\\x01\n\t\x7F\x80\xE9\xFF\xC0";
+  // Long runs of plain text around them, each side of a 16-byte stretch.
+  const std::string plain(17, 'x');
+  const std::string text = plain + "A\"\\\x01\n\t\x7F\x80\xE9\xFF\xC0" + plain + "\"";
   folder.Write("pass.kss", Join({Stamp(text), Telemetry()}));
 
   const ProgramRun run = RunDecoder({"--json", "--no-reports", "pass.kss"}, folder.Path());
 
   EXPECT_EQ(JsonField(run.out, "timestamp", ','),
-            R"("A\"\\\u0001\n\t\u007f)"
-            "\xC2\x80\xC3\xA9\xC3\xBF\xC3\x80\"");
+            "\"" + plain + R"(A\"\\\u0001\n\t\u007f)" "\xC2\x80\xC3\xA9\xC3\xBF\xC3\x80" + plain + "\\\"\"");
 }
 
 struct LogNameCase {
