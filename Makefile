@@ -58,19 +58,41 @@ fuzz:
 	$(BUILD_FUZZ)/kvt_fuzz_load_log -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/kiss.dict \
 	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run fuzz/corpus
 
-# Speed of the loading pass on a generated log of about 60 MB against a plain
-# read and a plain write of the same bytes, then the peak memory of a load of
-# one million telemetry frames. The logs are made once and kept.
+# Speed and memory of the decoder, as ratios measured in one run:
+# - the command line without reports against a loop that reads the log and
+#   counts its FEND bytes, and --json to /dev/null against it without --json
+#   (whole processes, paired runs, on a log of a million telemetry frames);
+# - the loading pass with both reports against a plain write of the same
+#   report bytes (in one process, on a log of 240,000 frames with other
+#   stations' frames between);
+# - the window's record table per record at a million records, and the
+#   command line's peak memory on a small and on the large log.
+# The logs are made once and kept.
 BENCH_LOG     = $(BUILD_BENCH)/bench.kss
 MILLION_LOG   = $(BUILD_BENCH)/million.kss
+SMALL_LOG     = $(BUILD_BENCH)/small.kss
+BENCH_RUNS   ?= 9
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON \
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
-	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-peak-memory kvt-make-log
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
+	  kvt-table-memory kvt-make-log zevorin-kvt-decode
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
-	$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
-	$(BUILD_BENCH)/kvt-peak-memory $(MILLION_LOG)
+	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
+	@echo "Decoding without reports against the counting loop (speed = 1 / time ratio; goal: speed at least 0.40):"
+	@$(BUILD_BENCH)/kvt-process-bench $(BENCH_RUNS) "$(BUILD_BENCH)/zevorin-kvt-decode --no-reports $(MILLION_LOG)" \
+	  "$(BUILD_BENCH)/kvt-count-fends $(MILLION_LOG)"
+	@echo "--json to /dev/null against the plain decode (goal: at most 2):"
+	@$(BUILD_BENCH)/kvt-process-bench $(BENCH_RUNS) "$(BUILD_BENCH)/zevorin-kvt-decode --json --no-reports $(MILLION_LOG)" \
+	  "$(BUILD_BENCH)/zevorin-kvt-decode --no-reports $(MILLION_LOG)"
+	@echo "The command line's memory stays flat: --json on a million records against a thousand:"
+	@$(BUILD_BENCH)/kvt-process-bench 3 "$(BUILD_BENCH)/zevorin-kvt-decode --json --no-reports $(MILLION_LOG)" \
+	  "$(BUILD_BENCH)/zevorin-kvt-decode --json --no-reports $(SMALL_LOG)"
+	@echo "The window's record table:"
+	@$(BUILD_BENCH)/kvt-table-memory $(MILLION_LOG)
+	@echo "Decoding with both reports against a plain write of the same bytes:"
+	@$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
 
 # Pictures of the window, its menus and the Info window on the sample log,
 # taken under Xvfb, into docs/.

@@ -7,6 +7,23 @@
 
 namespace kvt {
 
+std::optional<IoFailure> WriteWhole(int fd, const std::string& path, std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const off_t before = ::lseek(fd, 0, SEEK_CUR);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      IoFailure failure = LastIoFailure(path);
+      if (written > 0 && before >= 0 && ::ftruncate(fd, before) == 0) ::lseek(fd, before, SEEK_SET);
+      return failure;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
 OutputFile::~OutputFile() { Close(); }
 
 std::optional<IoFailure> OutputFile::Create(const std::string& path) {
@@ -17,37 +34,17 @@ std::optional<IoFailure> OutputFile::Create(const std::string& path) {
   return std::nullopt;
 }
 
-void OutputFile::Adopt(UniqueFd fd, std::string path) {
-  Close();
-  fd_ = std::move(fd);
-  path_ = std::move(path);
-}
-
 std::optional<IoFailure> OutputFile::Flush() {
-  if (buffer_.empty()) return std::nullopt;
-  // Where the file ended before this flush: a write that fails halfway is
-  // taken back to there, so the file never ends inside the owner's text.
-  const off_t before = ::lseek(fd_.Get(), 0, SEEK_CUR);
-  std::size_t written = 0;
-  while (written < buffer_.size()) {
-    const ssize_t n = ::write(fd_.Get(), buffer_.data() + written, buffer_.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      IoFailure failure = LastIoFailure(path_);
-      if (written > 0 && before >= 0 && ::ftruncate(fd_.Get(), before) == 0) ::lseek(fd_.Get(), before, SEEK_SET);
-      return failure;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  buffer_.clear();
-  return std::nullopt;
+  std::optional<IoFailure> failure = WriteWhole(fd_.Get(), path_, buffer_.Text());
+  if (!failure) buffer_.Clear();
+  return failure;
 }
 
 std::optional<IoFailure> OutputFile::Close() {
   if (!fd_) return std::nullopt;
   std::optional<IoFailure> failure = Flush();
   if (fd_.Reset() != 0 && !failure) failure = LastIoFailure(path_);
-  buffer_.clear();
+  buffer_.Clear();
   return failure;
 }
 

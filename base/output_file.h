@@ -9,9 +9,14 @@
 #include <string_view>
 
 #include "base/io_failure.h"
+#include "base/text_chunk.h"
 #include "base/unique_fd.h"
 
 namespace kvt {
+
+// Writes all of `bytes` to `fd`. A write that fails halfway is taken back to
+// where the file ended before, so the file never ends inside `bytes`.
+std::optional<IoFailure> WriteWhole(int fd, const std::string& path, std::string_view bytes);
 
 class OutputFile {
  public:
@@ -22,16 +27,8 @@ class OutputFile {
 
   // Creates the file, or empties it if it exists.
   std::optional<IoFailure> Create(const std::string& path);
-  // Writes to a file the caller has opened.
-  void Adopt(UniqueFd fd, std::string path);
 
-  void Append(std::string_view text) { buffer_ += text; }
-  // Lets `write` append its text straight to the buffer.
-  template <typename Write>
-  void AppendWith(Write&& write) {
-    write(buffer_);
-  }
-  std::size_t Buffered() const { return buffer_.size(); }
+  void Append(std::string_view text) { buffer_.Append(text); }
 
   // Hands everything buffered to the system.
   std::optional<IoFailure> Flush();
@@ -41,7 +38,7 @@ class OutputFile {
  private:
   UniqueFd fd_;
   std::string path_;
-  std::string buffer_;
+  TextChunk buffer_;
 };
 
 }  // namespace kvt

@@ -7,10 +7,6 @@
 
 namespace kvt::bench {
 
-// Reads the file with read() through a buffer as large as the log reader's
-// and counts its FEND bytes.
-std::uint64_t CountFends(const std::string& path);
-
 // Writes `text` to `path` through a plain buffered stream.
 void WritePlain(const std::string& path, const std::string& text);
 

@@ -1,7 +1,7 @@
 // kvt_bench LOG: the loading pass on a large log, with and without its
-// reports, against two yardsticks measured in the same run: a loop that only
-// reads the log and counts its FEND bytes, and a plain buffered write of the
-// very report bytes the pass writes.
+// reports, against a plain buffered write of the very report bytes the pass
+// writes, measured in the same run. (The decoder against the plainest read
+// of the log is measured as whole processes: kvt-process-bench.)
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -15,15 +15,13 @@
 #include <string>
 
 #include "baselines.h"
-#include "decoder/decoding_state.h"
-#include "decoder/load_log.h"
+#include "pass/load_log.h"
 #include "reports/report_paths.h"
 
 namespace {
 
 using namespace kvt;
 
-constexpr const char* kCountLoop = "count FEND bytes (read loop)";
 constexpr const char* kDecode = "decode, no reports";
 constexpr const char* kDecodeWithReports = "decode, both reports, yield every 15 ms";
 constexpr const char* kDecodeWithReportsNoYield = "decode, both reports, no yields";
@@ -38,7 +36,10 @@ class BenchHost : public LoadHost {
   bool YieldDue() override {
     return yields_ && std::chrono::steady_clock::now() - lastYield_ >= std::chrono::milliseconds(15);
   }
-  void Yield() override { lastYield_ = std::chrono::steady_clock::now(); }
+  PassControl Yield() override {
+    lastYield_ = std::chrono::steady_clock::now();
+    return PassControl::Continue;
+  }
 
  private:
   bool reports_;
@@ -47,9 +48,9 @@ class BenchHost : public LoadHost {
 };
 
 LoadSummary Load(const std::string& log, bool reports, bool yields = true) {
-  DecodingState state;
+  LogFramer framer;
   BenchHost host(reports, yields);
-  return LoadLog(state, log, host);
+  return LoadLog(framer, log, host);
 }
 
 // Keeps the mean wall time of every benchmark for the ratios at the end.
@@ -102,10 +103,6 @@ int main(int argc, char** argv) {
   std::printf("log: %s, %lld bytes, %d telemetry records; reports: %lld bytes\n", log.c_str(),
               static_cast<long long>(logBytes), once.recordCount, static_cast<long long>(reportBytes));
 
-  Register(kCountLoop, [&](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(bench::CountFends(log));
-    state.SetBytesProcessed(state.iterations() * logBytes);
-  });
   Register(kDecode, [&](benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Load(log, false).recordCount);
     state.SetBytesProcessed(state.iterations() * logBytes);
@@ -131,13 +128,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const double count = reporter.Seconds(kCountLoop);
   const double decode = reporter.Seconds(kDecode);
   const double plainWrite = reporter.Seconds(kPlainWrite);
-  std::printf("\ndecoding speed / counting-loop speed: %.3f (goal: at least 0.200)\n", count / decode);
-  for (const char* name : {kDecodeWithReports, kDecodeWithReportsNoYield}) {
+  for (const char* name : {kDecodeWithReportsNoYield, kDecodeWithReports}) {
     const double withReports = reporter.Seconds(name);
-    std::printf("%s: time / plain-write time: %.2f (goal: at most 2); time the reports add / plain-write time: %.2f\n",
+    std::printf("  %s: time / plain-write time: %.2f (goal: at most 1.6); time the reports add / plain-write "
+                "time: %.2f\n",
                 name, withReports / plainWrite, (withReports - decode) / plainWrite);
   }
   return 0;

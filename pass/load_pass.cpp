@@ -86,7 +86,8 @@ bool LoadPass::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
       ++summary_.timestampFrames;
       currentTimestamp_.assign(TimestampText(frame));
       if (host_.ReportSwitchOn() && reports_.ReportsOpen()) {
-        reports_.AppendReport([&](std::string& out) { formatter_.AppendTimestampLines(out, currentTimestamp_); });
+        reports_.WriteReport(ReportFormatter::MaxTimestampLines(currentTimestamp_.size()),
+                             [&](char* out) { return ReportFormatter::WriteTimestampLines(out, currentTimestamp_); });
       }
       break;
     case kDataFrame:
@@ -112,12 +113,15 @@ void LoadPass::Telemetry(const FrameBuffer& frame) {
   if (!reports_.ReportsOpen()) return;
 
   // The switch is read anew before the block and again before the line.
-  FillRecord(payload, currentTimestamp_, record_);
   if (host_.ReportSwitchOn()) {
-    reports_.AppendReport([&](std::string& out) { formatter_.AppendFrameBlock(out, record_); });
+    reports_.WriteReport(ReportFormatter::kMaxFrameBlock,
+                         [&](char* out) { return formatter_.WriteFrameBlock(out, payload); });
   }
   if (host_.ReportSwitchOn()) {
-    reports_.AppendCsv([&](std::string& out) { formatter_.AppendCsvLine(out, record_, host_.Comment()); });
+    const std::string_view comment = host_.Comment();
+    reports_.WriteCsv(ReportFormatter::MaxCsvLine(comment.size()), [&](char* out) {
+      return formatter_.WriteCsvLine(out, payload, currentTimestamp_, comment);
+    });
   }
 }
 

@@ -59,7 +59,6 @@ class LoadPass : private FrameSink {
 
   ReportFormatter formatter_;
   ReportWriter reports_;
-  TelemetryRecord record_;  // reused from frame to frame for the reports
 };
 
 }  // namespace kvt

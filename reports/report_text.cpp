@@ -1,11 +1,12 @@
 #include "reports/report_text.h"
 
 #include <cassert>
-#include <cmath>
+#include <charconv>
+#include <cstring>
 
-#include "decoder/channels.h"
 #include "base/number_format.h"
 #include "base/program.h"
+#include "decoder/channels.h"
 
 namespace kvt {
 namespace {
@@ -14,9 +15,42 @@ namespace {
 constexpr std::size_t kCsvTimestampStart = 5;
 constexpr std::size_t kCsvTimestampLength = 23;
 
+// A literal: its size is known here, so the copy is a few moves.
+template <std::size_t N>
+char* Put(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+char* Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
 void AddLine(std::string& out, std::string_view line) {
   out += line;
   out += kLineEnd;
+}
+
+bool NeedsQuotes(std::string_view text) { return text.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+char* WriteCsvField(char* out, std::string_view text) {
+  if (!NeedsQuotes(text)) return Put(out, text);
+  *out++ = '"';
+  for (const char ch : text) {
+    if (ch == '"') *out++ = '"';
+    *out++ = ch;
+  }
+  *out++ = '"';
+  return out;
+}
+
+// A text written by `write` into a buffer of `maxSize` bytes.
+template <typename Write>
+std::string Written(std::size_t maxSize, Write&& write) {
+  std::string text(maxSize, '\0');
+  text.resize(static_cast<std::size_t>(write(text.data()) - text.data()));
+  return text;
 }
 
 }  // namespace
@@ -27,13 +61,9 @@ bool BitIsSet(std::int32_t value, int n) {
   return (value & (std::int32_t{1} << n)) != 0;
 }
 
-void AppendBitString(std::string& out, std::int32_t b) {
-  for (int n = 7; n >= 0; --n) out += BitIsSet(b, n) ? '1' : '0';
-}
-
 std::string BitString(std::int32_t b) {
   std::string bits;
-  AppendBitString(bits, b);
+  for (int n = 7; n >= 0; --n) bits += BitIsSet(b, n) ? '1' : '0';
   return bits;
 }
 
@@ -46,35 +76,12 @@ std::string ReportHeader() {
 }
 
 std::string TimestampLines(std::string_view timestamp) {
-  std::string out;
-  ReportFormatter::AppendTimestampLines(out, timestamp);
-  return out;
-}
-
-bool NeedsQuotes(std::string_view text) {
-  for (const char ch : text) {
-    if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') return true;
-  }
-  return false;
-}
-
-void AppendCsvField(std::string& out, std::string_view text) {
-  if (!NeedsQuotes(text)) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char ch : text) {
-    if (ch == '"') out += '"';
-    out += ch;
-  }
-  out += '"';
+  return Written(ReportFormatter::MaxTimestampLines(timestamp.size()),
+                 [&](char* out) { return ReportFormatter::WriteTimestampLines(out, timestamp); });
 }
 
 std::string CsvField(std::string_view text) {
-  std::string out;
-  AppendCsvField(out, text);
-  return out;
+  return Written(2 * text.size() + 2, [&](char* out) { return WriteCsvField(out, text); });
 }
 
 std::string CsvHeader() {
@@ -87,87 +94,78 @@ std::string CsvHeader() {
   return out;
 }
 
-ReportFormatter::ReportFormatter(std::string decimalMark) : decimalMark_(std::move(decimalMark)) {}
-
-std::string ReportFormatter::ReportLine(int channel, double value) const {
-  std::string line(Channels[channel].Name);
-  line += ":  ";
-  line += FormatTwoDecimals(value, decimalMark_);
-  line += ' ';
-  line += Channels[channel].Unit;
-  line += kLineEnd;
-  return line;
+ReportFormatter::ShortText ReportFormatter::MakeShortText(std::string_view text) {
+  ShortText made;
+  assert(text.size() <= made.bytes.size());
+  made.length = static_cast<std::uint8_t>(text.copy(made.bytes.data(), made.bytes.size()));
+  return made;
 }
 
-std::string ReportFormatter::CsvValueField(int channel, double value) const {
-  std::string field = ",";
-  // "TX Power" is a whole number in the table.
-  AppendCsvField(field, channel == kTxPowerChannel ? FormatWholeNumber(value) : FormatTwoDecimals(value, decimalMark_));
-  return field;
+char* ReportFormatter::Put(char* out, const ShortText& text) {
+  std::memcpy(out, text.bytes.data(), text.bytes.size());
+  return out + text.length;
 }
 
-template <typename Make>
-const std::string& ReportFormatter::Cached(TextCache& cache, int channel, double value, Make make) {
-  // The raw byte the value came from, if it came from one; other values are not cached.
-  const ChannelInfo& info = Channels[channel];
-  const double raw = std::round((value - info.Offset) / info.Factor);
-  if (!(raw >= 0 && raw <= 255) || ChannelValue(channel, static_cast<std::uint8_t>(raw)) != value) {
-    uncached_ = make(channel, value);
-    return uncached_;
+ReportFormatter::ReportFormatter(std::string_view decimalMark) {
+  for (int b = 0; b < 256; ++b) {
+    const auto raw = static_cast<std::uint8_t>(b);
+    for (int c = 0; c < kChannelCount; ++c) {
+      const double value = ChannelValue(c, raw);
+      const std::string twoDecimals = FormatTwoDecimals(value, decimalMark);
+      reportLines_[c][b] = MakeShortText(std::string(Channels[c].Name) + ":  " + twoDecimals + " " +
+                                         std::string(Channels[c].Unit) + std::string(kLineEnd));
+      // "TX Power" is a whole number in the table.
+      csvFields_[c][b] = MakeShortText("," + CsvField(c == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
+    }
+    const std::string bits = BitString(b);
+    bits.copy(bitStrings_[b].data(), bitStrings_[b].size());
   }
-  std::string& text = cache[channel][static_cast<std::size_t>(raw)];
-  if (text.empty()) text = make(channel, value);
-  return text;
 }
 
-void ReportFormatter::AppendTimestampLines(std::string& out, std::string_view timestamp) {
-  AddLine(out, timestamp);
-  AddLine(out, "");
+char* ReportFormatter::WriteTimestampLines(char* out, std::string_view timestamp) {
+  out = kvt::Put(out, timestamp);
+  return kvt::Put(out, "\r\n\r\n");
 }
 
-void ReportFormatter::AppendFrameBlock(std::string& out, const TelemetryRecord& record) {
-  out += "EDAC               :  ";
-  out += std::to_string(record.Edac);
-  out += kLineEnd;
-  out += "Status (LowByte)   :  ";
-  AppendBitString(out, record.StatusLow);
-  out += kLineEnd;
-  out += "Status (HighByte)  :  ";
-  AppendBitString(out, record.StatusHigh);
-  out += kLineEnd;
-  out += kLineEnd;
-  for (int c = 0; c < kChannelCount; ++c) {
-    out += Cached(reportLines_, c, record.Values[c], [this](int ch, double v) { return ReportLine(ch, v); });
-  }
-  out += kLineEnd;
-  out.append(57, '-');
-  out += kLineEnd;
+char* ReportFormatter::WriteFrameBlock(char* out, const Payload& payload) const {
+  out = kvt::Put(out, "EDAC               :  ");
+  out = std::to_chars(out, out + 8, payload[kEdacHighIndex] * 256u + payload[kEdacLowIndex]).ptr;
+  out = kvt::Put(out, "\r\nStatus (LowByte)   :  ");
+  out = kvt::Put(out, std::string_view(bitStrings_[payload[kStatusLowIndex]].data(), 8));
+  out = kvt::Put(out, "\r\nStatus (HighByte)  :  ");
+  out = kvt::Put(out, std::string_view(bitStrings_[payload[kStatusHighIndex]].data(), 8));
+  out = kvt::Put(out, "\r\n\r\n");
+  for (int c = 0; c < kChannelCount; ++c) out = Put(out, reportLines_[c][payload[PayloadIndexOf(c)]]);
+  return kvt::Put(out, "\r\n---------------------------------------------------------\r\n");
 }
 
-void ReportFormatter::AppendCsvLine(std::string& out, const TelemetryRecord& record, std::string_view comment) {
-  const std::string_view timestamp = record.Timestamp;
+char* ReportFormatter::WriteCsvLine(char* out, const Payload& payload, std::string_view timestamp,
+                                    std::string_view comment) {
   const std::string_view when = timestamp.size() > kCsvTimestampStart
                                     ? timestamp.substr(kCsvTimestampStart, kCsvTimestampLength)
                                     : std::string_view();
-  AppendCsvField(out, when);
-  out += ',';
-  AppendCsvField(out, comment);
-  for (int c = 0; c < kChannelCount; ++c) {
-    out += Cached(csvFields_, c, record.Values[c], [this](int ch, double v) { return CsvValueField(ch, v); });
+  out = WriteCsvField(out, when);
+  *out++ = ',';
+  // The comment seldom changes: its field is made again only when it does.
+  if (comment != comment_) {
+    comment_ = comment;
+    quotedComment_ = CsvField(comment);
   }
-  out += kLineEnd;
+  out = kvt::Put(out, quotedComment_);
+  for (int c = 0; c < kChannelCount; ++c) out = Put(out, csvFields_[c][payload[PayloadIndexOf(c)]]);
+  return kvt::Put(out, "\r\n");
 }
 
-std::string FrameBlock(const TelemetryRecord& record, std::string_view decimalMark) {
-  std::string out;
-  ReportFormatter(std::string(decimalMark)).AppendFrameBlock(out, record);
-  return out;
+std::string FrameBlock(const Payload& payload, std::string_view decimalMark) {
+  const ReportFormatter formatter(decimalMark);
+  return Written(ReportFormatter::kMaxFrameBlock, [&](char* out) { return formatter.WriteFrameBlock(out, payload); });
 }
 
-std::string CsvLine(const TelemetryRecord& record, std::string_view comment, std::string_view decimalMark) {
-  std::string out;
-  ReportFormatter(std::string(decimalMark)).AppendCsvLine(out, record, comment);
-  return out;
+std::string CsvLine(const Payload& payload, std::string_view timestamp, std::string_view comment,
+                    std::string_view decimalMark) {
+  ReportFormatter formatter(decimalMark);
+  return Written(ReportFormatter::MaxCsvLine(comment.size()),
+                 [&](char* out) { return formatter.WriteCsvLine(out, payload, timestamp, comment); });
 }
 
 }  // namespace kvt

@@ -3,6 +3,7 @@
 // ends with CR LF.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,6 @@ bool BitIsSet(std::int32_t value, int n);
 
 // Eight "0"/"1" characters, most significant bit first.
 std::string BitString(std::int32_t b);
-void AppendBitString(std::string& out, std::int32_t b);
 
 // .tlm: the three header lines.
 std::string ReportHeader();
@@ -26,41 +26,49 @@ std::string TimestampLines(std::string_view timestamp);
 // .csv: the header line.
 std::string CsvHeader();
 
-// The per-frame texts of both files, for one decimal mark. A channel takes
-// only 256 values, so the text of each value's line and field is made once
-// and then reused: formatting is most of the cost of writing the reports.
+// The per-frame texts of both files, for one decimal mark, written straight
+// into a file's buffer. A channel takes only 256 values, so the text of each
+// value's line and field is made once, when the formatter is made:
+// formatting is most of the cost of writing the reports.
 class ReportFormatter {
  public:
-  explicit ReportFormatter(std::string decimalMark);
+  explicit ReportFormatter(std::string_view decimalMark);
 
-  // .tlm: appends a timestamp frame's text and an empty line.
-  static void AppendTimestampLines(std::string& out, std::string_view timestamp);
-  // .tlm: appends the thirteen lines of one telemetry frame.
-  void AppendFrameBlock(std::string& out, const TelemetryRecord& record);
-  // .csv: appends one line of nine fields.
-  void AppendCsvLine(std::string& out, const TelemetryRecord& record, std::string_view comment);
+  // The most a frame block takes, and a CSV line with a comment of `commentSize` bytes.
+  static constexpr std::size_t kMaxFrameBlock = 1024;
+  static std::size_t MaxCsvLine(std::size_t commentSize) { return 512 + 2 * commentSize; }
+  static std::size_t MaxTimestampLines(std::size_t timestampSize) { return timestampSize + 4; }
+
+  // .tlm: a timestamp frame's text and an empty line.
+  static char* WriteTimestampLines(char* out, std::string_view timestamp);
+  // .tlm: the thirteen lines of one telemetry frame.
+  char* WriteFrameBlock(char* out, const Payload& payload) const;
+  // .csv: one line of nine fields: characters 6 to 28 of the timestamp, the
+  // comment, the seven values ("TX Power" as a whole number).
+  char* WriteCsvLine(char* out, const Payload& payload, std::string_view timestamp, std::string_view comment);
 
  private:
-  // The text of channel c's value: "name:  value unit" CR LF in the report,
-  // "," and the field in the table.
-  std::string ReportLine(int channel, double value) const;
-  std::string CsvValueField(int channel, double value) const;
-  using TextCache = std::array<std::array<std::string, 256>, kChannelCount>;
-  template <typename Make>
-  const std::string& Cached(TextCache& cache, int channel, double value, Make make);
+  // A short text in a fixed-size slot, so that copying it is a fixed-size copy.
+  struct ShortText {
+    std::array<char, 48> bytes{};
+    std::uint8_t length = 0;
+  };
+  static ShortText MakeShortText(std::string_view text);
+  static char* Put(char* out, const ShortText& text);
 
-  std::string decimalMark_;
-  std::string uncached_;
-  TextCache reportLines_;
-  TextCache csvFields_;
+  std::array<std::array<ShortText, 256>, kChannelCount> reportLines_;  // "name:  value unit" CR LF
+  std::array<std::array<ShortText, 256>, kChannelCount> csvFields_;    // "," and the field
+  std::array<std::array<char, 8>, 256> bitStrings_;
+  std::string comment_;        // the comment last written,
+  std::string quotedComment_;  // and its CSV field
 };
 
 // One-off forms of the above.
-std::string FrameBlock(const TelemetryRecord& record, std::string_view decimalMark);
-std::string CsvLine(const TelemetryRecord& record, std::string_view comment, std::string_view decimalMark);
+std::string FrameBlock(const Payload& payload, std::string_view decimalMark);
+std::string CsvLine(const Payload& payload, std::string_view timestamp, std::string_view comment,
+                    std::string_view decimalMark);
 
 // A CSV field, quoted when it holds ",", '"', CR or LF (inner quotes doubled).
 std::string CsvField(std::string_view text);
-void AppendCsvField(std::string& out, std::string_view text);
 
 }  // namespace kvt

@@ -68,8 +68,12 @@ std::string RefusalText(ReportRefusal refusal, const std::string& path) {
   return {};
 }
 
+ReportWriter::ReportWriter() = default;
+
+ReportWriter::~ReportWriter() { Finish(); }
+
 ReportStart ReportWriter::Start(const ReportPaths& paths) {
-  open_ = false;
+  Finish();
   ReportStart start;
   const std::string* const names[] = {&paths.ReportPath, &paths.CsvPath};
   OpenedReport opened[2];
@@ -98,40 +102,56 @@ ReportStart ReportWriter::Start(const ReportPaths& paths) {
       return start;
     }
   }
-  report_.Adopt(std::move(opened[0].fd), paths.ReportPath);
-  csv_.Adopt(std::move(opened[1].fd), paths.CsvPath);
-  report_.Append(ReportHeader());
-  csv_.Append(CsvHeader());
+  report_ = File{std::move(opened[0].fd), paths.ReportPath, {}};
+  csv_ = File{std::move(opened[1].fd), paths.CsvPath, {}};
+  report_.text.Append(ReportHeader());
+  csv_.text.Append(CsvHeader());
+  writer_ = std::make_unique<BackgroundWriter>();
   open_ = true;
   start.failure = Flush();
   return start;
 }
 
-std::optional<IoFailure> ReportWriter::Fail(std::optional<IoFailure> failure) {
-  if (failure) {
-    open_ = false;
-    report_.Close();
-    csv_.Close();
+std::optional<IoFailure> ReportWriter::HandOver() {
+  for (File* file : {&report_, &csv_}) {
+    if (file->text.Empty()) continue;
+    writer_->Queue(file->fd.Get(), file->path, std::move(file->text));
+    file->text = writer_->Spare();
   }
-  return failure;
-}
-
-std::optional<IoFailure> ReportWriter::EndFrame() {
-  if (!open_ || report_.Buffered() + csv_.Buffered() < kWriteThreshold) return std::nullopt;
-  return Flush();
+  return Fail(writer_->TakeFailure());
 }
 
 std::optional<IoFailure> ReportWriter::Flush() {
   if (!open_) return std::nullopt;
-  if (auto failure = report_.Flush()) return Fail(failure);
-  return Fail(csv_.Flush());
+  if (auto failure = HandOver()) return failure;
+  return Fail(writer_->Wait());
+}
+
+std::optional<IoFailure> ReportWriter::Fail(std::optional<IoFailure> failure) {
+  if (failure) Close();
+  return failure;
+}
+
+void ReportWriter::Close() {
+  open_ = false;
+  // The thread may still be writing to the files: it finishes first.
+  if (writer_) writer_->Wait();
+  writer_.reset();
+  report_ = File{};
+  csv_ = File{};
 }
 
 std::optional<IoFailure> ReportWriter::Finish() {
   if (!open_) return std::nullopt;
+  std::optional<IoFailure> failure = Flush();
+  if (!open_) return failure;  // the flush failed and closed them
   open_ = false;
-  std::optional<IoFailure> failure = report_.Close();
-  if (auto csvFailure = csv_.Close(); !failure) failure = csvFailure;
+  writer_.reset();
+  for (File* file : {&report_, &csv_}) {
+    if (file->fd.Reset() != 0 && !failure) failure = LastIoFailure(file->path);
+  }
+  report_ = File{};
+  csv_ = File{};
   return failure;
 }
 

@@ -8,10 +8,7 @@ namespace kvt {
 namespace {
 
 // EDAC 513, status 0x81 / 0x42, channel bytes 2, 100, 160, 7, 100, 200, 9.
-TelemetryRecord SampleRecord(std::string timestamp) {
-  Payload payload{0x02, 0x01, 0x81, 0x42, 0, 2, 0, 100, 0, 160, 0, 7, 0, 100, 0, 200, 0, 9};
-  return FillRecord(payload, timestamp);
-}
+const Payload kSample{0x02, 0x01, 0x81, 0x42, 0, 2, 0, 100, 0, 160, 0, 7, 0, 100, 0, 200, 0, 9};
 
 TEST(BitString, MostSignificantBitFirst) {
   EXPECT_EQ(BitString(0x81), "10000001");
@@ -43,7 +40,7 @@ TEST(ReportText, FrameBlockIsThirteenLines) {
       "+10V RX Bus        :  0.50 V\r\n"
       "\r\n" +
       std::string(57, '-') + "\r\n";
-  EXPECT_EQ(FrameBlock(SampleRecord("x"), "."), expected);
+  EXPECT_EQ(FrameBlock(kSample, "."), expected);
 }
 
 TEST(CsvText, HeaderKeepsTheNamesTrailingSpaces) {
@@ -72,7 +69,7 @@ TEST(CsvText, Lines) {
        ",AB1CD,\"8,17\",\"387,80\",\"-4,20\",7,\"3,24\",\"8,99\",\"0,50\"\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CsvLine(SampleRecord(c.timestamp), c.comment, c.mark), c.line) << c.name;
+    EXPECT_EQ(CsvLine(kSample, c.timestamp, c.comment, c.mark), c.line) << c.name;
   }
 }
 
