@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "decoder/station_log.h"
+
 namespace kvt {
 namespace {
 
@@ -10,12 +12,17 @@ constexpr std::uint8_t kSsidBits = 0x1E;
 static_assert(sizeof kTelemetrySource - 1 == kCallsignLength && sizeof kTelemetryDestination - 1 == kCallsignLength,
               "full-length callsigns: no padding spaces to trim");
 
-bool AddressIs(const FrameBuffer& frame, int position, const char (&callsign)[kCallsignLength + 1]) {
+// The address field at `field` (6 callsign bytes, then the SSID byte).
+bool AddressIs(const std::uint8_t* field, const char (&callsign)[kCallsignLength + 1]) {
   for (int i = 0; i < kCallsignLength; ++i) {
-    if ((frame[position + i] >> 1) != static_cast<std::uint8_t>(callsign[i])) return false;
+    if ((field[i] >> 1) != static_cast<std::uint8_t>(callsign[i])) return false;
   }
-  return (frame[position + kSsidOffset] & kSsidBits) == 0;
+  return (field[kSsidOffset] & kSsidBits) == 0;
 }
+
+constexpr int kBinaryTimestampLength = 10;
+constexpr std::int64_t kEarliestTimestamp = 946684800000;   // 2000-01-01 00:00:00 UTC
+constexpr std::int64_t kLatestTimestamp = 4102444800000;    // 2100-01-01 00:00:00 UTC, excluded
 
 }  // namespace
 
@@ -27,9 +34,36 @@ std::string_view TimestampText(const FrameBuffer& frame) {
   return {reinterpret_cast<const char*>(noLayer3 + 1), static_cast<std::size_t>(last - (noLayer3 + 1))};
 }
 
+std::optional<std::int64_t> BinaryTimestamp(const FrameBuffer& frame) {
+  if (frame.length != kBinaryTimestampLength) return std::nullopt;
+  std::uint64_t milliseconds = 0;
+  for (int position = 2; position <= 9; ++position) milliseconds = (milliseconds << 8) | frame[position];
+  if (milliseconds < static_cast<std::uint64_t>(kEarliestTimestamp) ||
+      milliseconds >= static_cast<std::uint64_t>(kLatestTimestamp)) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(milliseconds);
+}
+
+void AssignTimestamp(const FrameBuffer& frame, std::string& timestamp) {
+  if (const auto milliseconds = BinaryTimestamp(frame)) {
+    timestamp = ReceptionText(*milliseconds);
+  } else {
+    timestamp.assign(TimestampText(frame));
+  }
+}
+
 bool IsTelemetryFrame(const FrameBuffer& frame) {
-  return frame.length == kTelemetryFrameLength && AddressIs(frame, kDestinationPosition, kTelemetryDestination) &&
-         AddressIs(frame, kSourcePosition, kTelemetrySource);
+  return frame.length == kTelemetryFrameLength &&
+         AddressIs(frame.At(kDestinationPosition), kTelemetryDestination) &&
+         AddressIs(frame.At(kSourcePosition), kTelemetrySource);
+}
+
+bool IsTelemetryAx25(std::span<const std::uint8_t> ax25) {
+  // The frame's positions less the command byte before it and the FEND after it.
+  constexpr std::size_t kAx25Size = kTelemetryFrameLength - 2;
+  return ax25.size() == kAx25Size && AddressIs(ax25.data() + kDestinationPosition - 2, kTelemetryDestination) &&
+         AddressIs(ax25.data() + kSourcePosition - 2, kTelemetrySource);
 }
 
 Payload PayloadOf(const FrameBuffer& frame) {

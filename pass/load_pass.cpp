@@ -84,7 +84,7 @@ bool LoadPass::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
   switch (frame[kCommandPosition]) {
     case kTimestampFrame:
       ++summary_.timestampFrames;
-      currentTimestamp_.assign(TimestampText(frame));
+      AssignTimestamp(frame, currentTimestamp_);
       if (host_.ReportSwitchOn() && reports_.ReportsOpen()) {
         reports_.WriteReport(ReportFormatter::MaxTimestampLines(currentTimestamp_.size()),
                              [&](char* out) { return ReportFormatter::WriteTimestampLines(out, currentTimestamp_); });

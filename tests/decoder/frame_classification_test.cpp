@@ -48,6 +48,42 @@ Bytes With(Bytes frame, int position, std::uint8_t value) {
   return frame;
 }
 
+// Binary timestamp frames: command 9, eight bytes of milliseconds, the FEND.
+Bytes BinaryStamp(std::uint64_t milliseconds, std::size_t bytes = 8) {
+  Bytes frame{0x09};
+  for (std::size_t i = bytes; i-- > 0;) frame.push_back(static_cast<std::uint8_t>(milliseconds >> (8 * i)));
+  frame.push_back(0xC0);
+  return frame;
+}
+
+TEST(TimestampOfAFrame, BinaryOrText) {
+  constexpr std::uint64_t k2000 = 946684800000;
+  constexpr std::uint64_t k2100 = 4102444800000;
+  struct Case {
+    const char* name;
+    Bytes frame;
+    std::string timestamp;
+  };
+  const Case cases[] = {
+      {"a reception time", BinaryStamp(1206800551250), "[RX] 2008-03-29 14:22:31.250 UTC"},
+      {"the first millisecond of 2000", BinaryStamp(k2000), "[RX] 2000-01-01 00:00:00.000 UTC"},
+      {"the last millisecond before 2100", BinaryStamp(k2100 - 1), "[RX] 2099-12-31 23:59:59.999 UTC"},
+      {"before 2000: the text rule", BinaryStamp(k2000 - 1), ""},
+      {"from 2100: the text rule", BinaryStamp(k2100), ""},
+      {"seven bytes", BinaryStamp(1206800551250, 7), ""},
+      {"nine bytes", BinaryStamp(1206800551250, 9), ""},
+      {"a text frame of the same length", {0x09, 0xF0, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 0xC0}, "ABCDEFG"},
+      // A frame cut off by the end of the log: the failed read takes position 10.
+      {"cut off after its eight bytes", With(BinaryStamp(1206800551250), 10, kFailedReadByte),
+       "[RX] 2008-03-29 14:22:31.250 UTC"},
+  };
+  for (const Case& c : cases) {
+    std::string timestamp = "earlier";
+    AssignTimestamp(WithFrame(c.frame), timestamp);
+    EXPECT_EQ(timestamp, c.timestamp) << c.name;
+  }
+}
+
 TEST(TelemetryTest, Cases) {
   const Bytes payload(18, 0x11);
   const Bytes telemetry = fixtures::DataFrameContents("RADIRO", "ZVORIN", payload) + Bytes{0xC0};
@@ -75,7 +111,12 @@ TEST(TelemetryTest, Cases) {
       {"control and protocol not examined", With(With(telemetry, kControlPosition, 0x13), kProtocolPosition, 0xCC),
        true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsTelemetryFrame(WithFrame(c.frame)), c.telemetry) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsTelemetryFrame(WithFrame(c.frame)), c.telemetry) << c.name;
+    // The AX.25 frame alone, as a modem hands it over: command byte and FEND left out.
+    const Bytes ax25(c.frame.begin() + 1, c.frame.end() - 1);
+    EXPECT_EQ(IsTelemetryAx25(ax25), c.telemetry) << c.name;
+  }
 }
 
 }  // namespace

@@ -106,6 +106,16 @@ TEST(Pass, RecordsCarryTheLastTimestampBeforeThem) {
   EXPECT_EQ(loaded.summary.timestampFrames, 2u);
 }
 
+TEST(Pass, BinaryTimestampFramesGiveTheirReceptionTime) {
+  LogFramer framer;
+  fixtures::RecordingHost host;
+  host.reportSwitch = false;
+  // As a modem writes it: command 9, then 2008-03-29 14:22:31.250 UTC in milliseconds, big-endian.
+  const Bytes binary = fixtures::Framed(Bytes{0x09, 0x00, 0x00, 0x01, 0x18, 0xFA, 0xEB, 0x0D, 0x52});
+  const Loaded loaded = Load(framer, binary + Telemetry(1), host);
+  EXPECT_EQ(loaded.timestamps, std::vector<std::string>{"[RX] 2008-03-29 14:22:31.250 UTC"});
+}
+
 TEST(Pass, TellsTheHostInOrder) {
   LogFramer framer;
   fixtures::RecordingHost host;
