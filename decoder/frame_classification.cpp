@@ -21,8 +21,6 @@ bool AddressIs(const std::uint8_t* field, const char (&callsign)[kCallsignLength
 }
 
 constexpr int kBinaryTimestampLength = 10;
-constexpr std::int64_t kEarliestTimestamp = 946684800000;   // 2000-01-01 00:00:00 UTC
-constexpr std::int64_t kLatestTimestamp = 4102444800000;    // 2100-01-01 00:00:00 UTC, excluded
 
 }  // namespace
 
@@ -38,10 +36,7 @@ std::optional<std::int64_t> BinaryTimestamp(const FrameBuffer& frame) {
   if (frame.length != kBinaryTimestampLength) return std::nullopt;
   std::uint64_t milliseconds = 0;
   for (int position = 2; position <= 9; ++position) milliseconds = (milliseconds << 8) | frame[position];
-  if (milliseconds < static_cast<std::uint64_t>(kEarliestTimestamp) ||
-      milliseconds >= static_cast<std::uint64_t>(kLatestTimestamp)) {
-    return std::nullopt;
-  }
+  if (milliseconds < kEarliestReceptionMs || milliseconds >= kLatestReceptionMs) return std::nullopt;
   return static_cast<std::int64_t>(milliseconds);
 }
 

@@ -13,6 +13,10 @@
 
 namespace kvt {
 
+// The reception times logs hold in binary form: [2000-01-01, 2100-01-01) UTC, in milliseconds.
+inline constexpr std::uint64_t kEarliestReceptionMs = 946684800000;
+inline constexpr std::uint64_t kLatestReceptionMs = 4102444800000;
+
 // "[RX] 2008-03-29 14:22:31.250 UTC" for a time in milliseconds since
 // 1970-01-01 UTC. Laid out so that characters 6..28 are the date and time to
 // the millisecond, 6..33 add the time zone and 17..24 are HH:MM:SS.

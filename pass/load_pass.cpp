@@ -19,7 +19,8 @@ LoadPass::~LoadPass() {
 }
 
 void LoadPass::Begin(const std::string& logPath) {
-  if (host_.ReportSwitchOn()) {
+  // Bytes that come from no file (a reception not recorded) have no reports.
+  if (!logPath.empty() && host_.ReportSwitchOn()) {
     const ReportPaths paths = ReportPathsFor(logPath);
     if (IsSameFile(logPath, paths.ReportPath) || IsSameFile(logPath, paths.CsvPath)) {
       summary_.reportsRefused = ReportRefusal::SameAsLog;
@@ -53,6 +54,8 @@ bool LoadPass::Feed(std::span<const std::uint8_t> bytes) {
   if (running_) AfterFrame();
   return running_;
 }
+
+void LoadPass::FlushReports() { Check(reports_.Flush()); }
 
 void LoadPass::ReadFailed(const IoFailure& failure) {
   summary_.ioFailed = true;

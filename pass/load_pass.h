@@ -33,6 +33,10 @@ class LoadPass : private FrameSink {
   // or the host said Stop.
   bool Feed(std::span<const std::uint8_t> bytes);
 
+  // The report files on disk hold every frame taken so far (a live log's
+  // frames are written as they come).
+  void FlushReports();
+
   // A read of the log failed: told to the host; End() follows.
   void ReadFailed(const IoFailure& failure);
 
