@@ -15,6 +15,7 @@ struct CommandLine {
   bool writeReports = true;
   std::optional<std::string> comment;  // --comment TEXT; else the settings file's
   bool json = false;
+  std::optional<std::string> importExport;  // --import EXPORT: the one log is written from it first
   std::vector<std::string> logs;       // in the order given
   std::string usageError;              // UsageError: what was wrong
 };

@@ -12,6 +12,7 @@
 #include "base/settings_comment.h"
 #include "cli/command_line.h"
 #include "cli/decode_log.h"
+#include "cli/import_export.h"
 #include "cli/locale_decimal_mark.h"
 #include "cli/output_stream.h"
 #include "cli/stop_signals.h"
@@ -66,9 +67,13 @@ int main(int argc, char** argv) {
 
   OutputStream out(STDOUT_FILENO);
   int status = 0;
-  for (const std::string& log : line.logs) {
-    status = std::max(status, ExitStatusOf(DecodeLog(log, settings, out)));
-    if (StopSignal() != 0) break;
+  if (line.importExport && !ImportExport(*line.importExport, line.logs.front(), settings.json, out)) {
+    status = 2;  // no log was written: nothing to decode
+  } else {
+    for (const std::string& log : line.logs) {
+      status = std::max(status, ExitStatusOf(DecodeLog(log, settings, out)));
+      if (StopSignal() != 0) break;
+    }
   }
   if (const auto failure = out.Finish()) {
     PrintError(failure->path, failure->systemText);

@@ -1,0 +1,176 @@
+#include "import/export_line.h"
+
+#include <array>
+#include <string>
+
+#include "decoder/station_log.h"
+
+namespace kvt {
+namespace {
+
+constexpr std::array<std::string_view, 11> kProblemTexts = {
+    "",                                           // None
+    "a line longer than 65536 bytes",             // TooLong
+    "a quote is not closed",                      // UnclosedQuote
+    "text after a closing quote",                 // TextAfterQuote
+    "no '|' or ',' between time and frame",       // NoDelimiter
+    "more than two fields",                       // ExtraFields
+    "no time of the form YYYY-MM-DD HH:MM:SS",    // BadTime
+    "no frame bytes",                             // NoFrame
+    "an odd number of hex digits",                // OddHexLength
+    "a character that is no hex digit",           // NotHex
+    "a frame longer than 510 bytes",              // FrameTooLong
+};
+static_assert(kProblemTexts.size() == static_cast<std::size_t>(LineProblem::FrameTooLong) + 1);
+static_assert(kMaxImportedFrameBytes == 510 && kMaxExportLineBytes == 65536, "the texts name the limits");
+
+// What a time may carry after its seconds and fraction: UTC, said or not.
+constexpr std::string_view kTimeZoneSuffixes[] = {"", "Z", "+00:00"};
+// "YYYY-MM-DD HH:MM:SS"
+constexpr std::size_t kDateTimeLength = 19;
+constexpr std::size_t kDateTimeSeparator = 10;
+constexpr std::size_t kMaxFractionDigits = 9;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The value of a hex digit, -1 for any other character.
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && IsBlank(text[at])) ++at;
+  return at;
+}
+
+std::string_view TrimEnd(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+struct Fields {
+  std::vector<std::string> values;
+  LineProblem problem = LineProblem::None;
+};
+
+// The line's fields, CSV style. `delimiter` is 0 until the first '|' or ','
+// outside quotes fixes it.
+Fields SplitFields(std::string_view line) {
+  Fields fields;
+  char delimiter = 0;
+  const auto isDelimiter = [&](char c) { return delimiter == 0 ? (c == '|' || c == ',') : c == delimiter; };
+  std::size_t at = 0;
+  for (;;) {
+    at = SkipBlanks(line, at);
+    std::string value;
+    if (at < line.size() && line[at] == '"') {
+      for (++at;; ++at) {
+        if (at == line.size()) return {{}, LineProblem::UnclosedQuote};
+        if (line[at] != '"') {
+          value += line[at];
+        } else if (at + 1 < line.size() && line[at + 1] == '"') {
+          value += '"';
+          ++at;
+        } else {
+          break;
+        }
+      }
+      at = SkipBlanks(line, at + 1);
+      if (at < line.size() && !isDelimiter(line[at])) return {{}, LineProblem::TextAfterQuote};
+    } else {
+      const std::size_t start = at;
+      while (at < line.size() && !isDelimiter(line[at])) ++at;
+      value = TrimEnd(line.substr(start, at - start));
+    }
+    fields.values.push_back(std::move(value));
+    if (at == line.size()) return fields;
+    delimiter = line[at++];
+  }
+}
+
+// A column header's first field: a word, no number ("timestamp", "Time (UTC)").
+bool IsHeaderField(std::string_view field) {
+  if (field.empty() || !IsLetter(field.front())) return false;
+  for (const char c : field) {
+    if (IsDigit(c)) return false;
+  }
+  return true;
+}
+
+LineProblem ReadHex(std::string_view text, std::vector<std::uint8_t>& bytes) {
+  std::size_t digits = 0;
+  int high = 0;
+  for (const char c : text) {
+    if (IsBlank(c)) continue;
+    const int value = HexValue(c);
+    if (value < 0) return LineProblem::NotHex;
+    if (digits++ % 2 == 0) {
+      high = value;
+    } else {
+      bytes.push_back(static_cast<std::uint8_t>(high * 16 + value));
+    }
+  }
+  if (digits == 0) return LineProblem::NoFrame;
+  if (digits % 2 != 0) return LineProblem::OddHexLength;
+  if (bytes.size() > kMaxImportedFrameBytes) return LineProblem::FrameTooLong;
+  return LineProblem::None;
+}
+
+ExportLine Bad(LineProblem problem) {
+  ExportLine line;
+  line.kind = ExportLine::Kind::Bad;
+  line.problem = problem;
+  return line;
+}
+
+}  // namespace
+
+std::string_view LineProblemText(LineProblem problem) { return kProblemTexts[static_cast<std::size_t>(problem)]; }
+
+std::optional<std::int64_t> ExportTimeMilliseconds(std::string_view text) {
+  if (text.size() < kDateTimeLength) return std::nullopt;
+  if (text[kDateTimeSeparator] != ' ' && text[kDateTimeSeparator] != 'T') return std::nullopt;
+  std::size_t end = kDateTimeLength;
+  if (end < text.size() && text[end] == '.') {
+    const std::size_t digitsStart = ++end;
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    const std::size_t digits = end - digitsStart;
+    if (digits == 0 || digits > kMaxFractionDigits) return std::nullopt;
+  }
+  bool knownSuffix = false;
+  for (const std::string_view suffix : kTimeZoneSuffixes) knownSuffix = knownSuffix || text.substr(end) == suffix;
+  if (!knownSuffix) return std::nullopt;
+
+  // The date and time as our timestamp texts hold them, read the same way.
+  std::string stamp = "[RX] ";
+  stamp += text.substr(0, end);
+  stamp[5 + kDateTimeSeparator] = ' ';
+  return ReceptionMilliseconds(stamp);
+}
+
+ExportLine ParseExportLine(std::string_view line, bool mayBeHeader) {
+  if (SkipBlanks(line, 0) == line.size()) return ExportLine{};
+
+  const Fields fields = SplitFields(line);
+  if (fields.problem != LineProblem::None) return Bad(fields.problem);
+  if (fields.values.size() < 2) return Bad(LineProblem::NoDelimiter);
+  if (fields.values.size() > 2) return Bad(LineProblem::ExtraFields);
+  if (mayBeHeader && IsHeaderField(fields.values[0])) return ExportLine{ExportLine::Kind::Header, {}, {}};
+
+  ExportLine parsed;
+  const auto time = ExportTimeMilliseconds(fields.values[0]);
+  if (!time) return Bad(LineProblem::BadTime);
+  parsed.frame.receivedMs = *time;
+  if (const LineProblem problem = ReadHex(fields.values[1], parsed.frame.ax25); problem != LineProblem::None) {
+    return Bad(problem);
+  }
+  parsed.kind = ExportLine::Kind::Frame;
+  return parsed;
+}
+
+}  // namespace kvt

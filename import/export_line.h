@@ -1,0 +1,79 @@
+#pragma once
+// One line of a frame export: the reception time, a delimiter, the frame in
+// hexadecimal. Telemetry databases export received frames this way, written
+// by a CSV writer:
+//
+//   2024-03-09 07:05:03|A4A4B2A4A6A460AE6C9E...
+//
+// What a line may hold:
+// - the delimiter '|' or ',': the first of the two outside quotes counts,
+//   the other is then ordinary text;
+// - exactly two fields, each optionally in double quotes (CSV style, ""
+//   inside stands for one "), with spaces or tabs around them;
+// - the time in UTC as "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS",
+//   with an optional fraction of a second (1 to 9 digits, counted to the
+//   millisecond, the rest cut off) and an optional "Z" or "+00:00";
+// - the frame as hexadecimal digits, either case, spaces and tabs anywhere
+//   between them: an AX.25 frame without KISS framing and without its check
+//   sequence, 1 to kMaxImportedFrameBytes bytes.
+// A line of nothing but spaces and tabs is blank. The caller has taken the
+// line end off (a CR before the LF included).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "decoder/frame_layout.h"
+
+namespace kvt {
+
+// The longest line read; a longer one is a bad line. A frame of the longest
+// kind takes 1020 hex digits; this leaves room for spaces between them.
+inline constexpr std::size_t kMaxExportLineBytes = 64 * 1024;
+
+// The longest frame a log can hold: its data frame (command byte, the frame,
+// the closing FEND) must fit the decoder's 512 positions, or the whole log
+// would read as "no kiss file".
+inline constexpr std::size_t kMaxImportedFrameBytes = kFrameCapacity - 2;
+
+// Why a line was not read. The texts are in LineProblemText().
+enum class LineProblem {
+  None,
+  TooLong,         // the line is longer than kMaxExportLineBytes
+  UnclosedQuote,   // a quoted field has no closing quote
+  TextAfterQuote,  // something other than the delimiter follows a closing quote
+  NoDelimiter,     // neither '|' nor ','
+  ExtraFields,     // more than two fields
+  BadTime,         // the first field is no time of the forms above
+  NoFrame,         // the second field holds no hex digit
+  OddHexLength,    // an odd number of hex digits
+  NotHex,          // a character that is neither a hex digit nor a space
+  FrameTooLong,    // more than kMaxImportedFrameBytes bytes
+};
+
+std::string_view LineProblemText(LineProblem problem);
+
+struct ExportFrame {
+  std::int64_t receivedMs = 0;     // milliseconds since 1970-01-01 UTC
+  std::vector<std::uint8_t> ax25;  // the frame's bytes
+  friend bool operator==(const ExportFrame&, const ExportFrame&) = default;
+};
+
+struct ExportLine {
+  enum class Kind { Frame, Header, Blank, Bad };
+  Kind kind = Kind::Blank;
+  ExportFrame frame;                       // Kind::Frame
+  LineProblem problem = LineProblem::None;  // Kind::Bad
+};
+
+// Reads one line. `mayBeHeader`: the line is the first that is not blank, so
+// a column header (two fields, the first starting with a letter and holding
+// no digit, as "timestamp|frame") is taken as one rather than as a bad line.
+ExportLine ParseExportLine(std::string_view line, bool mayBeHeader);
+
+// A time of the forms above, in milliseconds since 1970-01-01 UTC.
+std::optional<std::int64_t> ExportTimeMilliseconds(std::string_view text);
+
+}  // namespace kvt
