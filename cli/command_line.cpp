@@ -8,6 +8,47 @@ namespace {
 constexpr std::string_view kCommentOption = "--comment";
 constexpr std::string_view kImportOption = "--import";
 
+// Options that take a value, as "--name VALUE" or "--name=VALUE": the value, or
+// nothing when `arg` is not this option. A missing value is a usage error.
+struct ValueOption {
+  std::string_view name;
+  std::optional<std::string>* value;
+};
+
+// "HOST:PORT", "[::1]:8001": the host and the port (1..65535), or an error.
+std::optional<std::string> SplitAddress(std::string_view text, std::string& host, std::string& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
+    return "'--live' needs HOST:PORT, such as localhost:8001";
+  }
+  std::string_view hostPart = text.substr(0, colon);
+  if (hostPart.size() >= 2 && hostPart.front() == '[' && hostPart.back() == ']') {
+    hostPart = hostPart.substr(1, hostPart.size() - 2);
+  }
+  const std::string_view portPart = text.substr(colon + 1);
+  long number = 0;
+  for (const char ch : portPart) {
+    if (ch < '0' || ch > '9' || number > 65535) return "the port of '--live' must be a number from 1 to 65535";
+    number = number * 10 + (ch - '0');
+  }
+  if (number < 1 || number > 65535) return "the port of '--live' must be a number from 1 to 65535";
+  host = hostPart;
+  port = portPart;
+  return std::nullopt;
+}
+
+// A whole number in [low, high], or nothing.
+std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  long number = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    number = number * 10 + (ch - '0');
+  }
+  if (number < low || number > high) return std::nullopt;
+  return number;
+}
+
 CommandLine UsageError(std::string message) {
   CommandLine line;
   line.action = CommandLine::Action::UsageError;
@@ -20,9 +61,26 @@ CommandLine UsageError(std::string message) {
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
+  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position;
+  const ValueOption valueOptions[] = {{"--live", &live},         {"--record", &record},   {"--kiss-port", &kissPort},
+                                      {"--share", &shareUrl},    {"--norad", &norad},     {"--callsign", &callsign},
+                                      {"--position", &position}};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
-    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+    const ValueOption* valueOption = nullptr;
+    for (const ValueOption& option : valueOptions) {
+      if (arg == option.name || (arg.starts_with(option.name) && arg.substr(option.name.size()).starts_with("="))) {
+        valueOption = &option;
+      }
+    }
+    if (!optionsEnded && valueOption != nullptr) {
+      if (arg == valueOption->name) {
+        if (i + 1 == arguments.size()) return UsageError("option '" + std::string(arg) + "' needs a value");
+        *valueOption->value = arguments[++i];
+      } else {
+        *valueOption->value = std::string(arg.substr(valueOption->name.size() + 1));
+      }
+    } else if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
       line.logs.emplace_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
@@ -50,6 +108,34 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
+  const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position;
+  if (!live && liveOnly) {
+    return UsageError("the options --record, --kiss-port, --share, --norad, --callsign and --position go with --live");
+  }
+  if (live) {
+    if (!line.logs.empty()) return UsageError("--live takes no LOG; record into one with --record LOG");
+    if (line.importExport) return UsageError("--live and --import do not go together");
+    CommandLine::Live settings;
+    if (auto error = SplitAddress(*live, settings.host, settings.port)) return UsageError(*error);
+    settings.record = record.value_or("");
+    if (kissPort) {
+      settings.kissPort = WholeNumber(*kissPort, 0, 15);
+      if (!settings.kissPort) return UsageError("--kiss-port must be a number from 0 to 15");
+    }
+    if (norad) {
+      settings.norad = WholeNumber(*norad, 1, 999999999);
+      if (!settings.norad) return UsageError("--norad must be a catalogue number, such as 25544");
+    }
+    if (shareUrl && (!norad || !position)) {
+      return UsageError("--share needs --norad N and --position LAT,LON (and --callsign C, or a comment)");
+    }
+    if (!shareUrl && (norad || callsign || position)) return UsageError("--norad, --callsign and --position go with --share");
+    settings.shareUrl = shareUrl;
+    settings.callsign = callsign;
+    settings.position = position;
+    line.live = settings;
+    return line;
+  }
   if (line.logs.empty()) return UsageError("no log file given");
   if (line.importExport && line.logs.size() != 1) return UsageError("option '--import' takes exactly one LOG");
   return line;
@@ -58,6 +144,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 std::string UsageText() {
   return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
          "  or:  zevorin-kvt-decode --import EXPORT [--no-reports] [--comment TEXT] [--json] LOG\n"
+         "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [--no-reports]\n"
+         "                          [--comment TEXT] [--json] [--share URL --norad N --callsign C\n"
+         "                          --position LAT,LON]\n"
          "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
          "after the other, and prints one summary line per log. Beside each LOG it\n"
          "writes a text report (.tlm) and a CSV table (.csv), named after the log's\n"
@@ -69,6 +158,18 @@ std::string UsageText() {
          "  --json          print one JSON object per log instead (JSON Lines)\n"
          "  --import EXPORT  write LOG, which must not exist yet, from a frame\n"
          "                   export of a telemetry database, then decode it\n"
+         "  --live HOST:PORT  receive frames from a modem's KISS TCP port (Dire Wolf:\n"
+         "                    8001, soundmodem and gr-satellites: 8100) and decode\n"
+         "                    them as they come, until SIGINT or SIGTERM\n"
+         "  --record LOG    with --live: append every frame received to LOG, as our\n"
+         "                  logs hold them, and write its reports as frames come\n"
+         "  --kiss-port N   with --live: only frames of KISS port N (0-15)\n"
+         "  --share URL     with --live: send each telemetry frame received to a\n"
+         "                  telemetry database (SiDS), such as\n"
+         "                  https://db.satnogs.org/api/telemetry/\n"
+         "  --norad N       the satellite's NORAD catalogue number, for --share\n"
+         "  --callsign C    the station's call sign for --share (default: the comment)\n"
+         "  --position LAT,LON  the station's position in decimal degrees, for --share\n"
          "  --help          print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
@@ -89,12 +190,24 @@ std::string UsageText() {
          "that cannot be read is skipped; the first line printed counts them and\n"
          "names the first few. LOG is never replaced, and appears only once whole.\n"
          "\n"
+         "With --live the program connects to the modem and keeps the connection up:\n"
+         "when it is refused or lost, it tries again after 1 s, 2 s, ... up to 30 s,\n"
+         "and goes on recording into the same LOG. Each frame goes into LOG with a\n"
+         "timestamp frame before it: the modem's time when it sends one, else the\n"
+         "time it arrived. An existing LOG is appended to; its reports are made\n"
+         "anew from the whole LOG first. One line per telemetry record is printed\n"
+         "(with --json: one JSON object per record); what happens to the connection\n"
+         "goes to standard error. Frames shared with --share wait in a queue on\n"
+         "disk (~/.local/share/zevorin-kvt/share-queue) until the database took them.\n"
+         "\n"
          "Exit status: 0 when every log was loaded; 1 when a log is no KISS log\n"
          "(\"no kiss file\": a frame longer than 512 bytes); 2 on a usage error or\n"
          "when a file could not be read or written (report files that were refused\n"
          "included), and when --import wrote no LOG (LOG exists, or the export\n"
          "cannot be read or holds no frame line); 128 + the signal's number when a\n"
-         "signal stopped it. Every log is processed either way, until a signal comes.\n";
+         "signal stopped it. Every log is processed either way, until a signal comes.\n"
+         "With --live: 0 when SIGINT or SIGTERM ended the reception, 2 when LOG\n"
+         "could not be used or written.\n";
 }
 
 std::string VersionText() {

@@ -16,6 +16,20 @@ struct CommandLine {
   std::optional<std::string> comment;  // --comment TEXT; else the settings file's
   bool json = false;
   std::optional<std::string> importExport;  // --import EXPORT: the one log is written from it first
+
+  // --live HOST:PORT: frames from a modem's KISS port instead of logs.
+  struct Live {
+    std::string host;
+    std::string port;
+    std::string record;          // --record LOG; empty: nothing recorded
+    std::optional<int> kissPort;  // --kiss-port N: only this KISS port's frames
+    // --share URL --norad N --callsign C --position LAT,LON
+    std::optional<std::string> shareUrl;
+    std::optional<long> norad;
+    std::optional<std::string> callsign;
+    std::optional<std::string> position;
+  };
+  std::optional<Live> live;
   std::vector<std::string> logs;       // in the order given
   std::string usageError;              // UsageError: what was wrong
 };

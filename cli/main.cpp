@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/decode_log.h"
 #include "cli/import_export.h"
+#include "cli/live_reception.h"
 #include "cli/locale_decimal_mark.h"
 #include "cli/output_stream.h"
 #include "cli/stop_signals.h"
@@ -66,6 +67,14 @@ int main(int argc, char** argv) {
   if (settings.writeReports) WarnOfSharedReports(line.logs);
 
   OutputStream out(STDOUT_FILENO);
+  if (line.live) {
+    const int status = ReceiveLive(*line.live, settings, out);
+    if (const auto failure = out.Finish()) {
+      PrintError(failure->path, failure->systemText);
+      return 2;
+    }
+    return status;
+  }
   int status = 0;
   if (line.importExport && !ImportExport(*line.importExport, line.logs.front(), settings.json, out)) {
     status = 2;  // no log was written: nothing to decode

@@ -1,0 +1,183 @@
+// kvt-replay LOG [--port N] [--speed S] [--no-times]: a modem for users
+// without a radio. Listens on 127.0.0.1 and hands each program that connects
+// the data frames of LOG as a KISS TCP server does, at the pace they were
+// received (or S times faster; 0: at once). Before each frame it sends the
+// frame's reception time as gr-satellites does (command 9, eight bytes of
+// milliseconds), unless --no-times; a program that records them writes the
+// log's times again.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/unique_fd.h"
+#include "decoder/frame_classification.h"
+#include "decoder/kiss_encoding.h"
+#include "decoder/log_framer.h"
+#include "decoder/station_log.h"
+
+namespace {
+
+using namespace kvt;
+
+constexpr const char* kUsage =
+    "Usage: kvt-replay LOG [--port N] [--speed S] [--no-times]\n"
+    "Serves the data frames of LOG on 127.0.0.1:N (default 8100) as a modem's\n"
+    "KISS TCP port does, at the pace they were received, S times faster (default\n"
+    "1; 0: all at once), each after its reception time (command 9, as gr-satellites\n"
+    "sends it) unless --no-times. Each program that connects gets the whole log.\n";
+
+struct Options {
+  std::string log;
+  int port = 8100;
+  double speed = 1.0;
+  bool times = true;
+};
+
+// One data frame of the log, ready to send, and when it was received.
+struct Frame {
+  std::optional<std::int64_t> receivedMs;
+  std::vector<std::uint8_t> kiss;  // the timestamp frame, if any, and the data frame
+};
+
+// Collects the data frames of a log with the time of the timestamp frame before each.
+class FrameCollector : public FrameSink {
+ public:
+  explicit FrameCollector(bool times) : times_(times) {}
+  bool OnFrame(const FrameBuffer& frame, FrameEnd) override {
+    if (frame[kCommandPosition] == kTimestampFrame) {
+      std::string text;
+      AssignTimestamp(frame, text);
+      time_ = ReceptionMilliseconds(text);
+    } else if (frame[kCommandPosition] == kDataFrame && frame.length >= 2) {
+      Frame out{time_, {}};
+      if (times_ && time_) {
+        std::vector<std::uint8_t> stamp{0x09};
+        for (int shift = 56; shift >= 0; shift -= 8) stamp.push_back(static_cast<std::uint8_t>(*time_ >> shift));
+        AppendKissFrame(out.kiss, stamp);
+      }
+      // The frame less its closing delimiter: the command byte and the AX.25 frame.
+      AppendKissFrame(out.kiss, {frame.At(1), static_cast<std::size_t>(frame.length - 1)});
+      frames.push_back(std::move(out));
+      time_.reset();
+    }
+    return true;
+  }
+  std::vector<Frame> frames;
+
+ private:
+  bool times_;
+  std::optional<std::int64_t> time_;
+};
+
+bool Parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      const std::string_view value = argv[++i];
+      if (std::from_chars(value.data(), value.data() + value.size(), options.port).ec != std::errc() ||
+          options.port < 1 || options.port > 65535) {
+        return false;
+      }
+    } else if (arg == "--speed" && hasValue) {
+      options.speed = std::strtod(argv[++i], nullptr);
+      if (options.speed < 0) return false;
+    } else if (arg == "--no-times") {
+      options.times = false;
+    } else if (!arg.starts_with("-") && options.log.empty()) {
+      options.log = arg;
+    } else {
+      return false;
+    }
+  }
+  return !options.log.empty();
+}
+
+// Sends every frame, keeping the log's pace; false when the program went away.
+bool Replay(int client, const std::vector<Frame>& frames, double speed) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::optional<std::int64_t> firstMs;
+  for (const Frame& frame : frames) {
+    if (speed > 0 && frame.receivedMs) {
+      if (!firstMs) firstMs = frame.receivedMs;
+      const auto due = start + std::chrono::microseconds(
+                                   static_cast<std::int64_t>(static_cast<double>(*frame.receivedMs - *firstMs) * 1000 / speed));
+      std::this_thread::sleep_until(due);
+    }
+    for (std::size_t sent = 0; sent < frame.kiss.size();) {
+      const ssize_t n = ::send(client, frame.kiss.data() + sent, frame.kiss.size() - sent, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!Parse(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::ifstream file(options.log, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "kvt-replay: %s: %s\n", options.log.c_str(), std::strerror(errno));
+    return 2;
+  }
+  const std::vector<std::uint8_t> log{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  LogFramer framer;
+  FrameCollector collector(options.times);
+  framer.Feed(log, collector);
+  framer.Finish(collector);
+
+  const UniqueFd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int on = 1;
+  ::setsockopt(server.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(options.port));
+  if (::bind(server.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(server.Get(), 4) != 0) {
+    std::fprintf(stderr, "kvt-replay: 127.0.0.1:%d: %s\n", options.port, std::strerror(errno));
+    return 2;
+  }
+  std::printf("kvt-replay: serving %zu frames of %s on 127.0.0.1:%d\n", collector.frames.size(), options.log.c_str(),
+              options.port);
+  std::fflush(stdout);
+  for (;;) {
+    const UniqueFd client(::accept4(server.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!client) continue;
+    ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::printf("kvt-replay: a program connected\n");
+    std::fflush(stdout);
+    const bool whole = Replay(client.Get(), collector.frames, options.speed);
+    std::printf(whole ? "kvt-replay: every frame sent\n" : "kvt-replay: the program went away\n");
+    std::fflush(stdout);
+    if (whole) {
+      // Keeps the connection until the program closes it, as a modem does.
+      char discard[256];
+      while (::recv(client.Get(), discard, sizeof discard, 0) > 0) {
+      }
+    }
+  }
+}
