@@ -66,7 +66,8 @@ fuzz:
 #   report bytes (in one process, on a log of 240,000 frames with other
 #   stations' frames between);
 # - the window's record table per record at a million records, and the
-#   command line's peak memory on a small and on the large log.
+#   command line's peak memory on a small and on the large log;
+# - telemetry frames a second the command line records over loopback.
 # The logs are made once and kept.
 BENCH_LOG     = $(BUILD_BENCH)/bench.kss
 MILLION_LOG   = $(BUILD_BENCH)/million.kss
@@ -76,7 +77,7 @@ bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON \
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
-	  kvt-table-memory kvt-make-log zevorin-kvt-decode
+	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
@@ -91,6 +92,8 @@ bench: deps
 	  "$(BUILD_BENCH)/zevorin-kvt-decode --json --no-reports $(SMALL_LOG)"
 	@echo "The window's record table:"
 	@$(BUILD_BENCH)/kvt-table-memory $(MILLION_LOG)
+	@echo "Live reception over loopback:"
+	@$(BUILD_BENCH)/kvt-live-bench $(BUILD_BENCH)/zevorin-kvt-decode 200000
 	@echo "Decoding with both reports against a plain write of the same bytes:"
 	@$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
 
