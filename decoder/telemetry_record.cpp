@@ -7,8 +7,6 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
-std::string HexByte(std::uint8_t b) { return {kHexDigits[b >> 4], kHexDigits[b & 0x0F]}; }
-
 TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp) {
   TelemetryRecord record;
   FillRecord(payload, timestamp, record);

@@ -26,15 +26,12 @@ struct TelemetryRecord {
   friend bool operator==(const TelemetryRecord&, const TelemetryRecord&) = default;
 };
 
-// Two upper-case hex digits: 05, AB.
-std::string HexByte(std::uint8_t b);
-
 // Every field of a record from its payload and the timestamp current when it was stored.
 TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp);
 // The same into an existing record, reusing its texts' storage.
 void FillRecord(const Payload& payload, std::string_view timestamp, TelemetryRecord& record);
 
-// The 54-character hex dump: each payload byte as HexByte and a space.
+// The 54-character hex dump: each payload byte as two upper-case hex digits (05, AB) and a space.
 void AppendHexDump(std::string& out, const Payload& payload);
 
 }  // namespace kvt

@@ -75,11 +75,6 @@ std::string ReportHeader() {
   return out;
 }
 
-std::string TimestampLines(std::string_view timestamp) {
-  return Written(ReportFormatter::MaxTimestampLines(timestamp.size()),
-                 [&](char* out) { return ReportFormatter::WriteTimestampLines(out, timestamp); });
-}
-
 std::string CsvField(std::string_view text) {
   return Written(2 * text.size() + 2, [&](char* out) { return WriteCsvField(out, text); });
 }
@@ -154,18 +149,6 @@ char* ReportFormatter::WriteCsvLine(char* out, const Payload& payload, std::stri
   out = kvt::Put(out, quotedComment_);
   for (int c = 0; c < kChannelCount; ++c) out = Put(out, csvFields_[c][payload[PayloadIndexOf(c)]]);
   return kvt::Put(out, "\r\n");
-}
-
-std::string FrameBlock(const Payload& payload, std::string_view decimalMark) {
-  const ReportFormatter formatter(decimalMark);
-  return Written(ReportFormatter::kMaxFrameBlock, [&](char* out) { return formatter.WriteFrameBlock(out, payload); });
-}
-
-std::string CsvLine(const Payload& payload, std::string_view timestamp, std::string_view comment,
-                    std::string_view decimalMark) {
-  ReportFormatter formatter(decimalMark);
-  return Written(ReportFormatter::MaxCsvLine(comment.size()),
-                 [&](char* out) { return formatter.WriteCsvLine(out, payload, timestamp, comment); });
 }
 
 }  // namespace kvt

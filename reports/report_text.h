@@ -21,8 +21,6 @@ std::string BitString(std::int32_t b);
 
 // .tlm: the three header lines.
 std::string ReportHeader();
-// .tlm: the timestamp text and an empty line.
-std::string TimestampLines(std::string_view timestamp);
 // .csv: the header line.
 std::string CsvHeader();
 
@@ -62,11 +60,6 @@ class ReportFormatter {
   std::string comment_;        // the comment last written,
   std::string quotedComment_;  // and its CSV field
 };
-
-// One-off forms of the above.
-std::string FrameBlock(const Payload& payload, std::string_view decimalMark);
-std::string CsvLine(const Payload& payload, std::string_view timestamp, std::string_view comment,
-                    std::string_view decimalMark);
 
 // A CSV field, quoted when it holds ",", '"', CR or LF (inner quotes doubled).
 std::string CsvField(std::string_view text);

@@ -46,11 +46,9 @@ TEST(FillRecord, TemperatureGoesBelowZeroAbove153) {
   EXPECT_LT(ChannelValue(2, 154), 0.0);
 }
 
-TEST(HexByte, Cases) {
-  EXPECT_EQ(HexByte(5), "05");
-  EXPECT_EQ(HexByte(171), "AB");
-  EXPECT_EQ(HexByte(0), "00");
-  EXPECT_EQ(HexByte(255), "FF");
+TEST(HexDump, TwoUpperCaseDigitsAndASpaceEach) {
+  EXPECT_EQ(FillRecord(MakePayload({5, 171, 0, 255, 0x0A}), "").HexDump,
+            "05 AB 00 FF 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 ");
 }
 
 TEST(RecordTable, SlotsReadBackAsFilledAndEmptyOtherwise) {

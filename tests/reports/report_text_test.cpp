@@ -7,6 +7,28 @@
 namespace kvt {
 namespace {
 
+// The formatter's texts as strings.
+template <typename Write>
+std::string Written(std::size_t maxSize, Write&& write) {
+  std::string text(maxSize, '\0');
+  text.resize(static_cast<std::size_t>(write(text.data()) - text.data()));
+  return text;
+}
+std::string TimestampLines(std::string_view timestamp) {
+  return Written(ReportFormatter::MaxTimestampLines(timestamp.size()),
+                 [&](char* out) { return ReportFormatter::WriteTimestampLines(out, timestamp); });
+}
+std::string FrameBlock(const Payload& payload, std::string_view decimalMark) {
+  const ReportFormatter formatter(decimalMark);
+  return Written(ReportFormatter::kMaxFrameBlock, [&](char* out) { return formatter.WriteFrameBlock(out, payload); });
+}
+std::string CsvLine(const Payload& payload, std::string_view timestamp, std::string_view comment,
+                    std::string_view decimalMark) {
+  ReportFormatter formatter(decimalMark);
+  return Written(ReportFormatter::MaxCsvLine(comment.size()),
+                 [&](char* out) { return formatter.WriteCsvLine(out, payload, timestamp, comment); });
+}
+
 // EDAC 513, status 0x81 / 0x42, channel bytes 2, 100, 160, 7, 100, 200, 9.
 const Payload kSample{0x02, 0x01, 0x81, 0x42, 0, 2, 0, 100, 0, 160, 0, 7, 0, 100, 0, 200, 0, 9};
 

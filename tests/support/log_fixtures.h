@@ -20,13 +20,6 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
 
 inline Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-// An AX.25 address field: callsign and SSID byte (reserved bits set, not the last address).
-inline Bytes Address(std::string_view call, int ssid = 0) {
-  Bytes out;
-  logmaker::AppendAddress(out, call, logmaker::SsidByte(ssid, false));
-  return out;
-}
-
 // The unescaped contents of a data frame: command 0, destination, source,
 // control 0x03, protocol 0xF0, then `info`.
 inline Bytes DataFrameContents(std::string_view destination, std::string_view source, const Bytes& info,
