@@ -19,6 +19,7 @@ class TextChunk {
   }
   void Commit(char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
   void Append(std::string_view text) {
+    if (text.empty()) return;
     char* out = Claim(text.size());
     std::memcpy(out, text.data(), text.size());
     size_ += text.size();

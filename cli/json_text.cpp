@@ -27,7 +27,7 @@ std::string_view ShortEscape(std::uint8_t b) {
 }
 
 char* Put(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may hold no pointer
   return out + text.size();
 }
 

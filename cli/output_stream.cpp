@@ -34,7 +34,7 @@ void OutputStream::Write(std::string_view text) {
     WriteAll(fd_, text, failure_);
     return;
   }
-  std::memcpy(buffer_.get() + used_, text.data(), text.size());
+  if (!text.empty()) std::memcpy(buffer_.get() + used_, text.data(), text.size());
   used_ += text.size();
 }
 

@@ -24,7 +24,7 @@ std::uint32_t RecordTable::InternTimestamp(std::string_view timestamp) {
     textBlocks_.push_back(std::make_unique<std::array<char, kTextBlockSize>>());
     textUsed_ = 0;
   }
-  std::memcpy(textBlocks_.back()->data() + textUsed_, timestamp.data(), timestamp.size());
+  if (!timestamp.empty()) std::memcpy(textBlocks_.back()->data() + textUsed_, timestamp.data(), timestamp.size());
   stamps_.PushBack(TextPlace{static_cast<std::uint32_t>(textBlocks_.size() - 1), static_cast<std::uint16_t>(textUsed_),
                              static_cast<std::uint16_t>(timestamp.size())});
   textUsed_ += timestamp.size();
