@@ -144,9 +144,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 std::string UsageText() {
   return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
          "  or:  zevorin-kvt-decode --import EXPORT [--no-reports] [--comment TEXT] [--json] LOG\n"
-         "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [--no-reports]\n"
-         "                          [--comment TEXT] [--json] [--share URL --norad N --callsign C\n"
-         "                          --position LAT,LON]\n"
+         "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
          "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
          "after the other, and prints one summary line per log. Beside each LOG it\n"
          "writes a text report (.tlm) and a CSV table (.csv), named after the log's\n"
