@@ -56,14 +56,13 @@ int main(int argc, char** argv) {
   std::uintmax_t logSize = 0;
   for (int i = 0; i < frames; ++i) {
     const auto payload = logmaker::TelemetryPayload(i & 0xFFFF, 0x41, 0x49, {180, 100, 130, 170, 155, 189, 182});
-    const auto body = logmaker::TelemetryFrameBody(payload);
+    const auto ax25 = logmaker::TelemetryAx25(payload);
     const std::int64_t ms = start + i * 5;
-    std::vector<std::uint8_t> stamp{0x09};
-    for (int shift = 56; shift >= 0; shift -= 8) stamp.push_back(static_cast<std::uint8_t>(ms >> shift));
-    AppendKissFrame(stream, stamp);
-    AppendKissFrame(stream, body);
+    AppendBinaryTimestampFrame(stream, ms);
+    const auto frame = logmaker::ModemFrame(0x00, ax25);
+    stream.insert(stream.end(), frame.begin(), frame.end());
     std::vector<std::uint8_t> pair;
-    AppendReceivedFrame(pair, ms, std::span(body).subspan(1));
+    AppendReceivedFrame(pair, ms, ax25);
     logSize += pair.size();
   }
 

@@ -33,49 +33,38 @@ std::string_view ResultText(LoadResult result) {
 
 }  // namespace
 
-JsonRecordFormatter::ShortText JsonRecordFormatter::MakeShortText(std::string_view text) {
-  ShortText made;
-  made.length = static_cast<std::uint8_t>(text.copy(made.bytes.data(), made.bytes.size()));
-  return made;
-}
-
-char* JsonRecordFormatter::Put(char* out, const ShortText& text) {
-  std::memcpy(out, text.bytes.data(), text.bytes.size());
-  return out + text.length;
-}
-
 JsonRecordFormatter::JsonRecordFormatter() {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   for (int b = 0; b < 256; ++b) {
     const auto raw = static_cast<std::uint8_t>(b);
     for (int c = 0; c < kChannelCount; ++c) {
       // Each value reads back as the very double the decoder computed.
-      valueTexts_[c][b] = MakeShortText((c > 0 ? ", " : "") + FormatRoundTrip(ChannelValue(c, raw)));
+      valueTexts_[c][b] = ShortText::Of((c > 0 ? ", " : "") + FormatRoundTrip(ChannelValue(c, raw)));
     }
-    byteTexts_[b] = MakeShortText(std::to_string(b));
+    byteTexts_[b] = ShortText::Of(std::to_string(b));
     hexTexts_[b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F], ' ', ' '};
   }
 }
 
 char* JsonRecordFormatter::Write(char* out, int slot, const Payload& payload, std::string_view timestamp) {
-  out = cli::Put(out, "{\"slot\": ");
+  out = Put(out, "{\"slot\": ");
   out = PutInteger(out, static_cast<std::uint32_t>(slot));
-  out = cli::Put(out, ", \"timestamp\": ");
+  out = Put(out, ", \"timestamp\": ");
   out = WriteJsonString(out, timestamp.substr(0, kFrameCapacity), TextBytes::Latin1);
-  out = cli::Put(out, ", \"edac\": ");
+  out = Put(out, ", \"edac\": ");
   out = PutInteger(out, payload[kEdacHighIndex] * 256u + payload[kEdacLowIndex]);
-  out = cli::Put(out, ", \"status_low\": ");
-  out = Put(out, byteTexts_[payload[kStatusLowIndex]]);
-  out = cli::Put(out, ", \"status_high\": ");
-  out = Put(out, byteTexts_[payload[kStatusHighIndex]]);
-  out = cli::Put(out, ", \"values\": [");
-  for (int c = 0; c < kChannelCount; ++c) out = Put(out, valueTexts_[c][payload[PayloadIndexOf(c)]]);
-  out = cli::Put(out, "], \"hex_dump\": \"");
+  out = Put(out, ", \"status_low\": ");
+  out = byteTexts_[payload[kStatusLowIndex]].WriteTo(out);
+  out = Put(out, ", \"status_high\": ");
+  out = byteTexts_[payload[kStatusHighIndex]].WriteTo(out);
+  out = Put(out, ", \"values\": [");
+  for (int c = 0; c < kChannelCount; ++c) out = valueTexts_[c][payload[PayloadIndexOf(c)]].WriteTo(out);
+  out = Put(out, "], \"hex_dump\": \"");
   for (const std::uint8_t b : payload) {
     std::memcpy(out, hexTexts_[b].data(), 4);
     out += 3;
   }
-  return cli::Put(out, "\"}");
+  return Put(out, "\"}");
 }
 
 void JsonRecordFormatter::Append(std::string& out, int slot, const Payload& payload, std::string_view timestamp) {

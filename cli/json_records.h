@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/short_text.h"
 #include "cli/output_stream.h"
 #include "decoder/telemetry_record.h"
 #include "pass/load_summary.h"
@@ -32,13 +33,7 @@ class JsonRecordFormatter {
   void Append(std::string& out, int slot, const Payload& payload, std::string_view timestamp);
 
  private:
-  // A short text kept in a fixed-size slot, so that copying it is a fixed-size copy.
-  struct ShortText {
-    std::array<char, 32> bytes{};
-    std::uint8_t length = 0;
-  };
-  static ShortText MakeShortText(std::string_view text);
-  static char* Put(char* out, const ShortText& text);
+  using ShortText = kvt::ShortText<32>;
 
   std::array<std::array<ShortText, 256>, kChannelCount> valueTexts_;  // ", " and the value, by raw byte
   std::array<ShortText, 256> byteTexts_;                               // 0..255 in decimal

@@ -18,4 +18,10 @@ void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_
   out.push_back(kFend);
 }
 
+void AppendBinaryTimestampFrame(std::vector<std::uint8_t>& out, std::int64_t unixMilliseconds) {
+  std::vector<std::uint8_t> body{kTimestampFrame};
+  for (int shift = 56; shift >= 0; shift -= 8) body.push_back(static_cast<std::uint8_t>(unixMilliseconds >> shift));
+  AppendKissFrame(out, body);
+}
+
 }  // namespace kvt

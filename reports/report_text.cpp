@@ -89,28 +89,16 @@ std::string CsvHeader() {
   return out;
 }
 
-ReportFormatter::ShortText ReportFormatter::MakeShortText(std::string_view text) {
-  ShortText made;
-  assert(text.size() <= made.bytes.size());
-  made.length = static_cast<std::uint8_t>(text.copy(made.bytes.data(), made.bytes.size()));
-  return made;
-}
-
-char* ReportFormatter::Put(char* out, const ShortText& text) {
-  std::memcpy(out, text.bytes.data(), text.bytes.size());
-  return out + text.length;
-}
-
 ReportFormatter::ReportFormatter(std::string_view decimalMark) {
   for (int b = 0; b < 256; ++b) {
     const auto raw = static_cast<std::uint8_t>(b);
     for (int c = 0; c < kChannelCount; ++c) {
       const double value = ChannelValue(c, raw);
       const std::string twoDecimals = FormatTwoDecimals(value, decimalMark);
-      reportLines_[c][b] = MakeShortText(std::string(Channels[c].Name) + ":  " + twoDecimals + " " +
+      reportLines_[c][b] = ShortText::Of(std::string(Channels[c].Name) + ":  " + twoDecimals + " " +
                                          std::string(Channels[c].Unit) + std::string(kLineEnd));
       // "TX Power" is a whole number in the table.
-      csvFields_[c][b] = MakeShortText("," + CsvField(c == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
+      csvFields_[c][b] = ShortText::Of("," + CsvField(c == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
     }
     const std::string bits = BitString(b);
     bits.copy(bitStrings_[b].data(), bitStrings_[b].size());
@@ -118,20 +106,20 @@ ReportFormatter::ReportFormatter(std::string_view decimalMark) {
 }
 
 char* ReportFormatter::WriteTimestampLines(char* out, std::string_view timestamp) {
-  out = kvt::Put(out, timestamp);
-  return kvt::Put(out, "\r\n\r\n");
+  out = Put(out, timestamp);
+  return Put(out, "\r\n\r\n");
 }
 
 char* ReportFormatter::WriteFrameBlock(char* out, const Payload& payload) const {
-  out = kvt::Put(out, "EDAC               :  ");
+  out = Put(out, "EDAC               :  ");
   out = std::to_chars(out, out + 8, payload[kEdacHighIndex] * 256u + payload[kEdacLowIndex]).ptr;
-  out = kvt::Put(out, "\r\nStatus (LowByte)   :  ");
-  out = kvt::Put(out, std::string_view(bitStrings_[payload[kStatusLowIndex]].data(), 8));
-  out = kvt::Put(out, "\r\nStatus (HighByte)  :  ");
-  out = kvt::Put(out, std::string_view(bitStrings_[payload[kStatusHighIndex]].data(), 8));
-  out = kvt::Put(out, "\r\n\r\n");
-  for (int c = 0; c < kChannelCount; ++c) out = Put(out, reportLines_[c][payload[PayloadIndexOf(c)]]);
-  return kvt::Put(out, "\r\n---------------------------------------------------------\r\n");
+  out = Put(out, "\r\nStatus (LowByte)   :  ");
+  out = Put(out, std::string_view(bitStrings_[payload[kStatusLowIndex]].data(), 8));
+  out = Put(out, "\r\nStatus (HighByte)  :  ");
+  out = Put(out, std::string_view(bitStrings_[payload[kStatusHighIndex]].data(), 8));
+  out = Put(out, "\r\n\r\n");
+  for (int c = 0; c < kChannelCount; ++c) out = reportLines_[c][payload[PayloadIndexOf(c)]].WriteTo(out);
+  return Put(out, "\r\n---------------------------------------------------------\r\n");
 }
 
 char* ReportFormatter::WriteCsvLine(char* out, const Payload& payload, std::string_view timestamp,
@@ -146,9 +134,9 @@ char* ReportFormatter::WriteCsvLine(char* out, const Payload& payload, std::stri
     comment_ = comment;
     quotedComment_ = CsvField(comment);
   }
-  out = kvt::Put(out, quotedComment_);
-  for (int c = 0; c < kChannelCount; ++c) out = Put(out, csvFields_[c][payload[PayloadIndexOf(c)]]);
-  return kvt::Put(out, "\r\n");
+  out = Put(out, quotedComment_);
+  for (int c = 0; c < kChannelCount; ++c) out = csvFields_[c][payload[PayloadIndexOf(c)]].WriteTo(out);
+  return Put(out, "\r\n");
 }
 
 }  // namespace kvt

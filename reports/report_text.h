@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/line_end.h"
+#include "base/short_text.h"
 #include "decoder/telemetry_record.h"
 
 namespace kvt {
@@ -46,13 +47,7 @@ class ReportFormatter {
   char* WriteCsvLine(char* out, const Payload& payload, std::string_view timestamp, std::string_view comment);
 
  private:
-  // A short text in a fixed-size slot, so that copying it is a fixed-size copy.
-  struct ShortText {
-    std::array<char, 48> bytes{};
-    std::uint8_t length = 0;
-  };
-  static ShortText MakeShortText(std::string_view text);
-  static char* Put(char* out, const ShortText& text);
+  using ShortText = kvt::ShortText<48>;
 
   std::array<std::array<ShortText, 256>, kChannelCount> reportLines_;  // "name:  value unit" CR LF
   std::array<std::array<ShortText, 256>, kChannelCount> csvFields_;    // "," and the field

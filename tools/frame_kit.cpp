@@ -50,6 +50,23 @@ Bytes TelemetryFrameBody(const Payload& payload) {
   return DataFrameBody(kTelemetryDestination, 0, kTelemetrySource, 0, payload);
 }
 
+Bytes TelemetryAx25(const Payload& payload) {
+  const Bytes body = TelemetryFrameBody(payload);
+  return Bytes(body.begin() + 1, body.end());
+}
+
+Bytes ModemFrame(std::uint8_t command, std::span<const std::uint8_t> ax25) {
+  Bytes body{command};
+  body.insert(body.end(), ax25.begin(), ax25.end());
+  return Framed(body);
+}
+
+Bytes ModemTime(std::int64_t unixMilliseconds) {
+  Bytes frame;
+  AppendBinaryTimestampFrame(frame, unixMilliseconds);
+  return frame;
+}
+
 Bytes Framed(std::span<const std::uint8_t> body) {
   Bytes frame;
   AppendKissFrame(frame, body);

@@ -36,6 +36,17 @@ Payload TelemetryPayload(int edac, std::uint8_t statusLow, std::uint8_t statusHi
 // The boot loader's telemetry frame: ZVORIN to RADIRO with its 18 payload bytes.
 Bytes TelemetryFrameBody(const Payload& payload);
 
+// The AX.25 frame of a telemetry payload, as a modem hands it over: without
+// the KISS command byte our logs put before it.
+Bytes TelemetryAx25(const Payload& payload);
+
+// A frame as a modem sends it: KISS-framed, its command byte (the KISS port
+// in the high nibble, 0 for data) before the AX.25 frame.
+Bytes ModemFrame(std::uint8_t command, std::span<const std::uint8_t> ax25);
+
+// The modem's timestamp frame (see AppendBinaryTimestampFrame).
+Bytes ModemTime(std::int64_t unixMilliseconds);
+
 // The whole KISS frame of a body: FEND, the escaped body, FEND.
 Bytes Framed(std::span<const std::uint8_t> body);
 

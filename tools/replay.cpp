@@ -65,11 +65,7 @@ class FrameCollector : public FrameSink {
       time_ = ReceptionMilliseconds(text);
     } else if (frame[kCommandPosition] == kDataFrame && frame.length >= 2) {
       Frame out{time_, {}};
-      if (times_ && time_) {
-        std::vector<std::uint8_t> stamp{0x09};
-        for (int shift = 56; shift >= 0; shift -= 8) stamp.push_back(static_cast<std::uint8_t>(*time_ >> shift));
-        AppendKissFrame(out.kiss, stamp);
-      }
+      if (times_ && time_) AppendBinaryTimestampFrame(out.kiss, *time_);
       // The frame less its closing delimiter: the command byte and the AX.25 frame.
       AppendKissFrame(out.kiss, {frame.At(1), static_cast<std::size_t>(frame.length - 1)});
       frames.push_back(std::move(out));

@@ -24,19 +24,13 @@ using fixtures::TempFolder;
 
 constexpr std::int64_t kPassStart = 1206800551250;  // 2008-03-29 14:22:31.250 UTC
 
+using logmaker::ModemTime;
+
 Bytes TelemetryAx25(int edac, std::uint8_t battery) {
-  const Bytes body =
-      logmaker::TelemetryFrameBody(logmaker::TelemetryPayload(edac, 0x81, 0x42, {battery, 2, 3, 4, 5, 6, 7}));
-  return Bytes(body.begin() + 1, body.end());
+  return logmaker::TelemetryAx25(logmaker::TelemetryPayload(edac, 0x81, 0x42, {battery, 2, 3, 4, 5, 6, 7}));
 }
 
-Bytes Kiss(std::uint8_t command, const Bytes& data) { return fixtures::Framed(Bytes{command} + data); }
-
-Bytes ModemTime(std::int64_t milliseconds) {
-  Bytes data;
-  for (int shift = 56; shift >= 0; shift -= 8) data.push_back(static_cast<std::uint8_t>(milliseconds >> shift));
-  return Kiss(0x09, data);
-}
+Bytes Kiss(std::uint8_t command, const Bytes& ax25) { return logmaker::ModemFrame(command, ax25); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

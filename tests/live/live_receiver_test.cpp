@@ -22,20 +22,13 @@ using fixtures::operator+;
 constexpr std::int64_t kPassStart = 1206800551250;  // 2008-03-29 14:22:31.250 UTC
 constexpr std::int64_t kArrival = 1700000000000;    // the test's clock for frames without a modem time
 
+using logmaker::ModemTime;
+
 Bytes TelemetryAx25(int edac) {
-  const Bytes body = logmaker::TelemetryFrameBody(logmaker::TelemetryPayload(edac, 0x81, 0x42, {1, 2, 3, 4, 5, 6, 7}));
-  return Bytes(body.begin() + 1, body.end());
+  return logmaker::TelemetryAx25(logmaker::TelemetryPayload(edac, 0x81, 0x42, {1, 2, 3, 4, 5, 6, 7}));
 }
 
-// A frame as a modem sends it: its command byte (port in the high nibble), then the frame.
-Bytes Kiss(std::uint8_t command, const Bytes& data) { return fixtures::Framed(Bytes{command} + data); }
-
-// The modem's timestamp frame: command 9 and the milliseconds, big-endian.
-Bytes ModemTime(std::int64_t milliseconds) {
-  Bytes data;
-  for (int shift = 56; shift >= 0; shift -= 8) data.push_back(static_cast<std::uint8_t>(milliseconds >> shift));
-  return Kiss(0x09, data);
-}
+Bytes Kiss(std::uint8_t command, const Bytes& ax25) { return logmaker::ModemFrame(command, ax25); }
 
 struct Events : ReceiverListener {
   int connected = 0;

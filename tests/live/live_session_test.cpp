@@ -26,8 +26,7 @@ using fixtures::operator+;
 constexpr std::int64_t kPassStart = 1206800551250;  // 2008-03-29 14:22:31.250 UTC
 
 Bytes TelemetryAx25(int edac) {
-  const Bytes body = logmaker::TelemetryFrameBody(logmaker::TelemetryPayload(edac, 0x81, 0x42, {1, 2, 3, 4, 5, 6, 7}));
-  return Bytes(body.begin() + 1, body.end());  // the command byte is the log's, not the modem's
+  return logmaker::TelemetryAx25(logmaker::TelemetryPayload(edac, 0x81, 0x42, {1, 2, 3, 4, 5, 6, 7}));
 }
 
 Bytes OtherAx25() {
