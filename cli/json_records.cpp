@@ -36,11 +36,6 @@ std::string_view ResultText(LoadResult result) {
 JsonRecordFormatter::JsonRecordFormatter() {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";
   for (int b = 0; b < 256; ++b) {
-    const auto raw = static_cast<std::uint8_t>(b);
-    for (int c = 0; c < kChannelCount; ++c) {
-      // Each value reads back as the very double the decoder computed.
-      valueTexts_[c][b] = ShortText::Of((c > 0 ? ", " : "") + FormatRoundTrip(ChannelValue(c, raw)));
-    }
     byteTexts_[b] = ShortText::Of(std::to_string(b));
     hexTexts_[b] = {kHexDigits[b >> 4], kHexDigits[b & 0x0F], ' ', ' '};
   }
@@ -58,7 +53,13 @@ char* JsonRecordFormatter::Write(char* out, int slot, const Payload& payload, st
   out = Put(out, ", \"status_high\": ");
   out = byteTexts_[payload[kStatusHighIndex]].WriteTo(out);
   out = Put(out, ", \"values\": [");
-  for (int c = 0; c < kChannelCount; ++c) out = valueTexts_[c][payload[PayloadIndexOf(c)]].WriteTo(out);
+  for (int c = 0; c < kChannelCount; ++c) {
+    const std::uint8_t raw = payload[PayloadIndexOf(c)];
+    ShortText& text = valueTexts_[c][raw];
+    // Made when the value first comes; each reads back as the very double the decoder computed.
+    if (text.length == 0) text = ShortText::Of((c > 0 ? ", " : "") + FormatRoundTrip(ChannelValue(c, raw)));
+    out = text.WriteTo(out);
+  }
   out = Put(out, "], \"hex_dump\": \"");
   for (const std::uint8_t b : payload) {
     std::memcpy(out, hexTexts_[b].data(), 4);

@@ -89,20 +89,22 @@ std::string CsvHeader() {
   return out;
 }
 
-ReportFormatter::ReportFormatter(std::string_view decimalMark) {
+ReportFormatter::ReportFormatter(std::string_view decimalMark) : decimalMark_(decimalMark) {
   for (int b = 0; b < 256; ++b) {
-    const auto raw = static_cast<std::uint8_t>(b);
-    for (int c = 0; c < kChannelCount; ++c) {
-      const double value = ChannelValue(c, raw);
-      const std::string twoDecimals = FormatTwoDecimals(value, decimalMark);
-      reportLines_[c][b] = ShortText::Of(std::string(Channels[c].Name) + ":  " + twoDecimals + " " +
-                                         std::string(Channels[c].Unit) + std::string(kLineEnd));
-      // "TX Power" is a whole number in the table.
-      csvFields_[c][b] = ShortText::Of("," + CsvField(c == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
-    }
     const std::string bits = BitString(b);
     bits.copy(bitStrings_[b].data(), bitStrings_[b].size());
   }
+}
+
+void ReportFormatter::MakeTexts(int channel, std::uint8_t raw) {
+  const double value = ChannelValue(channel, raw);
+  const std::string twoDecimals = FormatTwoDecimals(value, decimalMark_);
+  ValueTexts& texts = texts_[channel][raw];
+  texts.reportLine = ShortText::Of(std::string(Channels[channel].Name) + ":  " + twoDecimals + " " +
+                                             std::string(Channels[channel].Unit) + std::string(kLineEnd));
+  // "TX Power" is a whole number in the table.
+  texts.csvField =
+      ShortText::Of("," + CsvField(channel == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
 }
 
 char* ReportFormatter::WriteTimestampLines(char* out, std::string_view timestamp) {
@@ -110,7 +112,7 @@ char* ReportFormatter::WriteTimestampLines(char* out, std::string_view timestamp
   return Put(out, "\r\n\r\n");
 }
 
-char* ReportFormatter::WriteFrameBlock(char* out, const Payload& payload) const {
+char* ReportFormatter::WriteFrameBlock(char* out, const Payload& payload) {
   out = Put(out, "EDAC               :  ");
   out = std::to_chars(out, out + 8, payload[kEdacHighIndex] * 256u + payload[kEdacLowIndex]).ptr;
   out = Put(out, "\r\nStatus (LowByte)   :  ");
@@ -118,7 +120,7 @@ char* ReportFormatter::WriteFrameBlock(char* out, const Payload& payload) const 
   out = Put(out, "\r\nStatus (HighByte)  :  ");
   out = Put(out, std::string_view(bitStrings_[payload[kStatusHighIndex]].data(), 8));
   out = Put(out, "\r\n\r\n");
-  for (int c = 0; c < kChannelCount; ++c) out = reportLines_[c][payload[PayloadIndexOf(c)]].WriteTo(out);
+  for (int c = 0; c < kChannelCount; ++c) out = Texts(c, payload[PayloadIndexOf(c)]).reportLine.WriteTo(out);
   return Put(out, "\r\n---------------------------------------------------------\r\n");
 }
 
@@ -135,7 +137,7 @@ char* ReportFormatter::WriteCsvLine(char* out, const Payload& payload, std::stri
     quotedComment_ = CsvField(comment);
   }
   out = Put(out, quotedComment_);
-  for (int c = 0; c < kChannelCount; ++c) out = csvFields_[c][payload[PayloadIndexOf(c)]].WriteTo(out);
+  for (int c = 0; c < kChannelCount; ++c) out = Texts(c, payload[PayloadIndexOf(c)]).csvField.WriteTo(out);
   return Put(out, "\r\n");
 }
 

@@ -41,7 +41,7 @@ class ReportFormatter {
   // .tlm: a timestamp frame's text and an empty line.
   static char* WriteTimestampLines(char* out, std::string_view timestamp);
   // .tlm: the thirteen lines of one telemetry frame.
-  char* WriteFrameBlock(char* out, const Payload& payload) const;
+  char* WriteFrameBlock(char* out, const Payload& payload);
   // .csv: one line of nine fields: characters 6 to 28 of the timestamp, the
   // comment, the seven values ("TX Power" as a whole number).
   char* WriteCsvLine(char* out, const Payload& payload, std::string_view timestamp, std::string_view comment);
@@ -49,8 +49,19 @@ class ReportFormatter {
  private:
   using ShortText = kvt::ShortText<48>;
 
-  std::array<std::array<ShortText, 256>, kChannelCount> reportLines_;  // "name:  value unit" CR LF
-  std::array<std::array<ShortText, 256>, kChannelCount> csvFields_;    // "," and the field
+  // The texts of one channel value, made when the value first comes.
+  struct ValueTexts {
+    ShortText reportLine;  // "name:  value unit" CR LF
+    ShortText csvField;    // "," and the field
+  };
+  const ValueTexts& Texts(int channel, std::uint8_t raw) {
+    if (texts_[channel][raw].reportLine.length == 0) MakeTexts(channel, raw);
+    return texts_[channel][raw];
+  }
+  void MakeTexts(int channel, std::uint8_t raw);
+
+  std::string decimalMark_;
+  std::array<std::array<ValueTexts, 256>, kChannelCount> texts_;
   std::array<std::array<char, 8>, 256> bitStrings_;
   std::string comment_;        // the comment last written,
   std::string quotedComment_;  // and its CSV field

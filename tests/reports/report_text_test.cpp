@@ -19,7 +19,7 @@ std::string TimestampLines(std::string_view timestamp) {
                  [&](char* out) { return ReportFormatter::WriteTimestampLines(out, timestamp); });
 }
 std::string FrameBlock(const Payload& payload, std::string_view decimalMark) {
-  const ReportFormatter formatter(decimalMark);
+  ReportFormatter formatter(decimalMark);
   return Written(ReportFormatter::kMaxFrameBlock, [&](char* out) { return formatter.WriteFrameBlock(out, payload); });
 }
 std::string CsvLine(const Payload& payload, std::string_view timestamp, std::string_view comment,
