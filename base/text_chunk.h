@@ -32,7 +32,7 @@ class TextChunk {
 
  private:
   void Grow(std::size_t size) {
-    const std::size_t capacity = std::max({std::size_t{512 * 1024}, capacity_ * 2, size_ + size});
+    const std::size_t capacity = std::max({std::size_t{64 * 1024}, capacity_ * 2, size_ + size});
     std::unique_ptr<char[]> grown(new char[capacity]);
     if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
     bytes_ = std::move(grown);

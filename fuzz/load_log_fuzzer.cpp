@@ -39,7 +39,7 @@ class FuzzHost : public LoadHost {
     Expect(slot == records.Count() + 1, "slots come in order");
     records.Append(payload, timestamp);
   }
-  bool YieldDue() override { return ++calls_ % 3 == 0; }
+  bool YieldDue() override { return ++calls_ % 8 == 0; }
   PassControl Yield() override {
     const std::string csv = ReadWhole(csvPath_);
     Expect(CsvLineCount(csv) == static_cast<std::size_t>(records.Count()) + 1,

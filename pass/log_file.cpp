@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kChunkSize = 256 * 1024;
 }
 
-LogFile::LogFile() : buffer_(kChunkSize) {}
+LogFile::LogFile() : buffer_(new std::uint8_t[kChunkSize]) {}
 
 std::optional<IoFailure> LogFile::Open(const std::string& path, LogKind kind) {
   path_ = path;
@@ -37,8 +37,8 @@ std::optional<IoFailure> LogFile::Open(const std::string& path, LogKind kind) {
 std::span<const std::uint8_t> LogFile::Read() {
   if (!fd_) return {};
   for (;;) {
-    const ssize_t n = ::read(fd_.Get(), buffer_.data(), buffer_.size());
-    if (n >= 0) return {buffer_.data(), static_cast<std::size_t>(n)};
+    const ssize_t n = ::read(fd_.Get(), buffer_.get(), kChunkSize);
+    if (n >= 0) return {buffer_.get(), static_cast<std::size_t>(n)};
     if (errno == EINTR) continue;
     // A vanished disk: the log ends here, and the caller is told.
     readError_ = LastIoFailure(path_);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "base/io_failure.h"
 #include "base/unique_fd.h"
@@ -33,7 +33,7 @@ class LogFile {
  private:
   UniqueFd fd_;
   std::string path_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // kChunkSize bytes
   std::optional<IoFailure> readError_;
 };
 

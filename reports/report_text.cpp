@@ -100,11 +100,11 @@ void ReportFormatter::MakeTexts(int channel, std::uint8_t raw) {
   const double value = ChannelValue(channel, raw);
   const std::string twoDecimals = FormatTwoDecimals(value, decimalMark_);
   ValueTexts& texts = texts_[channel][raw];
-  texts.reportLine = ShortText::Of(std::string(Channels[channel].Name) + ":  " + twoDecimals + " " +
+  texts.reportLine = ShortText<48>::Of(std::string(Channels[channel].Name) + ":  " + twoDecimals + " " +
                                              std::string(Channels[channel].Unit) + std::string(kLineEnd));
   // "TX Power" is a whole number in the table.
   texts.csvField =
-      ShortText::Of("," + CsvField(channel == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
+      ShortText<16>::Of("," + CsvField(channel == kTxPowerChannel ? FormatWholeNumber(value) : twoDecimals));
 }
 
 char* ReportFormatter::WriteTimestampLines(char* out, std::string_view timestamp) {

@@ -47,12 +47,11 @@ class ReportFormatter {
   char* WriteCsvLine(char* out, const Payload& payload, std::string_view timestamp, std::string_view comment);
 
  private:
-  using ShortText = kvt::ShortText<48>;
 
   // The texts of one channel value, made when the value first comes.
   struct ValueTexts {
-    ShortText reportLine;  // "name:  value unit" CR LF
-    ShortText csvField;    // "," and the field
+    ShortText<48> reportLine;  // "name:  value unit" CR LF
+    ShortText<16> csvField;    // "," and the field
   };
   const ValueTexts& Texts(int channel, std::uint8_t raw) {
     if (texts_[channel][raw].reportLine.length == 0) MakeTexts(channel, raw);
