@@ -51,7 +51,7 @@ Bytes With(Bytes frame, int position, std::uint8_t value) {
 // Binary timestamp frames: command 9, eight bytes of milliseconds, the FEND.
 Bytes BinaryStamp(std::uint64_t milliseconds, std::size_t bytes = 8) {
   Bytes frame{0x09};
-  for (std::size_t i = bytes; i-- > 0;) frame.push_back(static_cast<std::uint8_t>(milliseconds >> (8 * i)));
+  for (std::size_t i = bytes; i-- > 0;) frame.push_back(i < 8 ? static_cast<std::uint8_t>(milliseconds >> (8 * i)) : 0);
   frame.push_back(0xC0);
   return frame;
 }
