@@ -17,7 +17,8 @@ BackgroundWriter::~BackgroundWriter() {
 
 void BackgroundWriter::Queue(int fd, const std::string& path, TextChunk chunk) {
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.size() < kMostQueued; });
     jobs_.push_back(Job{fd, path, std::move(chunk)});
   }
   wake_.notify_one();
@@ -61,7 +62,7 @@ void BackgroundWriter::Run() {
     writing_ = false;
     if (failure && !failure_) failure_ = failure;
     spares_.push_back(std::move(job.chunk));
-    if (jobs_.empty()) idle_.notify_all();
+    idle_.notify_all();
   }
 }
 

@@ -29,7 +29,9 @@ class BackgroundWriter {
   BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
   // Queues `chunk` for the file `fd` (named `path` in failures). After a
-  // failure, nothing more is written until Wait() has told it.
+  // failure, nothing more is written until Wait() has told it. When the
+  // disk is slower than the program, this waits until the queue is short
+  // again, so the text waiting in memory stays bounded.
   void Queue(int fd, const std::string& path, TextChunk chunk);
   // An empty chunk to fill: one the thread is done with, when there is one.
   TextChunk Spare();
@@ -49,7 +51,8 @@ class BackgroundWriter {
 
   std::mutex mutex_;
   std::condition_variable wake_;  // a job came, or stopping
-  std::condition_variable idle_;  // the queue ran empty
+  std::condition_variable idle_;  // the queue ran empty, or shorter
+  static constexpr std::size_t kMostQueued = 4;
   std::deque<Job> jobs_;
   std::vector<TextChunk> spares_;
   bool writing_ = false;

@@ -76,7 +76,7 @@ class ReportWriter {
 
  private:
   // Text goes to the files in pieces of about this size.
-  static constexpr std::size_t kWriteThreshold = 256 * 1024;
+  static constexpr std::size_t kWriteThreshold = 1024 * 1024;
 
   struct File {
     UniqueFd fd;
