@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "base/number_format.h"
@@ -48,7 +47,7 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
   xAxis->setTickLabelFont(tickFont);
   yAxis->setTickLabelFont(tickFont);
   xAxis->setSubTicks(false);
-  ticker_ = QSharedPointer<RowLabelTicker>::create(labels_, *xAxis);
+  ticker_ = QSharedPointer<RowLabelTicker>::create(*xAxis);
   xAxis->setTicker(ticker_);
 
   graph_ = addGraph();
@@ -57,25 +56,27 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
   ResetView();
 }
 
-void ChannelChart::SetRowCount(int rows) {
-  rows = std::max(0, rows);
-  values_.assign(static_cast<std::size_t>(rows), 0.0);
-  labels_.fill(QString(), rows);
-}
+void ChannelChart::SetSeries(std::vector<double> values, RowLabels label) {
+  values_ = std::move(values);
+  label_ = std::move(label);
+  const int rows = RowCount();
 
-void ChannelChart::SetData(const QString& number) {
-  if (!CurrentCellExists()) return;
-  QString text = number.trimmed();
-  if (decimalMark_ != QLatin1String(".")) text.replace(decimalMark_, QLatin1String("."));
-  const QByteArray bytes = text.toLatin1();
-  double value = 0.0;
-  const auto result = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
-  if (result.ec != std::errc() || result.ptr != bytes.constData() + bytes.size()) value = 0.0;
-  values_[static_cast<std::size_t>(row_ - 1)] = value;
-}
+  QVector<QCPGraphData> points(rows);
+  for (int row = 1; row <= rows; ++row) points[row - 1] = QCPGraphData(row, values_[static_cast<std::size_t>(row - 1)]);
+  graph_->data()->set(points, true);
+  graph_->setScatterStyle(rows <= kMaxRowsWithDots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
+                                                   : QCPScatterStyle(QCPScatterStyle::ssNone));
 
-void ChannelChart::SetRowLabel(const QString& label) {
-  if (row_ >= 1 && row_ <= RowCount()) labels_[row_ - 1] = label;
+  // Labels of one kind are about as wide as each other: the first, the
+  // middle and the last row stand for all.
+  ticker_->SetRows(rows, label_);
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  int widestLabel = 0;
+  for (const int row : {1, (rows + 1) / 2, rows}) {
+    if (row >= 1) widestLabel = std::max(widestLabel, metrics.horizontalAdvance(RowLabel(row)));
+  }
+  ticker_->SetLabelWidth(widestLabel + kLabelGap);
+  ResetView();
 }
 
 double ChannelChart::Value(int row) const {
@@ -83,23 +84,7 @@ double ChannelChart::Value(int row) const {
 }
 
 QString ChannelChart::RowLabel(int row) const {
-  return row >= 1 && row <= RowCount() ? labels_[row - 1] : QString();
-}
-
-void ChannelChart::Refresh() {
-  QVector<QCPGraphData> points(RowCount());
-  qsizetype widestLabel = 0;
-  for (int row = 1; row <= RowCount(); ++row) {
-    points[row - 1] = QCPGraphData(row, values_[static_cast<std::size_t>(row - 1)]);
-    widestLabel = std::max(widestLabel, labels_[row - 1].size());
-  }
-  graph_->data()->set(points, true);
-  graph_->setScatterStyle(RowCount() <= kMaxRowsWithDots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
-                                                          : QCPScatterStyle(QCPScatterStyle::ssNone));
-
-  const QFontMetrics metrics(xAxis->tickLabelFont());
-  ticker_->SetLabelWidth(metrics.horizontalAdvance(QString(widestLabel, QLatin1Char('0'))) + kLabelGap);
-  ResetView();
+  return row >= 1 && row <= RowCount() && label_ ? label_(row) : QString();
 }
 
 void ChannelChart::ResetView() {

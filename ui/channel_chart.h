@@ -1,19 +1,18 @@
 #pragma once
-// The channel chart (`MSChart1`): a table of rows with one data column, drawn
-// as a line over the rows with their labels on the x axis.
+// The channel chart (`MSChart1`): one channel's values over the rows of the
+// record table, drawn as a line with the rows' labels on the x axis.
 //
-// The window fills it the way it would fill a chart control's data grid: set
-// the row count, make a row and the column current, set the current cell's
-// value from a number text and the current row's label, then Refresh().
-// Beyond that the chart lets the user look around: hovering a point shows its
-// label and value, clicking a point asks the window to show that record, the
-// mouse wheel zooms the x axis, dragging pans it and a double click shows all
-// rows again. Files dropped onto it are passed on as paths.
+// The window hands it a series: the values of rows 1..n and a way to label
+// row r, asked only for what is drawn. Beyond that the chart lets the user
+// look around: hovering a point shows its label and value, clicking a point
+// asks the window to show that record, the mouse wheel zooms the x axis,
+// dragging pans it and a double click shows all rows again. Files dropped
+// onto it are passed on as paths.
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
+#include <functional>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -26,29 +25,19 @@ class ChannelChart : public QCustomPlot {
   Q_OBJECT
 
  public:
+  using RowLabels = std::function<QString(int row)>;
+
   explicit ChannelChart(QWidget* parent = nullptr);
 
-  // Rows 1..rows, each with value 0 and an empty label; 0 empties the chart.
-  void SetRowCount(int rows);
+  // Draws rows 1..values.size() (value of row r at index r - 1) and shows all of them.
+  void SetSeries(std::vector<double> values, RowLabels label);
   int RowCount() const { return static_cast<int>(values_.size()); }
-
-  // The current cell. Rows and the column count from 1.
-  void SetRow(int row) { row_ = row; }
-  int Row() const { return row_; }
-  void SetColumn(int column) { column_ = column; }
-  int Column() const { return column_; }
-
-  // The current cell's value, from a number written with the decimal mark of
-  // SetDecimalMark(); text that is no number counts as 0.
-  void SetData(const QString& number);
-  void SetRowLabel(const QString& label);
-  void SetDecimalMark(const QString& mark) { decimalMark_ = mark; }
-
   double Value(int row) const;
   QString RowLabel(int row) const;
 
-  // Draws the rows as they stand and shows all of them.
-  void Refresh();
+  // The decimal mark of the values shown when hovering.
+  void SetDecimalMark(const QString& mark) { decimalMark_ = mark; }
+
   // Shows every row and the whole range of values again.
   void ResetView();
 
@@ -73,12 +62,8 @@ class ChannelChart : public QCustomPlot {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  bool CurrentCellExists() const { return row_ >= 1 && row_ <= RowCount() && column_ == 1; }
-
-  std::vector<double> values_;   // row r at index r - 1
-  QVector<QString> labels_;
-  int row_ = 1;
-  int column_ = 1;
+  std::vector<double> values_;  // row r at index r - 1
+  RowLabels label_;
   QString decimalMark_ = QStringLiteral(".");
   QCPGraph* graph_ = nullptr;
   QSharedPointer<RowLabelTicker> ticker_;

@@ -43,22 +43,19 @@ QStringList NameFilters(const QString& filter) {
   return result;
 }
 
-void FileDialog::ShowOpen(QWidget* parent) {
+QString FileDialog::ChooseLog(QWidget* parent, const QString& filter) {
   QFileDialog dialog(parent, QStringLiteral("Open"), lastFolder_);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setModal(true);
-
-  const QStringList filters = NameFilters(Filter);
+  const QStringList filters = NameFilters(filter);
   dialog.setNameFilters(filters);
-  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
-  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
 
-  FileName.clear();
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   const QFileInfo chosen(dialog.selectedFiles().first());
-  FileName = chosen.absoluteFilePath();
   lastFolder_ = chosen.absolutePath();
+  return chosen.absoluteFilePath();
 }
 
 }  // namespace kvt::ui

@@ -12,12 +12,9 @@ class FileDialog {
  public:
   virtual ~FileDialog() = default;
 
-  QString FileName;     // "" before showing; the chosen full path after OK; "" after Cancel
-  QString Filter;       // "Caption|pattern|Caption|pattern|..." form
-  int FilterIndex = 1;  // 1-based chosen filter
-
-  // Modal; Cancel is no error.
-  virtual void ShowOpen(QWidget* parent);
+  // A modal Open dialog over `filter` ("Caption|pattern|Caption|pattern|..."),
+  // the first filter chosen. The chosen file's full path, or "" on Cancel.
+  virtual QString ChooseLog(QWidget* parent, const QString& filter);
 
  private:
   // The next dialog starts where the last file was chosen.

@@ -10,7 +10,7 @@
 
 #include "base/program.h"
 #include "pass/load_summary.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
 
 namespace {
@@ -62,13 +62,13 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<kvt::ui::MessageBoxes> messages;
   if (quitWhenLoaded) messages = std::make_unique<StderrMessages>();
 
-  kvt::ui::Form1 form(nullptr, messages.get());
-  form.show();
+  kvt::ui::MainWindow window(nullptr, messages.get());
+  window.show();
 
   if (!logs.isEmpty()) {
     const QString log = logs.first();
-    QTimer::singleShot(0, &form, [&form, log, quitWhenLoaded] {
-      const std::optional<kvt::LoadSummary> summary = form.OpenLog(log);
+    QTimer::singleShot(0, &window, [&window, log, quitWhenLoaded] {
+      const std::optional<kvt::LoadSummary> summary = window.OpenLog(log);
       if (quitWhenLoaded) QApplication::exit(ExitStatus(summary));
     });
   }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "ui/channel_chart.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -57,11 +58,11 @@ int main(int argc, char* argv[]) {
   // The window keeps its settings file in the folder it starts in.
   QTemporaryDir startFolder;
   QDir::setCurrent(startFolder.path());
-  kvt::ui::Form1 form;
-  form.show();
+  kvt::ui::MainWindow window;
+  window.show();
   QApplication::processEvents();
-  form.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports off
-  auto* chart = form.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+  window.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports off
+  auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
 
   std::vector<double> windowLoads;
   std::vector<double> commandLineLoads;
@@ -73,7 +74,7 @@ int main(int argc, char* argv[]) {
     }));
     // Until the window has drawn the chart of channel 0.
     windowLoads.push_back(Milliseconds([&] {
-      form.LoadLog(log);
+      window.LoadLog(log);
       QApplication::processEvents();
     }));
   }
@@ -81,17 +82,18 @@ int main(int argc, char* argv[]) {
   std::vector<double> fills;
   std::vector<double> draws;
   for (int run = 0; run < kDrawRuns; ++run) {
-    fills.push_back(Milliseconds([&] { form.ShowChannelChart(run % 7); }));
+    auto* option = window.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(run % 7));
+    fills.push_back(Milliseconds([&] { option->click(); }));
     draws.push_back(Milliseconds([&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
   }
 
-  const double window = Best(windowLoads);
+  const double windowLoad = Best(windowLoads);
   const double cli = Best(commandLineLoads);
-  std::printf("log: %s, %d telemetry records\n", qPrintable(log), form.RecordCount());
-  std::printf("window load, chart included:        %8.1f ms (best of %d)\n", window, kLoadRuns);
+  std::printf("log: %s, %d telemetry records\n", qPrintable(log), window.RecordCount());
+  std::printf("window load, chart included:        %8.1f ms (best of %d)\n", windowLoad, kLoadRuns);
   std::printf("command line --no-reports:          %8.1f ms (best of %d, process start included)\n", cli, kLoadRuns);
-  std::printf("ratio window / command line:        %8.2f   (goal: at most 2)\n", window / cli);
-  std::printf("chart: fill %d rows from the records: %6.1f ms (median of %d)\n", form.RecordCount(), Median(fills),
+  std::printf("ratio window / command line:        %8.2f   (goal: at most 2)\n", windowLoad / cli);
+  std::printf("chart: fill %d rows from the records: %6.1f ms (median of %d)\n", window.RecordCount(), Median(fills),
               kDrawRuns);
   std::printf("chart: redraw %d points:             %6.1f ms (median of %d)\n", chart->graph(0)->dataCount(),
               Median(draws), kDrawRuns);

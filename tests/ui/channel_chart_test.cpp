@@ -1,4 +1,4 @@
-// The channel chart: its data grid, what the mouse does on it, and drops.
+// The channel chart: its series, what the mouse does on it, and drops.
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -11,16 +11,13 @@
 namespace kvt::ui {
 namespace {
 
+QString Label(int row) { return QStringLiteral("r%1").arg(row); }
+
 // A shown chart of `rows` rows: value 10 * row, label "r<row>".
 void Fill(ChannelChart& chart, int rows) {
-  chart.SetRowCount(rows);
-  for (int row = 1; row <= rows; ++row) {
-    chart.SetRow(row);
-    chart.SetColumn(1);
-    chart.SetData(QString::number(10 * row));
-    chart.SetRowLabel(QStringLiteral("r%1").arg(row));
-  }
-  chart.Refresh();
+  std::vector<double> values(static_cast<std::size_t>(rows));
+  for (int row = 1; row <= rows; ++row) values[static_cast<std::size_t>(row - 1)] = 10.0 * row;
+  chart.SetSeries(std::move(values), Label);
   chart.replot();
 }
 
@@ -34,10 +31,7 @@ class ChannelChartTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cellValueIsReadFromText_data();
-  void cellValueIsReadFromText();
-  void rowCountResetsTheGrid();
-  void onlyTheCurrentCellOfColumnOneIsSet();
+  void seriesReplacesTheRows();
   void hoverAndClickFindTheNearestPoint();
   void dragPansAndDoubleClickResets();
   void wheelZoomsTheRowAxis();
@@ -45,55 +39,18 @@ class ChannelChartTest : public QObject {
   void dropPassesLocalFilesOn();
 };
 
-void ChannelChartTest::cellValueIsReadFromText_data() {
-  QTest::addColumn<QString>("mark");
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<double>("value");
-  QTest::newRow("point") << "." << "8.165" << 8.165;
-  QTest::newRow("comma") << "," << "8,165" << 8.165;
-  QTest::newRow("full precision") << "." << "3.2350000000000003" << 3.2350000000000003;
-  QTest::newRow("negative whole") << "," << "-63" << -63.0;
-  QTest::newRow("exponent") << "." << "1e-05" << 1e-05;
-  QTest::newRow("no number") << "." << "abc" << 0.0;
-}
-
-void ChannelChartTest::cellValueIsReadFromText() {
-  QFETCH(QString, mark);
-  QFETCH(QString, text);
-  QFETCH(double, value);
-  ChannelChart chart;
-  chart.SetDecimalMark(mark);
-  chart.SetRowCount(1);
-  chart.SetRow(1);
-  chart.SetColumn(1);
-  chart.SetData(text);
-  QCOMPARE(chart.Value(1), value);
-}
-
-void ChannelChartTest::rowCountResetsTheGrid() {
+void ChannelChartTest::seriesReplacesTheRows() {
   ChannelChart chart;
   Fill(chart, 3);
-  chart.SetRowCount(2);
-  QCOMPARE(chart.RowCount(), 2);
-  QCOMPARE(chart.Value(1), 0.0);
-  QCOMPARE(chart.RowLabel(1), QString());
-  chart.SetRowCount(0);
-  chart.Refresh();
+  QCOMPARE(chart.RowCount(), 3);
+  QCOMPARE(chart.Value(2), 20.0);
+  QCOMPARE(chart.RowLabel(3), QStringLiteral("r3"));
+  QCOMPARE(chart.Value(4), 0.0);  // no such row
+  QCOMPARE(chart.RowLabel(0), QString());
+
+  chart.SetSeries({}, Label);
   QCOMPARE(chart.RowCount(), 0);
   QCOMPARE(chart.graph(0)->dataCount(), 0);
-}
-
-void ChannelChartTest::onlyTheCurrentCellOfColumnOneIsSet() {
-  ChannelChart chart;
-  chart.SetRowCount(2);
-  chart.SetRow(3);  // no such row
-  chart.SetColumn(1);
-  chart.SetData(QStringLiteral("5"));
-  chart.SetRow(2);
-  chart.SetColumn(2);  // no such column
-  chart.SetData(QStringLiteral("5"));
-  QCOMPARE(chart.Value(1), 0.0);
-  QCOMPARE(chart.Value(2), 0.0);
 }
 
 void ChannelChartTest::hoverAndClickFindTheNearestPoint() {
@@ -157,7 +114,13 @@ void ChannelChartTest::labelsAreThinnedToFit() {
   chart.resize(600, 240);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
-  Fill(chart, 100000);
+  int labelsAsked = 0;
+  chart.SetSeries(std::vector<double>(100000, 1.0), [&labelsAsked](int row) {
+    ++labelsAsked;
+    return Label(row);
+  });
+  chart.replot();
+  QVERIFY(labelsAsked < 100);  // only the labels drawn
   const int axisWidth = chart.axisRect()->width();
   const QVector<double> ticks = chart.xAxis->tickVector();
   QVERIFY(ticks.size() >= 3);

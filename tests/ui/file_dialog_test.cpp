@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kLogFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 
-// What the dialog looked like when it showed.
+// What the dialog looked like when it showed, and what it answered.
 struct ShownDialog {
   bool shown = false;
   bool modal = false;
@@ -28,6 +28,7 @@ struct ShownDialog {
   QString chosenFilter;
   QString folder;
   QStringList preselected;
+  QString answer;
 };
 
 // Shows the dialog; the "user" picks `pick` (a path) or cancels when it is "".
@@ -42,7 +43,8 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
                window->nameFilters(),
                window->selectedNameFilter(),
                window->directory().absolutePath(),
-               window->selectedFiles()};
+               window->selectedFiles(),
+               {}};
     }
     if (pick.isEmpty()) {
       window->reject();
@@ -57,7 +59,7 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
       static_cast<QDialog*>(window)->accept();  // public as a QDialog
     }
   });
-  dialog.ShowOpen(nullptr);
+  shown.answer = dialog.ChooseLog(nullptr, QString::fromLatin1(kLogFilter));
   return shown;
 }
 
@@ -91,27 +93,17 @@ class FileDialogTest : public QObject {
     QCOMPARE(NameFilters(filter), nameFilters);
   }
 
-  void showOpen_data() {
-    QTest::addColumn<int>("filterIndex");
-    QTest::addColumn<QString>("fileBefore");
+  void chooseLog_data() {
     QTest::addColumn<QString>("pick");
-    QTest::addColumn<QString>("chosenFilter");
-    QTest::newRow("OK with a log") << 1 << "" << "pass.kss" << "Log Files (*.kss)";
-    QTest::newRow("Cancel") << 1 << "" << "" << "Log Files (*.kss)";
-    QTest::newRow("Cancel forgets an earlier name") << 1 << "pass.kss" << "" << "Log Files (*.kss)";
-    QTest::newRow("all files, a name without a dot") << 3 << "" << "README" << "All Files (*)";
+    QTest::newRow("OK with a log") << "pass.kss";
+    QTest::newRow("Cancel") << "";
+    QTest::newRow("a name without a dot") << "README";
   }
-  void showOpen() {
-    QFETCH(int, filterIndex);
-    QFETCH(QString, fileBefore);
+  void chooseLog() {
     QFETCH(QString, pick);
-    QFETCH(QString, chosenFilter);
     QTemporaryDir dir;
     QVERIFY(Touch(dir.filePath(QStringLiteral("pass.kss"))) && Touch(dir.filePath(QStringLiteral("README"))));
     FileDialog dialog;
-    dialog.Filter = QString::fromLatin1(kLogFilter);
-    dialog.FilterIndex = filterIndex;
-    dialog.FileName = fileBefore.isEmpty() ? QString() : dir.filePath(fileBefore);
 
     const ShownDialog shown = ShowAndAnswer(dialog, pick.isEmpty() ? QString() : dir.filePath(pick));
 
@@ -119,14 +111,10 @@ class FileDialogTest : public QObject {
     QVERIFY(shown.modal);
     QCOMPARE(shown.acceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(shown.fileMode, QFileDialog::ExistingFile);
-    QCOMPARE(shown.nameFilters, NameFilters(dialog.Filter));
-    QCOMPARE(shown.chosenFilter, chosenFilter);
-    QCOMPARE(dialog.FileName, pick.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(pick));
-    if (fileBefore.isEmpty()) {
-      for (const QString& path : shown.preselected) QVERIFY2(!QFileInfo(path).isFile(), qPrintable(path));
-    } else {
-      QCOMPARE(shown.preselected, QStringList{dir.filePath(fileBefore)});
-    }
+    QCOMPARE(shown.nameFilters, NameFilters(QString::fromLatin1(kLogFilter)));
+    QCOMPARE(shown.chosenFilter, QStringLiteral("Log Files (*.kss)"));
+    for (const QString& path : shown.preselected) QVERIFY2(!QFileInfo(path).isFile(), qPrintable(path));
+    QCOMPARE(shown.answer, pick.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(pick));
   }
 
   void nextDialogStartsInTheLastFolder() {
@@ -134,10 +122,8 @@ class FileDialogTest : public QObject {
     const QString log = dir.filePath(QStringLiteral("pass.kss"));
     QVERIFY(Touch(log));
     FileDialog dialog;
-    dialog.Filter = QString::fromLatin1(kLogFilter);
     ShowAndAnswer(dialog, log);
 
-    dialog.FileName.clear();
     const ShownDialog next = ShowAndAnswer(dialog, QString());
     QCOMPARE(next.folder, QDir(dir.path()).absolutePath());
   }

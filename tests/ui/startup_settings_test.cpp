@@ -16,7 +16,7 @@ namespace {
 
 using namespace testing;
 
-QLineEdit* Text7(const Form1& form) { return Find<QLineEdit>(form, QStringLiteral("Text7")); }
+QLineEdit* CommentBox(const MainWindow& window) { return Find<QLineEdit>(window, QStringLiteral("Text7")); }
 
 }  // namespace
 
@@ -57,8 +57,8 @@ void StartupSettingsTest::startUpReadsTheComment() {
   const StartFolder folder;
   const std::string settings = folder.File("varkvt.ini");
   if (fileExists) fixtures::WriteFile(settings, fixtures::BytesOf(before.toStdString()));
-  const Form1 form;
-  QCOMPARE(Text7(form)->text(), box);
+  const MainWindow window;
+  QCOMPARE(CommentBox(window)->text(), box);
   QCOMPARE(QByteArray::fromStdString(fixtures::ReadFile(settings)), after);
 }
 
@@ -66,27 +66,27 @@ void StartupSettingsTest::everyChangeRewritesTheFile() {
   const StartFolder folder;
   const std::string settings = folder.File("varkvt.ini");
   {
-    const Form1 form;
-    QTest::keyClicks(Text7(form), QStringLiteral("DL"));
+    const MainWindow window;
+    QTest::keyClicks(CommentBox(window), QStringLiteral("DL"));
     QCOMPARE(fixtures::ReadFile(settings), std::string("DL\r\n"));
-    QTest::keyClick(Text7(form), Qt::Key_Backspace);
+    QTest::keyClick(CommentBox(window), Qt::Key_Backspace);
     QCOMPARE(fixtures::ReadFile(settings), std::string("D\r\n"));
-    Text7(form)->clear();
+    CommentBox(window)->clear();
     QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
   }
   // The next start shows the empty box and does not write the default.
-  const Form1 form;
-  QCOMPARE(Text7(form)->text(), QString());
+  const MainWindow window;
+  QCOMPARE(CommentBox(window)->text(), QString());
   QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
 }
 
 void StartupSettingsTest::settingsPathIsFixedAtStartUp() {
   const StartFolder start;
-  const Form1 form;
-  QCOMPARE(form.SettingsPath(), QString::fromStdString(start.File("varkvt.ini")));
+  const MainWindow window;
+  QCOMPARE(window.SettingsPath(), QString::fromStdString(start.File("varkvt.ini")));
   {
     const StartFolder elsewhere;  // as the Open dialog may change it
-    Text7(form)->setText(QStringLiteral("AB1CD"));
+    CommentBox(window)->setText(QStringLiteral("AB1CD"));
     QVERIFY(!std::filesystem::exists(elsewhere.File("varkvt.ini")));
   }
   QCOMPARE(fixtures::ReadFile(start.File("varkvt.ini")), std::string("AB1CD\r\n"));
@@ -97,17 +97,17 @@ void StartupSettingsTest::unwritableSettingsAreToldOnceAndTheWindowRuns() {
   const StartFolder folder;
   std::filesystem::create_directory(folder.File("varkvt.ini"));
   RecordedMessages messages;
-  Form1 form(nullptr, &messages);
+  MainWindow window(nullptr, &messages);
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, folder.File("varkvt.ini"));
   QCOMPARE(messages.failures[0].errorNumber, EISDIR);
 
-  QTest::keyClicks(Text7(form), QStringLiteral("AB1CD"));
+  QTest::keyClicks(CommentBox(window), QStringLiteral("AB1CD"));
   QCOMPARE(messages.failures.size(), std::size_t{1});
-  QCOMPARE(Text7(form)->text(), QStringLiteral("AB1CD"));
+  QCOMPARE(CommentBox(window)->text(), QStringLiteral("AB1CD"));
   const LogFile log("pass.kss", ThreeRecordLog());
-  form.OpenLog(log.Path());
-  QCOMPARE(form.RecordCount(), 3);
+  window.OpenLog(log.Path());
+  QCOMPARE(window.RecordCount(), 3);
 }
 
 void StartupSettingsTest::readOnlyStartFolder() {
@@ -115,10 +115,10 @@ void StartupSettingsTest::readOnlyStartFolder() {
   const StartFolder folder;
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   RecordedMessages messages;
-  const Form1 form(nullptr, &messages);
+  const MainWindow window(nullptr, &messages);
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].errorNumber, EACCES);
-  QCOMPARE(Text7(form)->text(), QString());
+  QCOMPARE(CommentBox(window)->text(), QString());
 }
 
 }  // namespace kvt::ui

@@ -13,7 +13,7 @@
 
 #include "support/log_fixtures.h"
 #include "ui/file_dialog.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
 
 namespace kvt::ui::testing {
@@ -79,22 +79,18 @@ class StartFolder {
 };
 
 // An Open dialog that answers with a file chosen beforehand ("" = Cancel) and
-// remembers how it was prepared.
+// remembers how it was asked.
 class ScriptedDialog : public FileDialog {
  public:
-  void ShowOpen(QWidget*) override {
+  QString ChooseLog(QWidget*, const QString& filter) override {
     ++shown;
-    nameShown = FileName;
-    filterShown = Filter;
-    filterIndexShown = FilterIndex;
-    FileName = answer;
+    filterShown = filter;
+    return answer;
   }
 
   QString answer;
   int shown = 0;
-  QString nameShown;
   QString filterShown;
-  int filterIndexShown = 0;
 };
 
 // Message boxes that only take notes.

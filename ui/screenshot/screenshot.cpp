@@ -16,7 +16,7 @@
 
 #include <cstdio>
 
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/info_window.h"
 
 namespace {
@@ -48,12 +48,12 @@ bool Save(const QPixmap& picture, const QString& path) {
 }
 
 // The window with one of its menus open.
-QPixmap MenuPicture(kvt::ui::Form1& form, const char* menuName) {
-  auto* menu = form.findChild<QMenu*>(QLatin1String(menuName));
-  form.menuBar()->setActiveAction(menu->menuAction());
+QPixmap MenuPicture(kvt::ui::MainWindow& window, const char* menuName) {
+  auto* menu = window.findChild<QMenu*>(QLatin1String(menuName));
+  window.menuBar()->setActiveAction(menu->menuAction());
   Settle();
-  const QRect area = form.frameGeometry().united(menu->geometry()).adjusted(0, 0, 0, 4);
-  QPixmap picture = Picture(form, area);
+  const QRect area = window.frameGeometry().united(menu->geometry()).adjusted(0, 0, 0, 4);
+  QPixmap picture = Picture(window, area);
   menu->hide();
   Settle();
   return picture;
@@ -83,19 +83,19 @@ int main(int argc, char* argv[]) {
   if (settings.open(QIODevice::WriteOnly)) settings.write("QX7ZZ\r\n");
   settings.close();
   QDir::setCurrent(workFolder.path());
-  kvt::ui::Form1 form;
-  form.move(0, 0);
-  form.show();
+  kvt::ui::MainWindow window;
+  window.move(0, 0);
+  window.show();
   Settle();
-  form.OpenLog(log);
+  window.OpenLog(log);
 
-  bool saved = Save(Picture(form), outputFolder + QStringLiteral("/window.png"));
-  saved = Save(MenuPicture(form, "MnuFile"), outputFolder + QStringLiteral("/menu-file.png")) && saved;
-  saved = Save(MenuPicture(form, "MnuSettings"), outputFolder + QStringLiteral("/menu-settings.png")) && saved;
+  bool saved = Save(Picture(window), outputFolder + QStringLiteral("/window.png"));
+  saved = Save(MenuPicture(window, "MnuFile"), outputFolder + QStringLiteral("/menu-file.png")) && saved;
+  saved = Save(MenuPicture(window, "MnuSettings"), outputFolder + QStringLiteral("/menu-settings.png")) && saved;
 
-  form.findChild<QAction*>(QStringLiteral("MnuInfo"))->trigger();
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (auto* info = qobject_cast<kvt::ui::Info*>(window); info && info->isVisible()) {
+  window.findChild<QAction*>(QStringLiteral("MnuInfo"))->trigger();
+  for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+    if (auto* info = qobject_cast<kvt::ui::InfoWindow*>(topLevel); info && info->isVisible()) {
       saved = Save(Picture(*info), outputFolder + QStringLiteral("/info.png")) && saved;
     }
   }

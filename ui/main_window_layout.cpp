@@ -11,7 +11,7 @@
 
 #include "decoder/channels.h"
 #include "ui/channel_chart.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/lamp.h"
 #include "ui/resources.h"
 #include "ui/twips.h"
@@ -95,8 +95,8 @@ int RowY(int row) { return 360 + 240 * row; }
 
 }  // namespace
 
-void Form1::BuildControls() {
-  setObjectName(QStringLiteral("Form1"));
+void MainWindow::BuildControls() {
+  setObjectName(QStringLiteral("Form1"));  // the layout's name for the main window
   setWindowTitle(QString::fromLatin1(kCaption));
   setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -120,65 +120,65 @@ void Form1::BuildControls() {
   BuildBottomBar(client);
 }
 
-void Form1::BuildTopBar(QWidget* client) {
+void MainWindow::BuildTopBar(QWidget* client) {
   HorizontalRule(client, QStringLiteral("Line1"), 0, 11400);
   HorizontalRule(client, QStringLiteral("Line2"), 480, 11400);
-  text3Timestamp_ = TextBox(client, QStringLiteral("Text3_0"), {120, 120, 2415, 285},
+  timestampBox_ = TextBox(client, QStringLiteral("Text3_0"), {120, 120, 2415, 285},
                             kReadOnly | kFaceBackground | kBlueText, normalFont_);
-  text3Route_ = TextBox(client, QStringLiteral("Text3_3"), {2640, 120, 1695, 285},
+  routeBox_ = TextBox(client, QStringLiteral("Text3_3"), {2640, 120, 1695, 285},
                         kReadOnly | kFaceBackground | kBlueText, normalFont_);
-  text6_ = TextBox(client, QStringLiteral("Text6"), {4440, 120, 4935, 285}, kEditable | kFaceBackground, normalFont_);
+  hexDumpBox_ = TextBox(client, QStringLiteral("Text6"), {4440, 120, 4935, 285}, kEditable | kFaceBackground, normalFont_);
 
-  hScroll1_ = Placed(new QScrollBar(Qt::Horizontal, client), QStringLiteral("HScroll1"), {9480, 120, 975, 255},
+  recordScrollBar_ = Placed(new QScrollBar(Qt::Horizontal, client), QStringLiteral("HScroll1"), {9480, 120, 975, 255},
                      normalFont_);
-  hScroll1_->setRange(1, 1);
-  hScroll1_->setValue(1);
-  hScroll1_->setSingleStep(1);
-  hScroll1_->setPageStep(1);
-  hScroll1_->setEnabled(false);  // until the first load has ended
+  recordScrollBar_->setRange(1, 1);
+  recordScrollBar_->setValue(1);
+  recordScrollBar_->setSingleStep(1);
+  recordScrollBar_->setPageStep(1);
+  recordScrollBar_->setEnabled(false);  // until the first load has ended
 
-  text2_ = TextBox(client, QStringLiteral("Text2"), {10680, 120, 735, 285},
+  counterBox_ = TextBox(client, QStringLiteral("Text2"), {10680, 120, 735, 285},
                    kReadOnly | kNoBorder | kFaceBackground | kWindowText, normalFont_);
 }
 
-void Form1::BuildTelemetryFrame(QWidget* client) {
-  frame2_ = Frame(client, QStringLiteral("Frame2"), {120, 600, 3975, 2535}, QStringLiteral("Telemetry"), normalFont_);
+void MainWindow::BuildTelemetryFrame(QWidget* client) {
+  telemetryFrame_ = Frame(client, QStringLiteral("Frame2"), {120, 600, 3975, 2535}, QStringLiteral("Telemetry"), normalFont_);
   for (int i = 0; i < kChannelCount; ++i) {
-    option1_[i] = Placed(new QRadioButton(frame2_), Indexed("Option1", i), {240, RowY(i), 255, 255}, normalFont_);
-    label1_[i] = Label(frame2_, Indexed("Label1", i), {480, RowY(i), 1935, 255}, {}, normalFont_);
-    text1_[i] = TextBox(frame2_, Indexed("Text1", i), {2520, RowY(i), 735, 285}, kReadOnly, normalFont_);
-    label2_[i] = Label(frame2_, Indexed("Label2", i), {3360, RowY(i), 375, 255}, {}, normalFont_);
+    channelOptions_[i] = Placed(new QRadioButton(telemetryFrame_), Indexed("Option1", i), {240, RowY(i), 255, 255}, normalFont_);
+    channelLabels_[i] = Label(telemetryFrame_, Indexed("Label1", i), {480, RowY(i), 1935, 255}, {}, normalFont_);
+    valueBoxes_[i] = TextBox(telemetryFrame_, Indexed("Text1", i), {2520, RowY(i), 735, 285}, kReadOnly, normalFont_);
+    unitLabels_[i] = Label(telemetryFrame_, Indexed("Label2", i), {3360, RowY(i), 375, 255}, {}, normalFont_);
   }
-  label5_ = Label(frame2_, QStringLiteral("Label5"), {240, 2160, 1095, 255}, QStringLiteral("EDAC:"), normalFont_);
-  text5_ = TextBox(frame2_, QStringLiteral("Text5"), {2520, 2160, 735, 285}, kEditable, normalFont_);
+  edacLabel_ = Label(telemetryFrame_, QStringLiteral("Label5"), {240, 2160, 1095, 255}, QStringLiteral("EDAC:"), normalFont_);
+  edacBox_ = TextBox(telemetryFrame_, QStringLiteral("Text5"), {2520, 2160, 735, 285}, kEditable, normalFont_);
 }
 
-void Form1::BuildStatusFrames(QWidget* client) {
-  frame3_ = Frame(client, QStringLiteral("Frame3"), {4320, 600, 3375, 2535}, QStringLiteral("Status 1"), normalFont_);
-  frame4_ = Frame(client, QStringLiteral("Frame4"), {7920, 600, 3375, 2535}, QStringLiteral("Status 2"), normalFont_);
+void MainWindow::BuildStatusFrames(QWidget* client) {
+  statusLowFrame_ = Frame(client, QStringLiteral("Frame3"), {4320, 600, 3375, 2535}, QStringLiteral("Status 1"), normalFont_);
+  statusHighFrame_ = Frame(client, QStringLiteral("Frame4"), {7920, 600, 3375, 2535}, QStringLiteral("Status 2"), normalFont_);
   for (int k = 0; k < kStatusBits; ++k) {
-    shape1_[k] = Placed(new Lamp(frame3_), Indexed("Shape1", k), {120, RowY(k), 375, 135}, normalFont_);
-    label3_[k] = Label(frame3_, Indexed("Label3", k), {960, RowY(k), 1935, 255}, Utf8(StatusLowBitNames[k]),
+    statusLowLamps_[k] = Placed(new Lamp(statusLowFrame_), Indexed("Shape1", k), {120, RowY(k), 375, 135}, normalFont_);
+    statusLowLabels_[k] = Label(statusLowFrame_, Indexed("Label3", k), {960, RowY(k), 1935, 255}, Utf8(StatusLowBitNames[k]),
                        normalFont_);
-    shape2_[k] = Placed(new Lamp(frame4_), Indexed("Shape2", k), {240, RowY(k), 375, 135}, normalFont_);
-    label4_[k] = Label(frame4_, Indexed("Label4", k), {1080, RowY(k), 1815, 255}, Utf8(StatusHighBitNames[k]),
+    statusHighLamps_[k] = Placed(new Lamp(statusHighFrame_), Indexed("Shape2", k), {240, RowY(k), 375, 135}, normalFont_);
+    statusHighLabels_[k] = Label(statusHighFrame_, Indexed("Label4", k), {1080, RowY(k), 1815, 255}, Utf8(StatusHighBitNames[k]),
                        normalFont_);
   }
 }
 
-void Form1::BuildChartFrame(QWidget* client) {
+void MainWindow::BuildChartFrame(QWidget* client) {
   QFont captionFont = normalFont_;
   captionFont.setPointSizeF(kChartCaptionPoints);
-  frame1_ = Frame(client, QStringLiteral("Frame1"), {120, 3240, 11175, 3975}, {}, captionFont);
-  msChart1_ = Placed(new ChannelChart(frame1_), QStringLiteral("MSChart1"), {120, 240, 10935, 3615}, normalFont_);
-  msChart1_->setToolTip(QStringLiteral("graphical value"));
+  chartFrame_ = Frame(client, QStringLiteral("Frame1"), {120, 3240, 11175, 3975}, {}, captionFont);
+  chart_ = Placed(new ChannelChart(chartFrame_), QStringLiteral("MSChart1"), {120, 240, 10935, 3615}, normalFont_);
+  chart_->setToolTip(QStringLiteral("graphical value"));
 }
 
-void Form1::BuildBottomBar(QWidget* client) {
-  text7_ = TextBox(client, QStringLiteral("Text7"), {120, 7320, 2055, 285}, kEditable | kFaceBackground | kBold,
+void MainWindow::BuildBottomBar(QWidget* client) {
+  commentBox_ = TextBox(client, QStringLiteral("Text7"), {120, 7320, 2055, 285}, kEditable | kFaceBackground | kBold,
                    normalFont_);
-  text7_->setToolTip(QStringLiteral("comments e.g. callsign"));
-  text4_ = TextBox(client, QStringLiteral("Text4"), {2280, 7320, 9015, 285}, kReadOnly | kNoBorder | kFaceBackground,
+  commentBox_->setToolTip(QStringLiteral("comments e.g. callsign"));
+  pathBox_ = TextBox(client, QStringLiteral("Text4"), {2280, 7320, 9015, 285}, kReadOnly | kNoBorder | kFaceBackground,
                    normalFont_);
 }
 

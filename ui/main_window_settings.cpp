@@ -3,26 +3,26 @@
 
 #include <QLineEdit>
 
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
 #include "ui/settings_file.h"
 
 namespace kvt::ui {
 
-void Form1::Form_Load() {
-  InitChannels();
+void MainWindow::OnStartUp() {
+  ShowChannelNames();
   settingsPath_ = SettingsPathIn(CurrentDirectory());  // later changes of the folder do not move it
   if (const std::optional<QString> comment = SettingsFile(settingsPath_).ReadFirstLine()) {
-    text7_->setText(*comment);  // a change: the file is rewritten with this line alone
+    commentBox_->setText(*comment);  // a change: the file is rewritten with this line alone
   } else {
     // First start (or an unreadable file): the default goes into the file, the box stays empty.
     WriteSettings(QString::fromLatin1(kDefaultComment));
   }
 }
 
-void Form1::Text7_Change() { WriteSettings(text7_->text()); }
+void MainWindow::OnCommentChanged() { WriteSettings(commentBox_->text()); }
 
-void Form1::WriteSettings(const QString& comment) {
+void MainWindow::WriteSettings(const QString& comment) {
   const std::optional<kvt::IoFailure> failure = SettingsFile(settingsPath_).Write(comment);
   if (!failure || settingsFailureShown_) return;
   settingsFailureShown_ = true;  // every keystroke would fail alike

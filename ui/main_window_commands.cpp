@@ -6,9 +6,8 @@
 #include <QLineEdit>
 
 #include "ui/file_dialog.h"
-#include "ui/form1.h"
 #include "ui/info_window.h"
-#include "ui/window_load_host.h"
+#include "ui/main_window.h"
 
 namespace kvt::ui {
 namespace {
@@ -17,44 +16,40 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 
 }  // namespace
 
-void Form1::MenuFileOpen_Click() {
+void MainWindow::OnOpen() {
   if (Loading()) return;  // the item is disabled while a load runs
-  commonDialog1_.FileName = QString();
-  commonDialog1_.Filter = QString::fromLatin1(kOpenFilter);
-  commonDialog1_.FilterIndex = 1;
-  commonDialog1_.ShowOpen(this);  // Cancel leaves the file name ""
-  OpenLog(commonDialog1_.FileName);
+  OpenLog(fileDialog_.ChooseLog(this, QString::fromLatin1(kOpenFilter)));  // Cancel gives ""
 }
 
-std::optional<kvt::LoadSummary> Form1::OpenLog(const QString& path) {
+std::optional<kvt::LoadSummary> MainWindow::OpenLog(const QString& path) {
   logPath_ = QFile::encodeName(path).toStdString();
-  InitChannels();
-  text4_->setText(path);
-  text4_->setCursorPosition(0);
+  ShowChannelNames();
+  pathBox_->setText(path);
+  pathBox_->setCursorPosition(0);
   if (path.isEmpty()) return std::nullopt;
   return LoadLog(path);
 }
 
-void Form1::MSChart1_FilesDropped(const QStringList& paths) {
+void MainWindow::OnFilesDropped(const QStringList& paths) {
   // Only the first file is loaded; the channel labels and the path box stay as they are.
   if (paths.isEmpty() || paths.first().isEmpty() || Loading()) return;
   LoadLog(paths.first());
 }
 
-void Form1::MenuFileExit_Click() {
+void MainWindow::OnExit() {
   // At once, without a question: a running load stops at its next yield and
   // closes its files on the way out.
-  if (activeLoad_) activeLoad_->RequestStop();
-  if (info_) info_->close();
+  StopLoad();
+  if (infoWindow_) infoWindow_->close();
   close();
   QApplication::quit();
 }
 
-void Form1::MnuInfo_Click() {
-  if (!info_) info_ = std::make_unique<Info>();
-  info_->show();
-  info_->raise();
-  info_->activateWindow();
+void MainWindow::OnInfo() {
+  if (!infoWindow_) infoWindow_ = std::make_unique<InfoWindow>();
+  infoWindow_->show();
+  infoWindow_->raise();
+  infoWindow_->activateWindow();
 }
 
 }  // namespace kvt::ui
