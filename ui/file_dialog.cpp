@@ -43,8 +43,8 @@ QStringList NameFilters(const QString& filter) {
   return result;
 }
 
-QString FileDialog::ChooseLog(QWidget* parent, const QString& filter) {
-  QFileDialog dialog(parent, QStringLiteral("Open"), lastFolder_);
+QString FileDialog::ChooseLog(QWidget* parent, const QString& folder, const QString& filter) {
+  QFileDialog dialog(parent, QStringLiteral("Open"), folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setModal(true);
@@ -53,9 +53,26 @@ QString FileDialog::ChooseLog(QWidget* parent, const QString& filter) {
   if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
 
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  const QFileInfo chosen(dialog.selectedFiles().first());
-  lastFolder_ = chosen.absolutePath();
-  return chosen.absoluteFilePath();
+  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+QString FileDialog::ChooseExportPath(QWidget* parent, const QString& suggestion, const QString& filter) {
+  QFileDialog dialog(parent, QStringLiteral("Export Chart"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setModal(true);
+  dialog.setNameFilters(NameFilters(filter));
+  dialog.selectFile(suggestion);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+
+  QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+  if (QFileInfo(path).suffix().isEmpty()) {
+    // "PNG Image (*.png)" gives ".png".
+    const QString chosen = dialog.selectedNameFilter();
+    const qsizetype star = chosen.indexOf(QStringLiteral("*."));
+    if (star >= 0) path += chosen.mid(star + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0);
+  }
+  return path;
 }
 
 }  // namespace kvt::ui

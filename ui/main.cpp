@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/program.h"
 #include "pass/load_summary.h"
@@ -28,6 +30,15 @@ class StderrMessages : public kvt::ui::MessageBoxes {
 
 // Exit status after --quit-after-load: as the command-line decoder gives it.
 int ExitStatus(const std::optional<kvt::LoadSummary>& summary) { return summary ? kvt::ExitStatusOf(*summary) : 2; }
+
+// The argument that shows as `log`, as the bytes the command line gave: a
+// file name that is no UTF-8 keeps its bytes only there.
+std::string RawArgument(int argc, char* argv[], const QString& log) {
+  for (int i = 1; i < argc; ++i) {
+    if (QFile::decodeName(argv[i]) == log) return argv[i];
+  }
+  return QFile::encodeName(log).toStdString();
+}
 
 }  // namespace
 
@@ -66,7 +77,7 @@ int main(int argc, char* argv[]) {
   window.show();
 
   if (!logs.isEmpty()) {
-    const QString log = logs.first();
+    const std::string log = RawArgument(argc, argv, logs.first());
     QTimer::singleShot(0, &window, [&window, log, quitWhenLoaded] {
       const std::optional<kvt::LoadSummary> summary = window.OpenLog(log);
       if (quitWhenLoaded) QApplication::exit(ExitStatus(summary));

@@ -14,10 +14,20 @@
 
 #include "pass/load_host.h"
 #include "pass/load_log.h"
+#include "ui/channel_chart.h"
+#include "ui/file_names.h"
 #include "ui/main_window.h"
 #include "ui/message_boxes.h"
+#include "ui/text_box.h"
 
 namespace kvt::ui {
+namespace {
+
+// The clock is read once in this many frames: reading it after every frame
+// costs a large log more than the rest of the window's share of the load.
+constexpr int kFramesPerClockRead = 64;
+
+}  // namespace
 
 class MainWindow::Load : public kvt::LoadHost {
  public:
@@ -25,7 +35,7 @@ class MainWindow::Load : public kvt::LoadHost {
   explicit Load(MainWindow& window) : window_(window) {
     window_.load_ = this;
     window_.openAction_->setEnabled(false);
-    sinceLastYield_.start();
+    sinceLastYield_.start(); sinceStart_.start();
   }
   ~Load() override {
     SetBusyPointer(false);
@@ -48,7 +58,12 @@ class MainWindow::Load : public kvt::LoadHost {
   std::string DecimalMark() override { return window_.decimalMark_; }
 
   void LoadStarted() override {
+    // The table starts anew, and the chart with it.
     window_.records_.Clear();
+    window_.receptionTimes_.Clear();
+    ++window_.loadNumber_;
+    window_.chart_->SetSeries({});
+    window_.chart_->SetEmptyText(QStringLiteral("Loading \u2026"));
     SetBusyPointer(true);
   }
 
@@ -56,8 +71,7 @@ class MainWindow::Load : public kvt::LoadHost {
     // Every telemetry frame has the same route: the box is only touched when it changes.
     if (route == lastRoute_) return;
     lastRoute_ = route;
-    window_.routeBox_->setText(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
-    window_.routeBox_->setCursorPosition(0);
+    window_.routeBox_->Show(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
   }
 
   void RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) override {
@@ -66,22 +80,27 @@ class MainWindow::Load : public kvt::LoadHost {
 
   // Pending events are processed after a frame once the yield interval has
   // passed since the last time (0: after every frame), and after the last one.
-  bool YieldDue() override { return sinceLastYield_.elapsed() >= window_.yieldInterval_.count(); }
+  bool YieldDue() override {
+    if (window_.yieldInterval_.count() == 0) return true;
+    if (++framesSinceClockRead_ < kFramesPerClockRead) return false;
+    framesSinceClockRead_ = 0;
+    return sinceLastYield_.elapsed() >= window_.yieldInterval_.count();
+  }
 
   kvt::PassControl Yield() override { return ProcessEvents(); }
 
   void LoadEnded(const kvt::LoadSummary& summary) override {
-    // The yield after the last frame, if the throttle skipped it.
-    if (summary.result != kvt::LoadResult::Finished || ProcessEvents() == kvt::PassControl::Stop) {
+    fprintf(stderr, "pass %lld ms\n", sinceStart_.elapsed());
+    window_.chart_->SetEmptyText(NoLogText());
+    // The yield after the last frame, if the throttle skipped it. A stopped
+    // load leaves a window that is going away.
+    if (summary.result == kvt::LoadResult::Interrupted ||
+        (summary.result == kvt::LoadResult::Finished && ProcessEvents() == kvt::PassControl::Stop)) {
       SetBusyPointer(false);
       return;
     }
-    window_.recordScrollBar_->setEnabled(true);
     SetBusyPointer(false);
-    window_.ShowCounter();  // before the maximum moves: it shows the value as it stood
-    window_.SetRecordMaximum(summary.recordCount);
-    window_.ShowRecord(window_.recordScrollBar_->value());
-    window_.SelectChannel(0);
+    window_.ShowLoadEnd(summary);
   }
 
   void IoFailed(const kvt::IoFailure& failure) override {
@@ -95,7 +114,7 @@ class MainWindow::Load : public kvt::LoadHost {
   void ReportsRefused(kvt::ReportRefusal refusal, const std::string& path) override {
     window_.messageBoxes_.ShowNotice(
         &window_, QStringLiteral("No report files were written for this log: %1.")
-                      .arg(QFile::decodeName(QByteArray::fromStdString(kvt::RefusalText(refusal, path)))));
+                      .arg(PathText(kvt::RefusalText(refusal, path))));
   }
 
  private:
@@ -116,19 +135,22 @@ class MainWindow::Load : public kvt::LoadHost {
   }
 
   MainWindow& window_;
-  QElapsedTimer sinceLastYield_;
+  QElapsedTimer sinceLastYield_; QElapsedTimer sinceStart_;
   bool busy_ = false;
   bool stopRequested_ = false;
   std::string lastRoute_;
   std::string comment_;  // the comment as last read, kept alive for the pass
+  int framesSinceClockRead_ = 0;
 };
 
-std::optional<kvt::LoadSummary> MainWindow::LoadLog(const QString& path) {
+std::optional<kvt::LoadSummary> MainWindow::LoadLog(const std::string& path) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   Load load(*this);
-  logPath_ = QFile::encodeName(path).toStdString();
+  QElapsedTimer t; t.start();
+  logPath_ = path;
   // Only a regular file: a pipe or a device might never end.
   const kvt::LoadSummary summary = kvt::LoadLog(framer_, logPath_, load, kvt::LogKind::RegularFile);
+  fprintf(stderr, "load total %lld ms\n", t.elapsed());
   if (summary.result == kvt::LoadResult::Interrupted) return std::nullopt;
   return summary;
 }

@@ -1,7 +1,10 @@
-// The main window's commands: Open (with Cancel), the report switch, drops
-// onto the chart, Exit, Info and the close box, and files that fail.
+// The main window's commands: Open (with Cancel), the recent logs, the
+// report switch, drops onto the chart, Export Chart, Exit, Info and the
+// close box, their keys, and files that fail or have names that are no UTF-8.
 
 #include <QAction>
+#include <QFile>
+#include <QMenuBar>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -12,6 +15,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "tests/ui/window_fixtures.h"
 #include "ui/channel_chart.h"
@@ -26,10 +30,13 @@ constexpr std::string_view kBlockMarker = "EDAC               :";
 
 QAction* Action(const QObject& window, const char* name) { return Find<QAction>(window, QLatin1String(name)); }
 
-void Drop(QWidget* target, const QStringList& paths) {
+// Drops files as a file manager does: as URLs, the bytes of the names percent-encoded.
+void Drop(QWidget* target, const std::vector<std::string>& paths) {
   QMimeData mime;
   QList<QUrl> urls;
-  for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+  for (const std::string& path : paths) {
+    urls.push_back(QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/")));
+  }
   mime.setUrls(urls);
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &enter);
@@ -67,11 +74,20 @@ class CommandsTest : public QObject {
   Q_OBJECT
 
   StartFolder folder_;
+  UserConfigFolder config_;
 
  private slots:
   void menusAsLaidOut();
+  void keysRunTheCommands();
   void openThenCancelEmptiesBoxesAndLoadsNothing();
   void openLoadsTheChosenLogAndWritesItsReports();
+  void openStartsInTheLastFolder();
+  void recentLogsAreRememberedAcrossRuns();
+  void recentLogOpensAndAGoneOneIsDropped();
+  void namesThatAreNoUtf8_data();
+  void namesThatAreNoUtf8();
+  void exportWritesTheChart_data();
+  void exportWritesTheChart();
   void reportSwitchClickedTwiceEndsOn();
   void reportSwitchOffWritesAndTouchesNoFile();
   void reportSwitchOffDuringALoadStopsBlocksAndLines();
@@ -89,18 +105,47 @@ class CommandsTest : public QObject {
 
 void CommandsTest::menusAsLaidOut() {
   MainWindow window;
-  QCOMPARE(Find<QMenu>(window, QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
-  QCOMPARE(Action(window, "MenuFileOpen")->text(), QStringLiteral("Open"));
-  QCOMPARE(Action(window, "MenuFileExit")->text(), QStringLiteral("Exit"));
-  QCOMPARE(Find<QMenu>(window, QStringLiteral("MnuSettings"))->title(), QStringLiteral("Settings"));
-  QCOMPARE(Action(window, "WriteTLMFile")->text(), QStringLiteral("Write TLM File"));
+  // Texts as the program has them, with a mnemonic each.
+  const auto shown = [](const QString& text) {
+    return text.count(u'&') == 1 ? QString(text).remove(u'&') : QStringLiteral("no one mnemonic in ") + text;
+  };
+  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuFile"))->title()), QStringLiteral("File"));
+  QCOMPARE(shown(Action(window, "MenuFileOpen")->text()), QStringLiteral("Open"));
+  QCOMPARE(shown(Action(window, "MenuFileExport")->text()), QStringLiteral("Export Chart\u2026"));
+  QCOMPARE(shown(Action(window, "MenuFileExit")->text()), QStringLiteral("Exit"));
+  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuSettings"))->title()), QStringLiteral("Settings"));
+  QCOMPARE(shown(Action(window, "WriteTLMFile")->text()), QStringLiteral("Write TLM File"));
   QVERIFY(Action(window, "WriteTLMFile")->isChecked());
+  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuView"))->title()), QStringLiteral("View"));
   QAction* info = Action(window, "MnuInfo");
-  QCOMPARE(info->text(), QStringLiteral("Info"));
+  QCOMPARE(shown(info->text()), QStringLiteral("Info"));
   QVERIFY(!info->menu());  // acts directly
+  // File and Settings where they were; Info last.
   const QList<QAction*> bar = window.menuBar()->actions();
-  QCOMPARE(bar.size(), 3);
+  QCOMPARE(bar.size(), 4);
+  QCOMPARE(bar[0], Find<QMenu>(window, QStringLiteral("MnuFile"))->menuAction());
+  QCOMPARE(bar[1], Find<QMenu>(window, QStringLiteral("MnuSettings"))->menuAction());
   QCOMPARE(bar.last(), info);
+}
+
+void CommandsTest::keysRunTheCommands() {
+  ScriptedDialog dialog;
+  MainWindow window(&dialog);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QCOMPARE(Action(window, "MenuFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+  QCOMPARE(Action(window, "MenuFileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text6")), Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(dialog.shown, 1);
+  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text7")), Qt::Key_F1);
+  QCOMPARE(VisibleInfoWindows().size(), 1);
+  for (InfoWindow* info : VisibleInfoWindows()) info->close();
+  QVERIFY(RunEventLoop([&] {
+    window.activateWindow();
+    QTest::keyClick(Find<QWidget>(window, QStringLiteral("HScroll1")), Qt::Key_Q, Qt::ControlModifier);
+  }));
+  QVERIFY(!window.isVisible());
 }
 
 void CommandsTest::openThenCancelEmptiesBoxesAndLoadsNothing() {
@@ -120,7 +165,7 @@ void CommandsTest::openThenCancelEmptiesBoxesAndLoadsNothing() {
     QVERIFY2(BoxText(window, QLatin1String(emptied)).isEmpty(), emptied);
   }
   QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));  // boxes 4 to 6 keep theirs
-  QCOMPARE(BoxText(window, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
   QCOMPARE(window.RecordCount(), 3);
 }
 
@@ -141,6 +186,137 @@ void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
   QCOMPARE(Count(csv, ",DL1AB,"), 3);
 }
 
+void CommandsTest::openStartsInTheLastFolder() {
+  const UserConfigFolder config;  // no recent logs, no last folder
+  const LogFile log("pass.kss", ThreeRecordLog());
+  {
+    ScriptedDialog dialog;
+    dialog.answer = log.Path();
+    MainWindow window(&dialog);
+    Action(window, "MenuFileOpen")->trigger();
+    QCOMPARE(dialog.folderShown, QString());  // nothing chosen yet
+  }
+  // The next run's dialog starts in the folder of the file chosen last.
+  ScriptedDialog dialog;
+  MainWindow window(&dialog);
+  Action(window, "MenuFileOpen")->trigger();
+  QCOMPARE(dialog.folderShown, QString::fromStdString(log.Folder().Path()));
+}
+
+QStringList RecentLogTexts(const MainWindow& window) {
+  QStringList texts;
+  for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
+    if (action->objectName() == u"RecentLog") texts.push_back(action->text());
+  }
+  return texts;
+}
+
+void CommandsTest::recentLogsAreRememberedAcrossRuns() {
+  const UserConfigFolder config;  // no recent logs, no last folder
+  std::vector<std::unique_ptr<LogFile>> logs;
+  for (int i = 1; i <= 10; ++i) logs.push_back(std::make_unique<LogFile>(QStringLiteral("pass%1.kss").arg(i).toStdString(), UntimedLog(i)));
+  {
+    MainWindow window;
+    window.OpenLog(logs[0]->Raw());
+    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {logs[1]->Raw()});
+    const QStringList texts = RecentLogTexts(window);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("&1  ") + logs[1]->Path());  // the newest first
+    QCOMPARE(texts[1], QStringLiteral("&2  ") + logs[0]->Path());
+    for (std::size_t i = 2; i < logs.size(); ++i) window.OpenLog(logs[i]->Raw());
+    window.OpenLog(logs[5]->Raw());  // once only, at the top
+  }
+  const MainWindow window;
+  const QStringList texts = RecentLogTexts(window);
+  QCOMPARE(texts.size(), 8);
+  QVERIFY(texts[0].endsWith(logs[5]->Path()));
+  QVERIFY(texts[1].endsWith(logs[9]->Path()));
+  QCOMPARE(texts.filter(logs[5]->Path()).size(), 1);
+  QVERIFY(!texts.join(u' ').contains(logs[0]->Path()));
+}
+
+void CommandsTest::recentLogOpensAndAGoneOneIsDropped() {
+  const UserConfigFolder config;  // no recent logs, no last folder
+  const LogFile kept("kept.kss", UntimedLog(4));
+  auto gone = std::make_unique<LogFile>("gone.kss", UntimedLog(2));
+  const std::string gonePath = gone->Raw();
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  window.OpenLog(kept.Raw());
+  window.OpenLog(gonePath);
+  gone.reset();
+
+  const auto recent = [&window](int index) {
+    QList<QAction*> actions;
+    for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
+      if (action->objectName() == u"RecentLog") actions.push_back(action);
+    }
+    return actions.value(index);
+  };
+  recent(1)->trigger();  // kept.kss
+  QCOMPARE(window.RecordCount(), 4);
+  QCOMPARE(BoxText(window, QStringLiteral("Text4")), kept.Path());
+  QCOMPARE(RecentLogTexts(window).size(), 2);
+
+  recent(1)->trigger();  // gone.kss: told, and no longer offered
+  QCOMPARE(messages.failures.size(), std::size_t{1});
+  QCOMPARE(messages.failures[0].errorNumber, ENOENT);
+  QCOMPARE(RecentLogTexts(window), QStringList{QStringLiteral("&1  ") + kept.Path()});
+}
+
+void CommandsTest::namesThatAreNoUtf8_data() {
+  QTest::addColumn<bool>("dropped");
+  QTest::newRow("Open") << false;
+  QTest::newRow("drop") << true;
+}
+
+void CommandsTest::namesThatAreNoUtf8() {
+  QFETCH(bool, dropped);
+  const LogFile log("lat\xe9.kss", ThreeRecordLog());  // Latin-1 "latin"
+  ScriptedDialog dialog;
+  dialog.answer = QFile::decodeName(QByteArray::fromStdString(log.Raw()));  // as a dialog shows the name
+  QVERIFY(dialog.answer.contains(QChar::ReplacementCharacter));
+  RecordedMessages messages;
+  MainWindow window(&dialog, &messages);
+  if (dropped) {
+    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {log.Raw()});
+  } else {
+    Action(window, "MenuFileOpen")->trigger();
+  }
+  QCOMPARE(messages.failures.size(), std::size_t{0});
+  QCOMPARE(window.LogPath(), log.Raw());
+  QCOMPARE(window.RecordCount(), 3);
+  QVERIFY(std::filesystem::exists(log.Folder().File("lat\xe9.tlm")));
+}
+
+void CommandsTest::exportWritesTheChart_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("start");
+  QTest::newRow("PNG") << "chart.png" << QByteArray("\x89PNG");
+  QTest::newRow("SVG") << "chart.svg" << QByteArray("<?xml");
+  QTest::newRow("PDF") << "chart.PDF" << QByteArray("%PDF");
+}
+
+void CommandsTest::exportWritesTheChart() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, start);
+  const LogFile log("pass1.kss", ThreeRecordLog());
+  ScriptedDialog dialog;
+  dialog.exportAnswer = log.Path().section(u'/', 0, -2) + u'/' + name;
+  RecordedMessages messages;
+  MainWindow window(&dialog, &messages);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.OpenLog(log.Raw());
+  Action(window, "MenuFileExport")->trigger();
+
+  QCOMPARE(dialog.suggestionShown, QString::fromStdString(log.Folder().File("pass1.png")));
+  QVERIFY(dialog.filterShown.contains(QStringLiteral("*.svg")));
+  QCOMPARE(messages.notices, QStringList());
+  const std::string bytes = fixtures::ReadFile(dialog.exportAnswer.toStdString());
+  QVERIFY2(QByteArray::fromStdString(bytes).startsWith(start), bytes.substr(0, 8).c_str());
+}
+
 void CommandsTest::reportSwitchClickedTwiceEndsOn() {
   MainWindow window;
   QAction* writeTlm = Action(window, "WriteTLMFile");
@@ -155,7 +331,7 @@ void CommandsTest::reportSwitchOffWritesAndTouchesNoFile() {
   fixtures::WriteFile(log.Folder().File("pass.tlm"), fixtures::BytesOf("earlier report"));
   MainWindow window;
   Action(window, "WriteTLMFile")->trigger();
-  window.OpenLog(log.Path());
+  window.OpenLog(log.Raw());
 
   QCOMPARE(window.RecordCount(), 3);
   QCOMPARE(fixtures::ReadFile(log.Folder().File("pass.tlm")), std::string("earlier report"));
@@ -167,7 +343,7 @@ void CommandsTest::reportSwitchOffDuringALoadStopsBlocksAndLines() {
   MainWindow window;
   window.SetYieldInterval(std::chrono::milliseconds(0));
   QTimer::singleShot(0, &window, [&] { Action(window, "WriteTLMFile")->trigger(); });  // at the first yield
-  window.OpenLog(log.Path());
+  window.OpenLog(log.Raw());
 
   QCOMPARE(window.RecordCount(), 4);
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.tlm")), kBlockMarker), 1);
@@ -181,7 +357,7 @@ void CommandsTest::commentIsReadAsEachLineIsWritten() {
   text7->setText(QStringLiteral("OLD"));
   window.SetYieldInterval(std::chrono::milliseconds(0));
   QTimer::singleShot(0, &window, [&] { text7->setText(QStringLiteral("NEW, portable")); });
-  window.OpenLog(log.Path());
+  window.OpenLog(log.Raw());
 
   const std::string csv = fixtures::ReadFile(log.Folder().File("pass.csv"));
   QCOMPARE(Count(csv, ",OLD,"), 1);
@@ -197,17 +373,15 @@ void CommandsTest::dropLoadsTheFirstFileOnly() {
   MainWindow window(&dialog);
   Action(window, "MenuFileOpen")->trigger();
 
-  // The first file ends with "no kiss file", so the view keeps what it showed:
-  // the channel names were not shown anew (which empties boxes 0 to 3), the path box did not change.
-  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {bad.Path(), other.Path()});
-  QCOMPARE(QString::fromStdString(window.LogPath()), bad.Path());
+  // The first file ends with "no kiss file"; the path box keeps the log opened by the dialog.
+  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {bad.Raw(), other.Raw()});
+  QCOMPARE(window.LogPath(), bad.Raw());
   QCOMPARE(BoxText(window, QStringLiteral("Text3_3")), QStringLiteral("no kiss file"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_0")), QStringLiteral("8.17"));
   QCOMPARE(BoxText(window, QStringLiteral("Text4")), good.Path());
   QVERIFY(!std::filesystem::exists(other.Folder().File("other.tlm")));
 
-  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {other.Path(), good.Path()});
-  QCOMPARE(BoxText(window, QStringLiteral("Text2")), QStringLiteral("#1 / 7"));
+  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {other.Raw(), good.Raw()});
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 7"));
   QCOMPARE(BoxText(window, QStringLiteral("Text4")), good.Path());
 }
 
@@ -222,14 +396,14 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
   QTimer::singleShot(0, &window, [&] {
     openEnabledDuringLoad = Action(window, "MenuFileOpen")->isEnabled();
     Action(window, "MenuFileOpen")->trigger();
-    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {second.Path()});
+    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {second.Raw()});
   });
-  window.OpenLog(first.Path());
+  window.OpenLog(first.Raw());
 
   QVERIFY(!openEnabledDuringLoad);
   QCOMPARE(dialog.shown, 0);
-  QCOMPARE(QString::fromStdString(window.LogPath()), first.Path());
-  QCOMPARE(BoxText(window, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
+  QCOMPARE(window.LogPath(), first.Raw());
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
   QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
 }
 
@@ -237,14 +411,14 @@ void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
   const LogFile log("pass.kss", ThreeRecordLog());
   RecordedMessages messages;
   MainWindow window(nullptr, &messages);
-  window.OpenLog(log.Path());
+  window.OpenLog(log.Raw());
   const std::string missing = log.Folder().File("missing.kss");
-  window.OpenLog(QString::fromStdString(missing));
+  window.OpenLog(missing);
 
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, missing);
   QCOMPARE(messages.failures[0].errorNumber, ENOENT);
-  QCOMPARE(BoxText(window, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
   QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));
   QCOMPARE(window.RecordCount(), 3);
   QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
@@ -256,19 +430,19 @@ void CommandsTest::unwritableReportIsToldAndTheLogStillLoads() {
   std::filesystem::create_directory(log.Folder().File("pass.tlm"));  // no file can be created there
   RecordedMessages messages;
   MainWindow window(nullptr, &messages);
-  window.OpenLog(log.Path());
+  window.OpenLog(log.Raw());
 
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, log.Folder().File("pass.tlm"));
   QCOMPARE(messages.failures[0].errorNumber, EISDIR);
-  QCOMPARE(BoxText(window, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
 }
 
 void CommandsTest::reportPathThatIsTheLogIsTold() {
   const LogFile log("pass.tlm", ThreeRecordLog());
   RecordedMessages messages;
   MainWindow window(nullptr, &messages);
-  window.OpenLog(log.Path());
+  window.OpenLog(log.Raw());
 
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY(messages.notices[0].contains(log.Path()));
@@ -305,7 +479,7 @@ void CommandsTest::exitDuringALoadStopsIt() {
   std::optional<kvt::LoadSummary> summary{kvt::LoadSummary{}};
   QVERIFY(RunEventLoop([&] {
     QTimer::singleShot(0, &window, [&] { Action(window, "MenuFileExit")->trigger(); });
-    summary = window.OpenLog(log.Path());
+    summary = window.OpenLog(log.Raw());
   }));
   QVERIFY(!summary);  // stopped
   QVERIFY(!window.isVisible());

@@ -31,8 +31,10 @@ struct ShownDialog {
   QString answer;
 };
 
-// Shows the dialog; the "user" picks `pick` (a path) or cancels when it is "".
-ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
+// Shows the Open dialog in `folder`, or the export dialog proposing
+// `suggestion`; the "user" picks `pick` (a path) or cancels when it is "".
+ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick, const QString& folder = {},
+                          const QString& suggestion = {}) {
   ShownDialog shown;
   AnswerNextModal<QFileDialog>([&](QFileDialog* window) {
     if (!shown.shown) {  // the dialog as it first showed
@@ -59,7 +61,9 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
       static_cast<QDialog*>(window)->accept();  // public as a QDialog
     }
   });
-  shown.answer = dialog.ChooseLog(nullptr, QString::fromLatin1(kLogFilter));
+  shown.answer = suggestion.isEmpty()
+                     ? dialog.ChooseLog(nullptr, folder, QString::fromLatin1(kLogFilter))
+                     : dialog.ChooseExportPath(nullptr, suggestion, QStringLiteral("PNG Image|*.png|SVG Drawing|*.svg"));
   return shown;
 }
 
@@ -117,15 +121,29 @@ class FileDialogTest : public QObject {
     QCOMPARE(shown.answer, pick.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(pick));
   }
 
-  void nextDialogStartsInTheLastFolder() {
+  void dialogStartsInTheFolderGiven() {
     QTemporaryDir dir;
-    const QString log = dir.filePath(QStringLiteral("pass.kss"));
-    QVERIFY(Touch(log));
     FileDialog dialog;
-    ShowAndAnswer(dialog, log);
+    const ShownDialog shown = ShowAndAnswer(dialog, QString(), dir.path());
+    QCOMPARE(shown.folder, QDir(dir.path()).absolutePath());
+  }
 
-    const ShownDialog next = ShowAndAnswer(dialog, QString());
-    QCOMPARE(next.folder, QDir(dir.path()).absolutePath());
+  void exportAddsTheFiltersSuffix_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("no suffix") << "chart" << "chart.png";
+    QTest::newRow("a suffix of its own") << "chart.svg" << "chart.svg";
+  }
+  void exportAddsTheFiltersSuffix() {
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    FileDialog dialog;
+    const ShownDialog shown =
+        ShowAndAnswer(dialog, dir.filePath(typed), QString(), dir.filePath(QStringLiteral("pass.png")));
+    QCOMPARE(shown.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(shown.folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(shown.answer, QDir(dir.path()).absoluteFilePath(answer));
   }
 };
 

@@ -1,6 +1,8 @@
-// The window's start-up with its settings file, and the comment box that
-// rewrites the file at every change.
+// The window's start-up with its settings file, the comment box that
+// rewrites the file at every change, and the user's configuration folder
+// that keeps the comment when the start-up folder cannot.
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -23,12 +25,14 @@ QLineEdit* CommentBox(const MainWindow& window) { return Find<QLineEdit>(window,
 class StartupSettingsTest : public QObject {
   Q_OBJECT
 
+  UserConfigFolder config_;
+
  private slots:
   void startUpReadsTheComment_data();
   void startUpReadsTheComment();
   void everyChangeRewritesTheFile();
   void settingsPathIsFixedAtStartUp();
-  void unwritableSettingsAreToldOnceAndTheWindowRuns();
+  void unwritableStartFolderKeepsTheCommentInTheUserConfig();
   void readOnlyStartFolder();
 };
 
@@ -92,22 +96,40 @@ void StartupSettingsTest::settingsPathIsFixedAtStartUp() {
   QCOMPARE(fixtures::ReadFile(start.File("varkvt.ini")), std::string("AB1CD\r\n"));
 }
 
-void StartupSettingsTest::unwritableSettingsAreToldOnceAndTheWindowRuns() {
+void StartupSettingsTest::unwritableStartFolderKeepsTheCommentInTheUserConfig() {
   // A folder where the settings file would be: it can be neither read nor written.
+  const UserConfigFolder config;
   const StartFolder folder;
   std::filesystem::create_directory(folder.File("varkvt.ini"));
-  RecordedMessages messages;
-  MainWindow window(nullptr, &messages);
-  QCOMPARE(messages.failures.size(), std::size_t{1});
-  QCOMPARE(messages.failures[0].path, folder.File("varkvt.ini"));
-  QCOMPARE(messages.failures[0].errorNumber, EISDIR);
+  const std::string kept = config.Path() + "/" + QCoreApplication::applicationName().toStdString() + "/varkvt.ini";
+  {
+    RecordedMessages messages;
+    MainWindow window(nullptr, &messages);
+    QCOMPARE(messages.failures.size(), std::size_t{0});
+    QCOMPARE(messages.notices.size(), 1);  // one message, saying where the comment went
+    QVERIFY2(messages.notices[0].contains(QString::fromStdString(folder.File("varkvt.ini"))), qPrintable(messages.notices[0]));
+    QVERIFY2(messages.notices[0].contains(QString::fromStdString(kept)), qPrintable(messages.notices[0]));
+    QCOMPARE(window.SettingsPath(), QString::fromStdString(kept));
 
-  QTest::keyClicks(CommentBox(window), QStringLiteral("AB1CD"));
-  QCOMPARE(messages.failures.size(), std::size_t{1});
+    QTest::keyClicks(CommentBox(window), QStringLiteral("AB1CD"));
+    QCOMPARE(messages.notices.size(), 1);
+    QCOMPARE(fixtures::ReadFile(kept), std::string("AB1CD\r\n"));
+    const LogFile log("pass.kss", ThreeRecordLog());
+    window.OpenLog(log.Raw());
+    QCOMPARE(window.RecordCount(), 3);
+  }
+  // The next start finds no readable file in the start-up folder: the comment comes from the user's folder.
+  RecordedMessages messages;
+  const MainWindow window(nullptr, &messages);
   QCOMPARE(CommentBox(window)->text(), QStringLiteral("AB1CD"));
-  const LogFile log("pass.kss", ThreeRecordLog());
-  window.OpenLog(log.Path());
-  QCOMPARE(window.RecordCount(), 3);
+  QCOMPARE(messages.notices.size(), 1);
+
+  // A start-up folder that holds its own file wins.
+  const StartFolder other;
+  fixtures::WriteFile(other.File("varkvt.ini"), fixtures::BytesOf("DL2XY\r\n"));
+  const MainWindow elsewhere;
+  QCOMPARE(CommentBox(elsewhere)->text(), QStringLiteral("DL2XY"));
+  QCOMPARE(fixtures::ReadFile(kept), std::string("AB1CD\r\n"));
 }
 
 void StartupSettingsTest::readOnlyStartFolder() {
@@ -116,8 +138,8 @@ void StartupSettingsTest::readOnlyStartFolder() {
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   RecordedMessages messages;
   const MainWindow window(nullptr, &messages);
-  QCOMPARE(messages.failures.size(), std::size_t{1});
-  QCOMPARE(messages.failures[0].errorNumber, EACCES);
+  QCOMPARE(messages.notices.size(), 1);
+  QVERIFY(messages.notices[0].contains(QStringLiteral("error %1").arg(EACCES)));
   QCOMPARE(CommentBox(window)->text(), QString());
 }
 
