@@ -113,11 +113,18 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
 }
 
 void ChannelChart::SetSeries(Series series, bool keepRange) {
+  // Another channel of the same records: the points stay where they are, only their values change.
+  const bool sameRows = !series.values.empty() && series.values.size() == series_.values.size() &&
+                        series.times == series_.times;
   series_ = std::move(series);
   if (markedRow_ > RowCount()) markedRow_ = 0;
   const QCPRange shown = xAxis->range();
   const Axis axisBefore = shownAxis_;
-  ShowSeries();
+  if (sameRows) {
+    ShowValues();
+  } else {
+    ShowSeries();
+  }
   if (keepRange && shownAxis_ == axisBefore && RowCount() > 0) {
     xAxis->setRange(shown);
     FitValueRange(true);
@@ -158,8 +165,8 @@ void ChannelChart::ShowSeries() {
     timeTicker_->setDateTimeFormat(spansDays ? QStringLiteral("yyyy-MM-dd\nhh:mm") : QStringLiteral("hh:mm:ss"));
     xAxis->setTicker(timeTicker_);
   } else {
-    points.resize(rows);
-    for (int row = 1; row <= rows; ++row) points[row - 1] = QCPGraphData(row, series_.values[row - 1]);
+    points.reserve(rows);
+    for (int row = 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
     rowTicker_->SetRows(rows, series_.label);
     // Labels of one kind are about as wide as each other: the first, the
     // middle and the last row stand for all.
@@ -178,6 +185,21 @@ void ChannelChart::ShowSeries() {
   emptyText_->setVisible(rows == 0);
 }
 
+void ChannelChart::ShowValues() {
+  // Points in the order ShowSeries made them; the gap points keep no value.
+  auto next = order_.begin();
+  int row = 0;
+  QCPGraphDataContainer& points = *graph_->data();
+  for (auto point = points.begin(), end = points.end(); point != end; ++point) {
+    if (shownAxis_ == Axis::RecordNumber) {
+      point->value = series_.values[row++];
+    } else if (!std::isnan(point->value)) {
+      point->value = series_.values[*next++ - 1];
+    }
+  }
+  yAxis->setLabel(series_.unit);
+}
+
 // The points in time order; where reception paused, a gap point breaks the line.
 void ChannelChart::FillTimeAxisData(QVector<QCPGraphData>& points) {
   const std::vector<double>& times = *series_.times;
@@ -186,8 +208,8 @@ void ChannelChart::FillTimeAxisData(QVector<QCPGraphData>& points) {
   double previous = times[order_.front() - 1];
   for (const int row : order_) {
     const double time = times[row - 1];
-    if (time - previous > gap) points.push_back(QCPGraphData((time + previous) / 2, kNoKey));
-    points.push_back(QCPGraphData(time, series_.values[row - 1]));
+    if (time - previous > gap) points.emplace_back((time + previous) / 2, kNoKey);
+    points.emplace_back(time, series_.values[row - 1]);
     previous = time;
   }
 }
@@ -261,8 +283,13 @@ void ChannelChart::ResetView() {
 
 void ChannelChart::FitValueRange(bool visibleOnly) {
   bool found = false;
-  QCPRange values = graph_->getValueRange(found, QCP::sdBoth, visibleOnly ? xAxis->range() : QCPRange());
-  if (!found && visibleOnly) values = graph_->getValueRange(found);
+  QCPRange values;
+  if (visibleOnly) values = graph_->getValueRange(found, QCP::sdBoth, xAxis->range());
+  if (!found && !series_.values.empty()) {
+    const auto [low, high] = std::minmax_element(series_.values.begin(), series_.values.end());
+    values = QCPRange(*low, *high);
+    found = true;
+  }
   if (!found) {
     yAxis->setRange(0, 1);
     return;

@@ -100,6 +100,7 @@ class ChannelChart : public QCustomPlot {
 
  private:
   void ShowSeries();
+  void ShowValues();
   void FillTimeAxisData(QVector<QCPGraphData>& points);
   void ShowMarker(bool replotNow);
   void FitValueRange(bool visibleOnly);

@@ -113,6 +113,7 @@ void MainWindow::ConnectHandlers() {
   connect(infoAction_, &QAction::triggered, this, &MainWindow::OnInfo);
   connect(axisChoice_, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
   connect(commentBox_, &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
+  connect(reportSwitch_, &QAction::toggled, this, [this](bool on) { reportsOn_ = on; });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -208,7 +209,7 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
   series.unit = Utf8(Channels[channel].Unit);
   series.label = [this](int row) { return RowLabelText(records_.Timestamp(row), row); };
   series.when = [this](int row) { return TimestampBoxText(records_.Timestamp(row)); };
-  series.times = receptionTimes_.Of(records_);
+  series.times = receptionTimes_.Times();
   // Another channel of the same records keeps the part of the chart the user zoomed to.
   chart_->SetSeries(std::move(series), keepRange && chartedLoad_ == loadNumber_);
   chart_->SetMarkedRow(recordScrollBar_->isEnabled() ? recordScrollBar_->value() : 0);

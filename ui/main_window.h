@@ -161,6 +161,7 @@ class MainWindow : public QMainWindow {
   QString settingsPath_;
   bool settingsInStartFolder_ = true;
   bool settingsFailureShown_ = false;  // an unwritable settings file is told once per run
+  bool reportsOn_ = true;  // the report switch, as the pass reads it before every frame
   std::string decimalMark_;
   std::chrono::milliseconds yieldInterval_{15};
   Load* load_ = nullptr;  // the running load, if any

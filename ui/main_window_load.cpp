@@ -35,7 +35,7 @@ class MainWindow::Load : public kvt::LoadHost {
   explicit Load(MainWindow& window) : window_(window) {
     window_.load_ = this;
     window_.openAction_->setEnabled(false);
-    sinceLastYield_.start(); sinceStart_.start();
+    sinceLastYield_.start();
   }
   ~Load() override {
     SetBusyPointer(false);
@@ -48,7 +48,7 @@ class MainWindow::Load : public kvt::LoadHost {
   // The pass ends at its next yield, as interrupted.
   void RequestStop() { stopRequested_ = true; }
 
-  bool ReportSwitchOn() override { return window_.reportSwitch_->isChecked(); }
+  bool ReportSwitchOn() override { return window_.reportsOn_; }
 
   std::string_view Comment() override {
     comment_ = window_.commentBox_->text().toStdString();
@@ -59,10 +59,10 @@ class MainWindow::Load : public kvt::LoadHost {
 
   void LoadStarted() override {
     // The table starts anew, and the chart with it.
+    window_.chart_->SetSeries({});
     window_.records_.Clear();
     window_.receptionTimes_.Clear();
     ++window_.loadNumber_;
-    window_.chart_->SetSeries({});
     window_.chart_->SetEmptyText(QStringLiteral("Loading \u2026"));
     SetBusyPointer(true);
   }
@@ -76,6 +76,7 @@ class MainWindow::Load : public kvt::LoadHost {
 
   void RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) override {
     window_.records_.Append(payload, timestamp);
+    window_.receptionTimes_.Append(timestamp);
   }
 
   // Pending events are processed after a frame once the yield interval has
@@ -90,7 +91,6 @@ class MainWindow::Load : public kvt::LoadHost {
   kvt::PassControl Yield() override { return ProcessEvents(); }
 
   void LoadEnded(const kvt::LoadSummary& summary) override {
-    fprintf(stderr, "pass %lld ms\n", sinceStart_.elapsed());
     window_.chart_->SetEmptyText(NoLogText());
     // The yield after the last frame, if the throttle skipped it. A stopped
     // load leaves a window that is going away.
@@ -135,7 +135,7 @@ class MainWindow::Load : public kvt::LoadHost {
   }
 
   MainWindow& window_;
-  QElapsedTimer sinceLastYield_; QElapsedTimer sinceStart_;
+  QElapsedTimer sinceLastYield_;
   bool busy_ = false;
   bool stopRequested_ = false;
   std::string lastRoute_;
@@ -146,11 +146,9 @@ class MainWindow::Load : public kvt::LoadHost {
 std::optional<kvt::LoadSummary> MainWindow::LoadLog(const std::string& path) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   Load load(*this);
-  QElapsedTimer t; t.start();
   logPath_ = path;
   // Only a regular file: a pipe or a device might never end.
   const kvt::LoadSummary summary = kvt::LoadLog(framer_, logPath_, load, kvt::LogKind::RegularFile);
-  fprintf(stderr, "load total %lld ms\n", t.elapsed());
   if (summary.result == kvt::LoadResult::Interrupted) return std::nullopt;
   return summary;
 }

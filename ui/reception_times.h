@@ -1,29 +1,31 @@
 #pragma once
 // The reception time of each record of the table, for the chart's time
 // axis: seconds since 1970 UTC, NaN for a record whose timestamp carries
-// none. Read from the timestamps once, as the chart first needs them, and
-// read on for the records a running load adds.
+// none. Read as the load stores the records: a timestamp is read once, for
+// all the records that come under it.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
-
-#include "decoder/record_table.h"
 
 namespace kvt::ui {
 
 class ReceptionTimes {
  public:
-  // The table was emptied: a new load begins.
+  // A new load begins. The room of the last load is kept for this one.
   void Clear();
+  // The next record, stored under `timestamp`.
+  void Append(std::string_view timestamp);
 
-  // The times of slots 1..table.Count() (slot n at index n - 1). Later calls
-  // may add to the same vector; what it holds already stays as it is.
-  std::shared_ptr<const std::vector<double>> Of(const kvt::RecordTable& table);
+  // Slot n's time at index n - 1. The vector grows as records are appended;
+  // what it holds already stays as it is.
+  std::shared_ptr<const std::vector<double>> Times() const { return times_; }
 
  private:
   std::shared_ptr<std::vector<double>> times_ = std::make_shared<std::vector<double>>();
-  std::string_view lastText_;  // records under one timestamp frame share its text
+  std::string lastText_;
+  bool any_ = false;
   double lastTime_ = 0.0;
 };
 

@@ -14,6 +14,8 @@
 // few runs, as marked.
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <QAction>
 #include <QApplication>
@@ -29,15 +31,19 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "decoder/log_framer.h"
+#include "pass/load_host.h"
+#include "pass/load_log.h"
 #include "ui/channel_chart.h"
 #include "ui/main_window.h"
 #include "ui/reception_times.h"
 
 namespace {
 
-constexpr int kLoadRuns = 5;
+constexpr int kLoadRuns = 9;
 constexpr int kDrawRuns = 20;
 
 double Milliseconds(const std::function<void()>& work) {
@@ -45,6 +51,27 @@ double Milliseconds(const std::function<void()>& work) {
   timer.start();
   work();
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// CPU time, in milliseconds: of this thread, and of the child processes that have ended.
+double ThreadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double ChildrenCpuMilliseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Pages the process has been given fresh so far (each costs a page fault).
+double FreshPages() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
 }
 
 double Best(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
@@ -68,6 +95,24 @@ double ResidentBytes() {
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
   }
   return 0;
+}
+
+// The loading pass alone in this process, keeping nothing: what the window
+// adds to it is the record table, the reception times and the chart.
+class NothingKept : public kvt::LoadHost {
+ public:
+  bool ReportSwitchOn() override { return false; }
+  bool YieldDue() override { return false; }
+};
+
+double PassAloneMilliseconds(const std::string& log) {
+  std::vector<double> times;
+  NothingKept host;
+  for (int run = 0; run < kLoadRuns; ++run) {
+    kvt::LogFramer framer;
+    times.push_back(Milliseconds([&] { kvt::LoadLog(framer, log, host, kvt::LogKind::RegularFile); }));
+  }
+  return Best(times);
 }
 
 }  // namespace
@@ -96,20 +141,30 @@ int main(int argc, char* argv[]) {
   const double heapBefore = HeapBytes();
   const double residentBefore = ResidentBytes();
 
+  // Wall time, and CPU time (which other work on a shared machine disturbs less).
   std::vector<double> windowLoads;
   std::vector<double> commandLineLoads;
+  std::vector<double> windowCpu;
+  std::vector<double> commandLineCpu;
+  std::vector<double> windowFaults;
   for (int run = 0; run < kLoadRuns; ++run) {
+    const double childrenBefore = ChildrenCpuMilliseconds();
     commandLineLoads.push_back(Milliseconds([&] {
       QProcess process;
       process.start(commandLine, {QStringLiteral("--no-reports"), QString::fromStdString(log)});
       process.waitForFinished(-1);
     }));
+    commandLineCpu.push_back(ChildrenCpuMilliseconds() - childrenBefore);
     // Until the window has drawn the chart of channel 0.
+    const double threadBefore = ThreadCpuMilliseconds();
+    const double faultsBefore = FreshPages();
     windowLoads.push_back(Milliseconds([&] {
       window.LoadLog(log);
       chart->replot(QCustomPlot::rpImmediateRefresh);
       QApplication::processEvents();
     }));
+    windowCpu.push_back(ThreadCpuMilliseconds() - threadBefore);
+    windowFaults.push_back(FreshPages() - faultsBefore);
   }
   const int records = window.RecordCount();
 
@@ -126,7 +181,9 @@ int main(int argc, char* argv[]) {
   std::vector<double> draws;
   std::vector<double> markerMoves;
   kvt::ui::ReceptionTimes times;
-  const double readTimes = Milliseconds([&] { times.Of(window.Records()); });
+  const double readTimes = Milliseconds([&] {
+    for (int n = 1; n <= records; ++n) times.Append(window.Records().Timestamp(n));
+  });
   for (int run = 0; run < kDrawRuns; ++run) {
     auto* option = window.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg((run + 1) % 7));
     fills.push_back(Milliseconds([&] { option->click(); }));
@@ -134,6 +191,7 @@ int main(int argc, char* argv[]) {
     markerMoves.push_back(Milliseconds([&] { scrollBar->setValue(1 + (run + 1) * records / (kDrawRuns + 1)); }));
   }
 
+  const double passAlone = PassAloneMilliseconds(log);
   const double windowLoad = Best(windowLoads);
   const double cli = Best(commandLineLoads);
   std::printf("log: %s, %d telemetry records\n", log.c_str(), records);
@@ -141,9 +199,14 @@ int main(int argc, char* argv[]) {
   std::printf("command line --no-reports:             %8.1f ms (best of %d, process start included)\n", cli,
               kLoadRuns);
   std::printf("ratio window / command line:           %8.2f    (goal: at most 1.4)\n", windowLoad / cli);
+  std::printf("  in CPU time: %.1f ms / %.1f ms:      %8.2f\n", Best(windowCpu), Best(commandLineCpu),
+              Best(windowCpu) / Best(commandLineCpu));
+  std::printf("  fresh pages per window load: first %.0f, then at least %.0f\n", windowFaults.front(),
+              Best(std::vector<double>(windowFaults.begin() + 1, windowFaults.end())));
+  std::printf("  the pass alone in this process:      %8.1f ms (best of %d)\n", passAlone, kLoadRuns);
   std::printf("chart: fill with %d records:       %8.1f ms (median of %d; goal: under 50)\n", records, Median(fills),
               kDrawRuns);
-  std::printf("  reception times read once per load:  %8.1f ms\n", readTimes);
+  std::printf("  reception times, read during a load:  %8.1f ms\n", readTimes);
   std::printf("chart: redraw with the record marker:  %8.1f ms (median of %d; goal: under 10)\n", Median(draws),
               kDrawRuns);
   std::printf("chart: marker moved to another record: %8.2f ms (median of %d, record view included)\n",
