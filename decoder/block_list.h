@@ -16,7 +16,7 @@ class BlockList {
   std::size_t Size() const { return size_; }
 
   void PushBack(const T& value) {
-    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<Block>());
+    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique_for_overwrite<Block>());
     (*blocks_[size_ / kBlockSize])[size_ % kBlockSize] = value;
     ++size_;
   }

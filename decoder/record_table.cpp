@@ -21,7 +21,7 @@ std::uint32_t RecordTable::InternTimestamp(std::string_view timestamp) {
     if (Text(last) == timestamp) return last;
   }
   if (textBlocks_.empty() || kTextBlockSize - textUsed_ < timestamp.size()) {
-    textBlocks_.push_back(std::make_unique<std::array<char, kTextBlockSize>>());
+    textBlocks_.push_back(std::make_unique_for_overwrite<std::array<char, kTextBlockSize>>());
     textUsed_ = 0;
   }
   if (!timestamp.empty()) std::memcpy(textBlocks_.back()->data() + textUsed_, timestamp.data(), timestamp.size());

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake make pkg-config
   libgtest-dev libgmock-dev googletest
-  qt6-base-dev libgl1-mesa-dev libqcustomplot-dev libqcustomplot2.1-qt6
+  qt6-base-dev qt6-svg-dev libgl1-mesa-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth
   help2man man-db dpkg-dev appstream desktop-file-utils
   libcurl4-openssl-dev

@@ -1,19 +1,25 @@
 #pragma once
-// The channel chart (`MSChart1`): a table of rows with one data column, drawn
-// as a line over the rows with their labels on the x axis.
+// The channel chart (`MSChart1`): one channel's values over the records of
+// the table, drawn as a line.
 //
-// The window fills it the way it would fill a chart control's data grid: set
-// the row count, make a row and the column current, set the current cell's
-// value from a number text and the current row's label, then Refresh().
-// Beyond that the chart lets the user look around: hovering a point shows its
-// label and value, clicking a point asks the window to show that record, the
-// mouse wheel zooms the x axis, dragging pans it and a double click shows all
-// rows again. Files dropped onto it are passed on as paths.
+// The window hands it a series: the values of rows 1..n, the unit, a way to
+// label row r and to tell its date and time (asked only for what is drawn),
+// and, when the records carry timestamps, their reception times. The x axis
+// then places the records by reception time, so that gaps in reception
+// show, or by record number (SetAxis). A marker shows the record the window
+// shows.
+//
+// The user looks around with the mouse: hovering a point shows its record,
+// time and value, clicking a point asks the window to show that record, the
+// wheel zooms the x axis, dragging pans it and a double click shows all
+// rows again. Files dropped onto the chart are passed on.
 
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
-#include <QVector>
+#include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -26,45 +32,65 @@ class ChannelChart : public QCustomPlot {
   Q_OBJECT
 
  public:
+  using RowText = std::function<QString(int row)>;
+
+  enum class Axis { ReceptionTime, RecordNumber };
+
+  struct Series {
+    std::vector<double> values;  // row r at index r - 1
+    QString unit;
+    RowText label;  // the row's label on the record axis
+    RowText when;   // the row's date and time, for its tooltip
+    // Seconds since 1970 UTC of each row (NaN: none), at least as many as
+    // values; null when no record carries a timestamp.
+    std::shared_ptr<const std::vector<double>> times;
+  };
+
   explicit ChannelChart(QWidget* parent = nullptr);
 
-  // Rows 1..rows, each with value 0 and an empty label; 0 empties the chart.
-  void SetRowCount(int rows);
-  int RowCount() const { return static_cast<int>(values_.size()); }
-
-  // The current cell. Rows and the column count from 1.
-  void SetRow(int row) { row_ = row; }
-  int Row() const { return row_; }
-  void SetColumn(int column) { column_ = column; }
-  int Column() const { return column_; }
-
-  // The current cell's value, from a number written with the decimal mark of
-  // SetDecimalMark(); text that is no number counts as 0.
-  void SetData(const QString& number);
-  void SetRowLabel(const QString& label);
-  void SetDecimalMark(const QString& mark) { decimalMark_ = mark; }
-
+  // Draws the series. With `keepRange` the x axis keeps the part the user
+  // zoomed to (another channel of the same records); else all rows show.
+  void SetSeries(Series series, bool keepRange = false);
+  int RowCount() const { return static_cast<int>(series_.values.size()); }
   double Value(int row) const;
   QString RowLabel(int row) const;
 
-  // Draws the rows as they stand and shows all of them.
-  void Refresh();
+  // The axis the user wants; reception time is used only when some record has one.
+  void SetAxis(Axis axis);
+  Axis ShownAxis() const { return shownAxis_; }
+  bool HasTimes() const { return !order_.empty(); }
+  // Where the point of `row` lies on the x axis (a record number or seconds
+  // since 1970); NaN when it is not drawn.
+  double KeyOf(int row) const;
+
+  // The record the window shows (0: none); when another record is marked
+  // outside the part shown, the view moves to it.
+  void SetMarkedRow(int row);
+  int MarkedRow() const { return markedRow_; }
+
+  // The decimal mark of the values shown when hovering.
+  void SetDecimalMark(const QString& mark) { decimalMark_ = mark; }
+  // What an empty chart says.
+  void SetEmptyText(const QString& text);
+  QString EmptyText() const;
+
   // Shows every row and the whole range of values again.
   void ResetView();
 
   // The row whose point is drawn near `pos` (widget coordinates), or 0.
   int RowAt(QPoint pos) const;
-  // What hovering over the point of `row` shows: its label and value.
+  // What hovering over the point of `row` shows: record number, date and time, value and unit.
   QString PointText(int row) const;
 
  signals:
-  // The user clicked the point of `row`.
+  // The user clicked the point of `row` (and did not go on to double-click).
   void RowClicked(int row);
-  // Local files were dropped onto the chart, in the order the drop lists them.
-  void FilesDropped(const QStringList& paths);
+  // Local files were dropped onto the chart, as the file system's bytes, in the order the drop lists them.
+  void FilesDropped(const QByteArrayList& paths);
 
  protected:
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -73,15 +99,32 @@ class ChannelChart : public QCustomPlot {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  bool CurrentCellExists() const { return row_ >= 1 && row_ <= RowCount() && column_ == 1; }
+  void ShowSeries();
+  void ShowValues();
+  void FillTimeAxisData(QVector<QCPGraphData>& points);
+  void ShowMarker(bool replotNow);
+  void FitValueRange(bool visibleOnly);
+  void UpdateTickFonts();
 
-  std::vector<double> values_;   // row r at index r - 1
-  QVector<QString> labels_;
-  int row_ = 1;
-  int column_ = 1;
+  Series series_;
+  // Time axis: the rows that have a time, in the order of their times.
+  std::vector<int> order_;
+  Axis wantedAxis_ = Axis::ReceptionTime;
+  Axis shownAxis_ = Axis::RecordNumber;
+  int markedRow_ = 0;
   QString decimalMark_ = QStringLiteral(".");
+
   QCPGraph* graph_ = nullptr;
-  QSharedPointer<RowLabelTicker> ticker_;
+  QSharedPointer<RowLabelTicker> rowTicker_;
+  QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
+  QCPItemStraightLine* markerLine_ = nullptr;
+  QCPItemTracer* markerPoint_ = nullptr;
+  QCPItemText* emptyText_ = nullptr;
+
+  // A click counts once the time for a double click has passed without one.
+  QTimer clickTimer_;
+  int clickedRow_ = 0;
+  bool releaseEndsDoubleClick_ = false;
   QPoint pressPosition_;
 };
 

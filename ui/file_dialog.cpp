@@ -43,22 +43,36 @@ QStringList NameFilters(const QString& filter) {
   return result;
 }
 
-void FileDialog::ShowOpen(QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Open"), lastFolder_);
+QString FileDialog::ChooseLog(QWidget* parent, const QString& folder, const QString& filter) {
+  QFileDialog dialog(parent, QStringLiteral("Open"), folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setModal(true);
-
-  const QStringList filters = NameFilters(Filter);
+  const QStringList filters = NameFilters(filter);
   dialog.setNameFilters(filters);
-  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
-  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
 
-  FileName.clear();
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QFileInfo chosen(dialog.selectedFiles().first());
-  FileName = chosen.absoluteFilePath();
-  lastFolder_ = chosen.absolutePath();
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+QString FileDialog::ChooseExportPath(QWidget* parent, const QString& suggestion, const QString& filter) {
+  QFileDialog dialog(parent, QStringLiteral("Export Chart"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setModal(true);
+  dialog.setNameFilters(NameFilters(filter));
+  dialog.selectFile(suggestion);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+
+  QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+  if (QFileInfo(path).suffix().isEmpty()) {
+    // "PNG Image (*.png)" gives ".png".
+    const QString chosen = dialog.selectedNameFilter();
+    const qsizetype star = chosen.indexOf(QStringLiteral("*."));
+    if (star >= 0) path += chosen.mid(star + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(' '), 0, 0);
+  }
+  return path;
 }
 
 }  // namespace kvt::ui

@@ -1,5 +1,5 @@
 #pragma once
-// The Open dialog of the main window, behind a seam so tests can answer it.
+// The window's file dialogs, behind a seam so tests can answer them.
 
 #include <QString>
 #include <QStringList>
@@ -12,16 +12,15 @@ class FileDialog {
  public:
   virtual ~FileDialog() = default;
 
-  QString FileName;     // "" before showing; the chosen full path after OK; "" after Cancel
-  QString Filter;       // "Caption|pattern|Caption|pattern|..." form
-  int FilterIndex = 1;  // 1-based chosen filter
+  // A modal Open dialog in `folder` ("": the current one) over `filter`
+  // ("Caption|pattern|Caption|pattern|..."), the first filter chosen. The
+  // chosen file's full path, or "" on Cancel.
+  virtual QString ChooseLog(QWidget* parent, const QString& folder, const QString& filter);
 
-  // Modal; Cancel is no error.
-  virtual void ShowOpen(QWidget* parent);
-
- private:
-  // The next dialog starts where the last file was chosen.
-  QString lastFolder_;
+  // A modal Save dialog that proposes `suggestion` (a full path); the
+  // suffix of the chosen filter is added to a name without one. The full
+  // path, or "" on Cancel.
+  virtual QString ChooseExportPath(QWidget* parent, const QString& suggestion, const QString& filter);
 };
 
 // Qt name filters ("Log Files (*.kss)", ...) from the "|" form.

@@ -73,8 +73,8 @@ QLabel* NewAddressLabel(QWidget* parent, const char* name, const QString& link, 
 
 }  // namespace
 
-Info::Info(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Info"));
+InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("Info"));  // the layout's name for this window
   setWindowTitle(QStringLiteral("Info"));
   setWindowIcon(ProgramIcon());
   setModal(false);
@@ -86,10 +86,10 @@ Info::Info(QWidget* parent) : QDialog(parent) {
 
   setFixedSize(TwipsSize(kClientWidth, kClientHeight));
   BuildControls();
-  Load();
+  ShowVersion();
 }
 
-void Info::BuildControls() {
+void InfoWindow::BuildControls() {
   QLabel* title = NewLabel(this, "Label1", FromLatin1(kvt::kProgramTitle), kTitle);
   QFont titleFont = font();
   titleFont.setPointSizeF(kTitlePointSize);
@@ -120,12 +120,12 @@ void Info::BuildControls() {
 }
 
 // Fills the version frame, once, as the window comes up.
-void Info::Load() {
+void InfoWindow::ShowVersion() {
   version_->setText(QStringLiteral("Version ") + FromLatin1(kvt::kVersion) + QStringLiteral("    (") +
                 QString::fromLatin1(kReleaseDate) + QStringLiteral(")"));
 }
 
-void Info::showEvent(QShowEvent* event) {
+void InfoWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
 

@@ -9,11 +9,11 @@ class QShowEvent;
 
 namespace kvt::ui {
 
-class Info : public QDialog {
+class InfoWindow : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Info(QWidget* parent = nullptr);
+  explicit InfoWindow(QWidget* parent = nullptr);
 
  protected:
   // Centres the window every time it opens.
@@ -21,7 +21,7 @@ class Info : public QDialog {
 
  private:
   void BuildControls();
-  void Load();
+  void ShowVersion();
 
   QLabel* version_ = nullptr;
 };

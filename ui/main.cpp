@@ -3,14 +3,16 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/program.h"
 #include "pass/load_summary.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
 
 namespace {
@@ -28,6 +30,15 @@ class StderrMessages : public kvt::ui::MessageBoxes {
 
 // Exit status after --quit-after-load: as the command-line decoder gives it.
 int ExitStatus(const std::optional<kvt::LoadSummary>& summary) { return summary ? kvt::ExitStatusOf(*summary) : 2; }
+
+// The argument that shows as `log`, as the bytes the command line gave: a
+// file name that is no UTF-8 keeps its bytes only there.
+std::string RawArgument(int argc, char* argv[], const QString& log) {
+  for (int i = 1; i < argc; ++i) {
+    if (QFile::decodeName(argv[i]) == log) return argv[i];
+  }
+  return QFile::encodeName(log).toStdString();
+}
 
 }  // namespace
 
@@ -62,13 +73,13 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<kvt::ui::MessageBoxes> messages;
   if (quitWhenLoaded) messages = std::make_unique<StderrMessages>();
 
-  kvt::ui::Form1 form(nullptr, messages.get());
-  form.show();
+  kvt::ui::MainWindow window(nullptr, messages.get());
+  window.show();
 
   if (!logs.isEmpty()) {
-    const QString log = logs.first();
-    QTimer::singleShot(0, &form, [&form, log, quitWhenLoaded] {
-      const std::optional<kvt::LoadSummary> summary = form.OpenLog(log);
+    const std::string log = RawArgument(argc, argv, logs.first());
+    QTimer::singleShot(0, &window, [&window, log, quitWhenLoaded] {
+      const std::optional<kvt::LoadSummary> summary = window.OpenLog(log);
       if (quitWhenLoaded) QApplication::exit(ExitStatus(summary));
     });
   }

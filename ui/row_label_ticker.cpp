@@ -5,8 +5,12 @@
 
 namespace kvt::ui {
 
-RowLabelTicker::RowLabelTicker(const QVector<QString>& labels, const QCPAxis& axis)
-    : labels_(labels), axis_(axis) {}
+RowLabelTicker::RowLabelTicker(const QCPAxis& axis) : axis_(axis) {}
+
+void RowLabelTicker::SetRows(int rows, RowLabels label) {
+  rows_ = rows;
+  label_ = std::move(label);
+}
 
 int RowLabelTicker::RowStep(int visibleRows) const {
   const int axisPixels = axis_.axisRect() ? axis_.axisRect()->width() : 0;
@@ -27,7 +31,7 @@ void RowLabelTicker::generate(const QCPRange& range, const QLocale&, QChar, int,
   if (subTicks) subTicks->clear();
   if (tickLabels) tickLabels->clear();
 
-  const auto rows = static_cast<int>(labels_.size());
+  const int rows = rows_;
   const int first = std::max(1, static_cast<int>(std::ceil(std::max(range.lower, -1.0))));
   const int last = std::min(rows, static_cast<int>(std::floor(std::min(range.upper, double(rows) + 1))));
   if (first > last) return;
@@ -37,7 +41,7 @@ void RowLabelTicker::generate(const QCPRange& range, const QLocale&, QChar, int,
   const int firstTick = 1 + (first - 1 + step - 1) / step * step;
   for (int row = firstTick; row <= last; row += step) {
     ticks.push_back(row);
-    if (tickLabels) tickLabels->push_back(labels_[row - 1]);
+    if (tickLabels) tickLabels->push_back(label_ ? label_(row) : QString());
   }
 }
 

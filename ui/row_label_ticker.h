@@ -1,9 +1,11 @@
 #pragma once
-// Ticks of the chart's x axis: one per shown row, labelled with the row's
-// label, thinned to a round step where the labels would overlap.
+// Ticks of the chart's x axis when it counts rows: one per shown row,
+// labelled with the row's label, thinned to a round step where the labels
+// would overlap. Labels are asked for only for the ticks drawn.
 
 #include <QString>
-#include <QVector>
+
+#include <functional>
 
 #include <qcustomplot.h>
 
@@ -11,9 +13,12 @@ namespace kvt::ui {
 
 class RowLabelTicker : public QCPAxisTicker {
  public:
-  // `labels` holds the label of row r at index r - 1 and outlives the ticker.
-  RowLabelTicker(const QVector<QString>& labels, const QCPAxis& axis);
+  using RowLabels = std::function<QString(int row)>;
 
+  explicit RowLabelTicker(const QCPAxis& axis);
+
+  // Rows 1..rows, labelled by `label`.
+  void SetRows(int rows, RowLabels label);
   // Room one label needs on the axis, in pixels, gap included.
   void SetLabelWidth(int pixels) { labelWidth_ = pixels; }
 
@@ -24,8 +29,9 @@ class RowLabelTicker : public QCPAxisTicker {
                 QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) override;
 
  private:
-  const QVector<QString>& labels_;
   const QCPAxis& axis_;
+  int rows_ = 0;
+  RowLabels label_;
   int labelWidth_ = 60;
 };
 

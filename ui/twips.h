@@ -27,8 +27,12 @@ inline QSize TwipsSize(int width, int height, double dpi = LogicalDpi()) {
   return {TwipsToPixels(width, dpi), TwipsToPixels(height, dpi)};
 }
 
+// Edges are rounded, not sizes: controls that meet in twips meet in pixels,
+// and none reaches past the edge of what holds it.
 inline QRect TwipsRect(int x, int y, int width, int height, double dpi = LogicalDpi()) {
-  return {QPoint(TwipsToPixels(x, dpi), TwipsToPixels(y, dpi)), TwipsSize(width, height, dpi)};
+  const QPoint topLeft(TwipsToPixels(x, dpi), TwipsToPixels(y, dpi));
+  const QPoint end(TwipsToPixels(x + width, dpi), TwipsToPixels(y + height, dpi));
+  return {topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())};
 }
 
 }  // namespace kvt::ui

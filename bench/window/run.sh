@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The window benchmark: a log of 100,000 telemetry frames loaded into the
-# window (offscreen) and by the command-line decoder in the same run, and the
-# chart of 100,000 points redrawn. The log is made once and kept.
+# The window benchmark: a log of 1,000,000 telemetry frames loaded into the
+# window (offscreen) and by the command-line decoder in the same run, the
+# chart of all its records filled and redrawn, and the window's memory per
+# record. The log is made once and kept.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build-bench-window}
@@ -9,6 +10,6 @@ JOBS=${JOBS:-2}
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON -DKVT_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target kvt-window-bench zevorin-kvt-decode kvt-make-log
-LOG="$BUILD/window-bench.kss"
-[ -f "$LOG" ] || "$BUILD/kvt-make-log" --frames 100000 --seed 5 "$LOG"
+LOG="$BUILD/million.kss"
+[ -f "$LOG" ] || "$BUILD/kvt-make-log" --frames 1000000 --others 0 --seed 8 "$LOG"
 QT_QPA_PLATFORM=offscreen "$BUILD/kvt-window-bench" "$LOG" "$BUILD/zevorin-kvt-decode"

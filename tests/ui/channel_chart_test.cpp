@@ -1,4 +1,4 @@
-// The channel chart: its data grid, what the mouse does on it, and drops.
+// The channel chart: its series, what the mouse does on it, and drops.
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -11,16 +11,20 @@
 namespace kvt::ui {
 namespace {
 
-// A shown chart of `rows` rows: value 10 * row, label "r<row>".
+QString Label(int row) { return QStringLiteral("r%1").arg(row); }
+
+// `rows` rows: value 10 * row, label "r<row>", in volts.
+ChannelChart::Series Rows(int rows) {
+  ChannelChart::Series series;
+  for (int row = 1; row <= rows; ++row) series.values.push_back(10.0 * row);
+  series.unit = QStringLiteral("V");
+  series.label = Label;
+  series.when = [](int row) { return QStringLiteral("at %1").arg(row); };
+  return series;
+}
+
 void Fill(ChannelChart& chart, int rows) {
-  chart.SetRowCount(rows);
-  for (int row = 1; row <= rows; ++row) {
-    chart.SetRow(row);
-    chart.SetColumn(1);
-    chart.SetData(QString::number(10 * row));
-    chart.SetRowLabel(QStringLiteral("r%1").arg(row));
-  }
-  chart.Refresh();
+  chart.SetSeries(Rows(rows));
   chart.replot();
 }
 
@@ -34,66 +38,30 @@ class ChannelChartTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cellValueIsReadFromText_data();
-  void cellValueIsReadFromText();
-  void rowCountResetsTheGrid();
-  void onlyTheCurrentCellOfColumnOneIsSet();
+  void seriesReplacesTheRows();
   void hoverAndClickFindTheNearestPoint();
   void dragPansAndDoubleClickResets();
+  void doubleClickOnAPointOnlyResets();
+  void markerShowsTheMarkedRow();
+  void emptyChartSaysHowToLoad();
   void wheelZoomsTheRowAxis();
   void labelsAreThinnedToFit();
   void dropPassesLocalFilesOn();
 };
 
-void ChannelChartTest::cellValueIsReadFromText_data() {
-  QTest::addColumn<QString>("mark");
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<double>("value");
-  QTest::newRow("point") << "." << "8.165" << 8.165;
-  QTest::newRow("comma") << "," << "8,165" << 8.165;
-  QTest::newRow("full precision") << "." << "3.2350000000000003" << 3.2350000000000003;
-  QTest::newRow("negative whole") << "," << "-63" << -63.0;
-  QTest::newRow("exponent") << "." << "1e-05" << 1e-05;
-  QTest::newRow("no number") << "." << "abc" << 0.0;
-}
-
-void ChannelChartTest::cellValueIsReadFromText() {
-  QFETCH(QString, mark);
-  QFETCH(QString, text);
-  QFETCH(double, value);
-  ChannelChart chart;
-  chart.SetDecimalMark(mark);
-  chart.SetRowCount(1);
-  chart.SetRow(1);
-  chart.SetColumn(1);
-  chart.SetData(text);
-  QCOMPARE(chart.Value(1), value);
-}
-
-void ChannelChartTest::rowCountResetsTheGrid() {
+void ChannelChartTest::seriesReplacesTheRows() {
   ChannelChart chart;
   Fill(chart, 3);
-  chart.SetRowCount(2);
-  QCOMPARE(chart.RowCount(), 2);
-  QCOMPARE(chart.Value(1), 0.0);
-  QCOMPARE(chart.RowLabel(1), QString());
-  chart.SetRowCount(0);
-  chart.Refresh();
+  QCOMPARE(chart.RowCount(), 3);
+  QCOMPARE(chart.Value(2), 20.0);
+  QCOMPARE(chart.RowLabel(3), QStringLiteral("r3"));
+  QCOMPARE(chart.Value(4), 0.0);  // no such row
+  QCOMPARE(chart.RowLabel(0), QString());
+
+  chart.SetSeries({});
   QCOMPARE(chart.RowCount(), 0);
   QCOMPARE(chart.graph(0)->dataCount(), 0);
-}
-
-void ChannelChartTest::onlyTheCurrentCellOfColumnOneIsSet() {
-  ChannelChart chart;
-  chart.SetRowCount(2);
-  chart.SetRow(3);  // no such row
-  chart.SetColumn(1);
-  chart.SetData(QStringLiteral("5"));
-  chart.SetRow(2);
-  chart.SetColumn(2);  // no such column
-  chart.SetData(QStringLiteral("5"));
-  QCOMPARE(chart.Value(1), 0.0);
-  QCOMPARE(chart.Value(2), 0.0);
+  QCOMPARE(chart.MarkedRow(), 0);
 }
 
 void ChannelChartTest::hoverAndClickFindTheNearestPoint() {
@@ -106,14 +74,15 @@ void ChannelChartTest::hoverAndClickFindTheNearestPoint() {
   const QPoint third = PointOf(chart, 3);
   QCOMPARE(chart.RowAt(third + QPoint(2, -2)), 3);
   QCOMPARE(chart.RowAt(third + QPoint(0, 40)), 0);  // below the line, far from any point
-  QCOMPARE(chart.PointText(3), QStringLiteral("r3: 30.00"));
+  QCOMPARE(chart.PointText(3), QStringLiteral("Record 3\nat 3\n30.00 V"));
 
   QSignalSpy clicked(&chart, &ChannelChart::RowClicked);
   QTest::mouseClick(&chart, Qt::LeftButton, {}, third);
+  QVERIFY(clicked.wait());  // once no second click has followed
   QCOMPARE(clicked.count(), 1);
   QCOMPARE(clicked.at(0).at(0).toInt(), 3);
   QTest::mouseClick(&chart, Qt::LeftButton, {}, third + QPoint(0, 40));
-  QCOMPARE(clicked.count(), 1);
+  QVERIFY(!clicked.wait(QApplication::doubleClickInterval() + 200));
 }
 
 void ChannelChartTest::dragPansAndDoubleClickResets() {
@@ -138,6 +107,52 @@ void ChannelChartTest::dragPansAndDoubleClickResets() {
   QCOMPARE(chart.xAxis->range(), all);
 }
 
+void ChannelChartTest::doubleClickOnAPointOnlyResets() {
+  ChannelChart chart;
+  chart.resize(600, 240);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  Fill(chart, 50);
+  const QCPRange all = chart.xAxis->range();
+  chart.xAxis->setRange(10, 20);
+  chart.replot();
+  QSignalSpy clicked(&chart, &ChannelChart::RowClicked);
+
+  // Both clicks of the double click, as the mouse sends them, on a point.
+  const QPoint point = PointOf(chart, 15);
+  QCOMPARE(chart.RowAt(point), 15);
+  QTest::mouseClick(&chart, Qt::LeftButton, {}, point);
+  QTest::mouseDClick(&chart, Qt::LeftButton, {}, point);
+  QCOMPARE(chart.xAxis->range(), all);
+  QVERIFY(!clicked.wait(QApplication::doubleClickInterval() + 200));
+}
+
+void ChannelChartTest::markerShowsTheMarkedRow() {
+  ChannelChart chart;
+  chart.resize(600, 240);
+  Fill(chart, 10);
+  chart.SetMarkedRow(4);
+  QCOMPARE(chart.MarkedRow(), 4);
+  auto* line = chart.findChild<QCPItemStraightLine*>();
+  QVERIFY(line && line->visible());
+  QCOMPARE(line->point1->key(), 4.0);
+  QCOMPARE(line->point2->key(), 4.0);
+  chart.SetMarkedRow(11);  // no such row
+  QVERIFY(!line->visible());
+  // Moving the marker redraws only its own layer.
+  QCOMPARE(line->layer()->mode(), QCPLayer::lmBuffered);
+}
+
+void ChannelChartTest::emptyChartSaysHowToLoad() {
+  ChannelChart chart;
+  chart.SetEmptyText(QStringLiteral("Open a log"));
+  QCOMPARE(chart.EmptyText(), QStringLiteral("Open a log"));
+  Fill(chart, 3);
+  QCOMPARE(chart.EmptyText(), QString());
+  chart.SetSeries({});
+  QCOMPARE(chart.EmptyText(), QStringLiteral("Open a log"));
+}
+
 void ChannelChartTest::wheelZoomsTheRowAxis() {
   ChannelChart chart;
   chart.resize(600, 240);
@@ -157,7 +172,15 @@ void ChannelChartTest::labelsAreThinnedToFit() {
   chart.resize(600, 240);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
-  Fill(chart, 100000);
+  int labelsAsked = 0;
+  ChannelChart::Series series = Rows(100000);
+  series.label = [&labelsAsked](int row) {
+    ++labelsAsked;
+    return Label(row);
+  };
+  chart.SetSeries(std::move(series));
+  chart.replot();
+  QVERIFY(labelsAsked < 100);  // only the labels drawn
   const int axisWidth = chart.axisRect()->width();
   const QVector<double> ticks = chart.xAxis->tickVector();
   QVERIFY(ticks.size() >= 3);
@@ -172,8 +195,8 @@ void ChannelChartTest::dropPassesLocalFilesOn() {
   ChannelChart chart;
   QSignalSpy dropped(&chart, &ChannelChart::FilesDropped);
   QMimeData mime;
-  mime.setUrls({QUrl(QStringLiteral("https://example.org/x.kss")), QUrl::fromLocalFile(QStringLiteral("/logs/a.kss")),
-                QUrl::fromLocalFile(QStringLiteral("/logs/b.kss"))});
+  mime.setUrls({QUrl(QStringLiteral("https://example.org/x.kss")), QUrl::fromLocalFile(QStringLiteral("/logs/a b.kss")),
+                QUrl::fromEncoded("file:///logs/lat%E9.kss")});
 
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&chart, &enter);
@@ -181,7 +204,8 @@ void ChannelChartTest::dropPassesLocalFilesOn() {
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&chart, &drop);
   QCOMPARE(dropped.count(), 1);
-  QCOMPARE(dropped.at(0).at(0).toStringList(), QStringList({QStringLiteral("/logs/a.kss"), QStringLiteral("/logs/b.kss")}));
+  // As the file system's bytes: a name that is no UTF-8 keeps them.
+  QCOMPARE(dropped.at(0).at(0).value<QByteArrayList>(), QByteArrayList({"/logs/a b.kss", "/logs/lat\xe9.kss"}));
 
   // Text without files is no drop.
   QMimeData text;

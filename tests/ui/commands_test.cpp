@@ -1,7 +1,10 @@
-// The main window's commands: Open (with Cancel), the report switch, drops
-// onto the chart, Exit, Info and the close box, and files that fail.
+// The main window's commands: Open (with Cancel), the recent logs, the
+// report switch, drops onto the chart, Export Chart, Exit, Info and the
+// close box, their keys, and files that fail or have names that are no UTF-8.
 
 #include <QAction>
+#include <QFile>
+#include <QMenuBar>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -12,6 +15,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "tests/ui/window_fixtures.h"
 #include "ui/channel_chart.h"
@@ -24,12 +28,15 @@ using namespace testing;
 
 constexpr std::string_view kBlockMarker = "EDAC               :";
 
-QAction* Action(const QObject& form, const char* name) { return Find<QAction>(form, QLatin1String(name)); }
+QAction* Action(const QObject& window, const char* name) { return Find<QAction>(window, QLatin1String(name)); }
 
-void Drop(QWidget* target, const QStringList& paths) {
+// Drops files as a file manager does: as URLs, the bytes of the names percent-encoded.
+void Drop(QWidget* target, const std::vector<std::string>& paths) {
   QMimeData mime;
   QList<QUrl> urls;
-  for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+  for (const std::string& path : paths) {
+    urls.push_back(QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/")));
+  }
   mime.setUrls(urls);
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &enter);
@@ -37,10 +44,10 @@ void Drop(QWidget* target, const QStringList& paths) {
   QApplication::sendEvent(target, &drop);
 }
 
-QList<Info*> VisibleInfoWindows() {
-  QList<Info*> windows;
+QList<InfoWindow*> VisibleInfoWindows() {
+  QList<InfoWindow*> windows;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (auto* info = qobject_cast<Info*>(window); info && info->isVisible()) windows.push_back(info);
+    if (auto* info = qobject_cast<InfoWindow*>(window); info && info->isVisible()) windows.push_back(info);
   }
   return windows;
 }
@@ -67,11 +74,20 @@ class CommandsTest : public QObject {
   Q_OBJECT
 
   StartFolder folder_;
+  UserConfigFolder config_;
 
  private slots:
   void menusAsLaidOut();
+  void keysRunTheCommands();
   void openThenCancelEmptiesBoxesAndLoadsNothing();
   void openLoadsTheChosenLogAndWritesItsReports();
+  void openStartsInTheLastFolder();
+  void recentLogsAreRememberedAcrossRuns();
+  void recentLogOpensAndAGoneOneIsDropped();
+  void namesThatAreNoUtf8_data();
+  void namesThatAreNoUtf8();
+  void exportWritesTheChart_data();
+  void exportWritesTheChart();
   void reportSwitchClickedTwiceEndsOn();
   void reportSwitchOffWritesAndTouchesNoFile();
   void reportSwitchOffDuringALoadStopsBlocksAndLines();
@@ -88,54 +104,81 @@ class CommandsTest : public QObject {
 };
 
 void CommandsTest::menusAsLaidOut() {
-  Form1 form;
-  QCOMPARE(Find<QMenu>(form, QStringLiteral("MnuFile"))->title(), QStringLiteral("File"));
-  QCOMPARE(Action(form, "MenuFileOpen")->text(), QStringLiteral("Open"));
-  QCOMPARE(Action(form, "MenuFileExit")->text(), QStringLiteral("Exit"));
-  QCOMPARE(Find<QMenu>(form, QStringLiteral("MnuSettings"))->title(), QStringLiteral("Settings"));
-  QCOMPARE(Action(form, "WriteTLMFile")->text(), QStringLiteral("Write TLM File"));
-  QVERIFY(Action(form, "WriteTLMFile")->isChecked());
-  QAction* info = Action(form, "MnuInfo");
-  QCOMPARE(info->text(), QStringLiteral("Info"));
+  MainWindow window;
+  // Texts as the program has them, with a mnemonic each.
+  const auto shown = [](const QString& text) {
+    return text.count(u'&') == 1 ? QString(text).remove(u'&') : QStringLiteral("no one mnemonic in ") + text;
+  };
+  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuFile"))->title()), QStringLiteral("File"));
+  QCOMPARE(shown(Action(window, "MenuFileOpen")->text()), QStringLiteral("Open"));
+  QCOMPARE(shown(Action(window, "MenuFileExport")->text()), QStringLiteral("Export Chart\u2026"));
+  QCOMPARE(shown(Action(window, "MenuFileExit")->text()), QStringLiteral("Exit"));
+  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuSettings"))->title()), QStringLiteral("Settings"));
+  QCOMPARE(shown(Action(window, "WriteTLMFile")->text()), QStringLiteral("Write TLM File"));
+  QVERIFY(Action(window, "WriteTLMFile")->isChecked());
+  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuView"))->title()), QStringLiteral("View"));
+  QAction* info = Action(window, "MnuInfo");
+  QCOMPARE(shown(info->text()), QStringLiteral("Info"));
   QVERIFY(!info->menu());  // acts directly
-  const QList<QAction*> bar = form.menuBar()->actions();
-  QCOMPARE(bar.size(), 3);
+  // File and Settings where they were; Info last.
+  const QList<QAction*> bar = window.menuBar()->actions();
+  QCOMPARE(bar.size(), 4);
+  QCOMPARE(bar[0], Find<QMenu>(window, QStringLiteral("MnuFile"))->menuAction());
+  QCOMPARE(bar[1], Find<QMenu>(window, QStringLiteral("MnuSettings"))->menuAction());
   QCOMPARE(bar.last(), info);
+}
+
+void CommandsTest::keysRunTheCommands() {
+  ScriptedDialog dialog;
+  MainWindow window(&dialog);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowActive(&window));
+  QCOMPARE(Action(window, "MenuFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
+  QCOMPARE(Action(window, "MenuFileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text6")), Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(dialog.shown, 1);
+  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text7")), Qt::Key_F1);
+  QCOMPARE(VisibleInfoWindows().size(), 1);
+  for (InfoWindow* info : VisibleInfoWindows()) info->close();
+  QVERIFY(RunEventLoop([&] {
+    window.activateWindow();
+    QTest::keyClick(Find<QWidget>(window, QStringLiteral("HScroll1")), Qt::Key_Q, Qt::ControlModifier);
+  }));
+  QVERIFY(!window.isVisible());
 }
 
 void CommandsTest::openThenCancelEmptiesBoxesAndLoadsNothing() {
   const LogFile log("pass.kss", ThreeRecordLog());
   ScriptedDialog dialog;
-  Form1 form(&dialog);
+  MainWindow window(&dialog);
   dialog.answer = log.Path();
-  Action(form, "MenuFileOpen")->trigger();
-  QCOMPARE(BoxText(form, QStringLiteral("Text4")), log.Path());
+  Action(window, "MenuFileOpen")->trigger();
+  QCOMPARE(BoxText(window, QStringLiteral("Text4")), log.Path());
 
   dialog.answer = QString();
-  Action(form, "MenuFileOpen")->trigger();
+  Action(window, "MenuFileOpen")->trigger();
   QCOMPARE(dialog.shown, 2);
-  QCOMPARE(dialog.nameShown, QString());
   QCOMPARE(dialog.filterShown,
            QStringLiteral("Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
-  QCOMPARE(dialog.filterIndexShown, 1);
   for (const char* emptied : {"Text1_0", "Text1_1", "Text1_2", "Text1_3", "Text4"}) {
-    QVERIFY2(BoxText(form, QLatin1String(emptied)).isEmpty(), emptied);
+    QVERIFY2(BoxText(window, QLatin1String(emptied)).isEmpty(), emptied);
   }
-  QCOMPARE(BoxText(form, QStringLiteral("Text1_4")), QStringLiteral("3.24"));  // boxes 4 to 6 keep theirs
-  QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
-  QCOMPARE(form.RecordCount(), 3);
+  QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));  // boxes 4 to 6 keep theirs
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
+  QCOMPARE(window.RecordCount(), 3);
 }
 
 void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
   const LogFile log("pass.kss", ThreeRecordLog());
   ScriptedDialog dialog;
   dialog.answer = log.Path();
-  Form1 form(&dialog);
-  Find<QLineEdit>(form, QStringLiteral("Text7"))->setText(QStringLiteral("DL1AB"));
-  Action(form, "MenuFileOpen")->trigger();
+  MainWindow window(&dialog);
+  Find<QLineEdit>(window, QStringLiteral("Text7"))->setText(QStringLiteral("DL1AB"));
+  Action(window, "MenuFileOpen")->trigger();
 
-  QCOMPARE(BoxText(form, QStringLiteral("Text4")), log.Path());
-  QCOMPARE(form.RecordCount(), 3);
+  QCOMPARE(BoxText(window, QStringLiteral("Text4")), log.Path());
+  QCOMPARE(window.RecordCount(), 3);
   const std::string report = fixtures::ReadFile(log.Folder().File("pass.tlm"));
   const std::string csv = fixtures::ReadFile(log.Folder().File("pass.csv"));
   QCOMPARE(Count(report, kBlockMarker), 3);
@@ -143,49 +186,178 @@ void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
   QCOMPARE(Count(csv, ",DL1AB,"), 3);
 }
 
+void CommandsTest::openStartsInTheLastFolder() {
+  const UserConfigFolder config;  // no recent logs, no last folder
+  const LogFile log("pass.kss", ThreeRecordLog());
+  {
+    ScriptedDialog dialog;
+    dialog.answer = log.Path();
+    MainWindow window(&dialog);
+    Action(window, "MenuFileOpen")->trigger();
+    QCOMPARE(dialog.folderShown, QString());  // nothing chosen yet
+  }
+  // The next run's dialog starts in the folder of the file chosen last.
+  ScriptedDialog dialog;
+  MainWindow window(&dialog);
+  Action(window, "MenuFileOpen")->trigger();
+  QCOMPARE(dialog.folderShown, QString::fromStdString(log.Folder().Path()));
+}
+
+QStringList RecentLogTexts(const MainWindow& window) {
+  QStringList texts;
+  for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
+    if (action->objectName() == u"RecentLog") texts.push_back(action->text());
+  }
+  return texts;
+}
+
+void CommandsTest::recentLogsAreRememberedAcrossRuns() {
+  const UserConfigFolder config;  // no recent logs, no last folder
+  std::vector<std::unique_ptr<LogFile>> logs;
+  for (int i = 1; i <= 10; ++i) logs.push_back(std::make_unique<LogFile>(QStringLiteral("pass%1.kss").arg(i).toStdString(), UntimedLog(i)));
+  {
+    MainWindow window;
+    window.OpenLog(logs[0]->Raw());
+    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {logs[1]->Raw()});
+    const QStringList texts = RecentLogTexts(window);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("&1  ") + logs[1]->Path());  // the newest first
+    QCOMPARE(texts[1], QStringLiteral("&2  ") + logs[0]->Path());
+    for (std::size_t i = 2; i < logs.size(); ++i) window.OpenLog(logs[i]->Raw());
+    window.OpenLog(logs[5]->Raw());  // once only, at the top
+  }
+  const MainWindow window;
+  const QStringList texts = RecentLogTexts(window);
+  QCOMPARE(texts.size(), 8);
+  QVERIFY(texts[0].endsWith(logs[5]->Path()));
+  QVERIFY(texts[1].endsWith(logs[9]->Path()));
+  QCOMPARE(texts.filter(logs[5]->Path()).size(), 1);
+  QVERIFY(!texts.join(u' ').contains(logs[0]->Path()));
+}
+
+void CommandsTest::recentLogOpensAndAGoneOneIsDropped() {
+  const UserConfigFolder config;  // no recent logs, no last folder
+  const LogFile kept("kept.kss", UntimedLog(4));
+  auto gone = std::make_unique<LogFile>("gone.kss", UntimedLog(2));
+  const std::string gonePath = gone->Raw();
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  window.OpenLog(kept.Raw());
+  window.OpenLog(gonePath);
+  gone.reset();
+
+  const auto recent = [&window](int index) {
+    QList<QAction*> actions;
+    for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
+      if (action->objectName() == u"RecentLog") actions.push_back(action);
+    }
+    return actions.value(index);
+  };
+  recent(1)->trigger();  // kept.kss
+  QCOMPARE(window.RecordCount(), 4);
+  QCOMPARE(BoxText(window, QStringLiteral("Text4")), kept.Path());
+  QCOMPARE(RecentLogTexts(window).size(), 2);
+
+  recent(1)->trigger();  // gone.kss: told, and no longer offered
+  QCOMPARE(messages.failures.size(), std::size_t{1});
+  QCOMPARE(messages.failures[0].errorNumber, ENOENT);
+  QCOMPARE(RecentLogTexts(window), QStringList{QStringLiteral("&1  ") + kept.Path()});
+}
+
+void CommandsTest::namesThatAreNoUtf8_data() {
+  QTest::addColumn<bool>("dropped");
+  QTest::newRow("Open") << false;
+  QTest::newRow("drop") << true;
+}
+
+void CommandsTest::namesThatAreNoUtf8() {
+  QFETCH(bool, dropped);
+  const LogFile log("lat\xe9.kss", ThreeRecordLog());  // Latin-1 "latin"
+  ScriptedDialog dialog;
+  dialog.answer = QFile::decodeName(QByteArray::fromStdString(log.Raw()));  // as a dialog shows the name
+  QVERIFY(dialog.answer.contains(QChar::ReplacementCharacter));
+  RecordedMessages messages;
+  MainWindow window(&dialog, &messages);
+  if (dropped) {
+    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {log.Raw()});
+  } else {
+    Action(window, "MenuFileOpen")->trigger();
+  }
+  QCOMPARE(messages.failures.size(), std::size_t{0});
+  QCOMPARE(window.LogPath(), log.Raw());
+  QCOMPARE(window.RecordCount(), 3);
+  QVERIFY(std::filesystem::exists(log.Folder().File("lat\xe9.tlm")));
+}
+
+void CommandsTest::exportWritesTheChart_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("start");
+  QTest::newRow("PNG") << "chart.png" << QByteArray("\x89PNG");
+  QTest::newRow("SVG") << "chart.svg" << QByteArray("<?xml");
+  QTest::newRow("PDF") << "chart.PDF" << QByteArray("%PDF");
+}
+
+void CommandsTest::exportWritesTheChart() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, start);
+  const LogFile log("pass1.kss", ThreeRecordLog());
+  ScriptedDialog dialog;
+  dialog.exportAnswer = log.Path().section(u'/', 0, -2) + u'/' + name;
+  RecordedMessages messages;
+  MainWindow window(&dialog, &messages);
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  window.OpenLog(log.Raw());
+  Action(window, "MenuFileExport")->trigger();
+
+  QCOMPARE(dialog.suggestionShown, QString::fromStdString(log.Folder().File("pass1.png")));
+  QVERIFY(dialog.filterShown.contains(QStringLiteral("*.svg")));
+  QCOMPARE(messages.notices, QStringList());
+  const std::string bytes = fixtures::ReadFile(dialog.exportAnswer.toStdString());
+  QVERIFY2(QByteArray::fromStdString(bytes).startsWith(start), bytes.substr(0, 8).c_str());
+}
+
 void CommandsTest::reportSwitchClickedTwiceEndsOn() {
-  Form1 form;
-  QAction* writeTlm = Action(form, "WriteTLMFile");
+  MainWindow window;
+  QAction* writeTlm = Action(window, "WriteTLMFile");
   writeTlm->trigger();
   QVERIFY(!writeTlm->isChecked());
-  QVERIFY(!form.ReportSwitchOn());
   writeTlm->trigger();
   QVERIFY(writeTlm->isChecked());
-  QVERIFY(form.ReportSwitchOn());
 }
 
 void CommandsTest::reportSwitchOffWritesAndTouchesNoFile() {
   const LogFile log("pass.kss", ThreeRecordLog());
   fixtures::WriteFile(log.Folder().File("pass.tlm"), fixtures::BytesOf("earlier report"));
-  Form1 form;
-  Action(form, "WriteTLMFile")->trigger();
-  form.OpenLog(log.Path());
+  MainWindow window;
+  Action(window, "WriteTLMFile")->trigger();
+  window.OpenLog(log.Raw());
 
-  QCOMPARE(form.RecordCount(), 3);
+  QCOMPARE(window.RecordCount(), 3);
   QCOMPARE(fixtures::ReadFile(log.Folder().File("pass.tlm")), std::string("earlier report"));
   QVERIFY(!std::filesystem::exists(log.Folder().File("pass.csv")));
 }
 
 void CommandsTest::reportSwitchOffDuringALoadStopsBlocksAndLines() {
   const LogFile log("pass.kss", UntimedLog(4));
-  Form1 form;
-  form.SetYieldInterval(std::chrono::milliseconds(0));
-  QTimer::singleShot(0, &form, [&] { Action(form, "WriteTLMFile")->trigger(); });  // at the first yield
-  form.OpenLog(log.Path());
+  MainWindow window;
+  window.SetYieldInterval(std::chrono::milliseconds(0));
+  QTimer::singleShot(0, &window, [&] { Action(window, "WriteTLMFile")->trigger(); });  // at the first yield
+  window.OpenLog(log.Raw());
 
-  QCOMPARE(form.RecordCount(), 4);
+  QCOMPARE(window.RecordCount(), 4);
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.tlm")), kBlockMarker), 1);
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), 2);  // header and the first line
 }
 
 void CommandsTest::commentIsReadAsEachLineIsWritten() {
   const LogFile log("pass.kss", UntimedLog(3));
-  Form1 form;
-  auto* text7 = Find<QLineEdit>(form, QStringLiteral("Text7"));
+  MainWindow window;
+  auto* text7 = Find<QLineEdit>(window, QStringLiteral("Text7"));
   text7->setText(QStringLiteral("OLD"));
-  form.SetYieldInterval(std::chrono::milliseconds(0));
-  QTimer::singleShot(0, &form, [&] { text7->setText(QStringLiteral("NEW, portable")); });
-  form.OpenLog(log.Path());
+  window.SetYieldInterval(std::chrono::milliseconds(0));
+  QTimer::singleShot(0, &window, [&] { text7->setText(QStringLiteral("NEW, portable")); });
+  window.OpenLog(log.Raw());
 
   const std::string csv = fixtures::ReadFile(log.Folder().File("pass.csv"));
   QCOMPARE(Count(csv, ",OLD,"), 1);
@@ -198,21 +370,19 @@ void CommandsTest::dropLoadsTheFirstFileOnly() {
   const LogFile other("other.kss", UntimedLog(7));
   ScriptedDialog dialog;
   dialog.answer = good.Path();
-  Form1 form(&dialog);
-  Action(form, "MenuFileOpen")->trigger();
+  MainWindow window(&dialog);
+  Action(window, "MenuFileOpen")->trigger();
 
-  // The first file ends with "no kiss file", so the view keeps what it showed:
-  // InitChannels (which empties boxes 0 to 3) did not run, the path box did not change.
-  Drop(Find<ChannelChart>(form, QStringLiteral("MSChart1")), {bad.Path(), other.Path()});
-  QCOMPARE(QString::fromStdString(form.LogPath()), bad.Path());
-  QCOMPARE(BoxText(form, QStringLiteral("Text3_3")), QStringLiteral("no kiss file"));
-  QCOMPARE(BoxText(form, QStringLiteral("Text1_0")), QStringLiteral("8.17"));
-  QCOMPARE(BoxText(form, QStringLiteral("Text4")), good.Path());
+  // The first file ends with "no kiss file"; the path box keeps the log opened by the dialog.
+  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {bad.Raw(), other.Raw()});
+  QCOMPARE(window.LogPath(), bad.Raw());
+  QCOMPARE(BoxText(window, QStringLiteral("Text3_3")), QStringLiteral("no kiss file"));
+  QCOMPARE(BoxText(window, QStringLiteral("Text4")), good.Path());
   QVERIFY(!std::filesystem::exists(other.Folder().File("other.tlm")));
 
-  Drop(Find<ChannelChart>(form, QStringLiteral("MSChart1")), {other.Path(), good.Path()});
-  QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 7"));
-  QCOMPARE(BoxText(form, QStringLiteral("Text4")), good.Path());
+  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {other.Raw(), good.Raw()});
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 7"));
+  QCOMPARE(BoxText(window, QStringLiteral("Text4")), good.Path());
 }
 
 void CommandsTest::noSecondLoadWhileOneRuns() {
@@ -220,38 +390,38 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
   const LogFile second("second.kss", UntimedLog(7));
   ScriptedDialog dialog;
   dialog.answer = second.Path();
-  Form1 form(&dialog);
-  form.SetYieldInterval(std::chrono::milliseconds(0));
+  MainWindow window(&dialog);
+  window.SetYieldInterval(std::chrono::milliseconds(0));
   bool openEnabledDuringLoad = true;
-  QTimer::singleShot(0, &form, [&] {
-    openEnabledDuringLoad = Action(form, "MenuFileOpen")->isEnabled();
-    Action(form, "MenuFileOpen")->trigger();
-    Drop(Find<ChannelChart>(form, QStringLiteral("MSChart1")), {second.Path()});
+  QTimer::singleShot(0, &window, [&] {
+    openEnabledDuringLoad = Action(window, "MenuFileOpen")->isEnabled();
+    Action(window, "MenuFileOpen")->trigger();
+    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {second.Raw()});
   });
-  form.OpenLog(first.Path());
+  window.OpenLog(first.Raw());
 
   QVERIFY(!openEnabledDuringLoad);
   QCOMPARE(dialog.shown, 0);
-  QCOMPARE(QString::fromStdString(form.LogPath()), first.Path());
-  QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
-  QVERIFY(Action(form, "MenuFileOpen")->isEnabled());
+  QCOMPARE(window.LogPath(), first.Raw());
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
+  QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
 }
 
 void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
   const LogFile log("pass.kss", ThreeRecordLog());
   RecordedMessages messages;
-  Form1 form(nullptr, &messages);
-  form.OpenLog(log.Path());
+  MainWindow window(nullptr, &messages);
+  window.OpenLog(log.Raw());
   const std::string missing = log.Folder().File("missing.kss");
-  form.OpenLog(QString::fromStdString(missing));
+  window.OpenLog(missing);
 
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, missing);
   QCOMPARE(messages.failures[0].errorNumber, ENOENT);
-  QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
-  QCOMPARE(BoxText(form, QStringLiteral("Text1_4")), QStringLiteral("3.24"));
-  QCOMPARE(form.RecordCount(), 3);
-  QVERIFY(Action(form, "MenuFileOpen")->isEnabled());
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
+  QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));
+  QCOMPARE(window.RecordCount(), 3);
+  QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -259,77 +429,77 @@ void CommandsTest::unwritableReportIsToldAndTheLogStillLoads() {
   const LogFile log("pass.kss", ThreeRecordLog());
   std::filesystem::create_directory(log.Folder().File("pass.tlm"));  // no file can be created there
   RecordedMessages messages;
-  Form1 form(nullptr, &messages);
-  form.OpenLog(log.Path());
+  MainWindow window(nullptr, &messages);
+  window.OpenLog(log.Raw());
 
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, log.Folder().File("pass.tlm"));
   QCOMPARE(messages.failures[0].errorNumber, EISDIR);
-  QCOMPARE(BoxText(form, QStringLiteral("Text2")), QStringLiteral("#1 / 3"));
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
 }
 
 void CommandsTest::reportPathThatIsTheLogIsTold() {
   const LogFile log("pass.tlm", ThreeRecordLog());
   RecordedMessages messages;
-  Form1 form(nullptr, &messages);
-  form.OpenLog(log.Path());
+  MainWindow window(nullptr, &messages);
+  window.OpenLog(log.Raw());
 
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY(messages.notices[0].contains(log.Path()));
-  QCOMPARE(form.RecordCount(), 3);
+  QCOMPARE(window.RecordCount(), 3);
   QCOMPARE(fixtures::ReadFile(log.Folder().File("pass.tlm")).size(), ThreeRecordLog().size());
 }
 
 void CommandsTest::infoIsModeless() {
-  Form1 form;
-  form.show();
-  Action(form, "MnuInfo")->trigger();
+  MainWindow window;
+  window.show();
+  Action(window, "MnuInfo")->trigger();
   QCOMPARE(VisibleInfoWindows().size(), 1);
-  const Info* info = VisibleInfoWindows().first();
+  const InfoWindow* info = VisibleInfoWindows().first();
   QVERIFY(!info->isModal());
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
-  QVERIFY(form.isEnabled());
-  Action(form, "MnuInfo")->trigger();  // the same window again
+  QVERIFY(window.isEnabled());
+  Action(window, "MnuInfo")->trigger();  // the same window again
   QCOMPARE(VisibleInfoWindows().size(), 1);
 }
 
 void CommandsTest::exitEndsAtOnceWithInfoOpen() {
-  Form1 form;
-  form.show();
-  Action(form, "MnuInfo")->trigger();
-  QVERIFY(RunEventLoop([&] { Action(form, "MenuFileExit")->trigger(); }));
+  MainWindow window;
+  window.show();
+  Action(window, "MnuInfo")->trigger();
+  QVERIFY(RunEventLoop([&] { Action(window, "MenuFileExit")->trigger(); }));
   for (QWidget* window : QApplication::topLevelWidgets()) QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
 }
 
 void CommandsTest::exitDuringALoadStopsIt() {
   const LogFile log("pass.kss", UntimedLog(5));
-  Form1 form;
-  form.show();
-  form.SetYieldInterval(std::chrono::milliseconds(0));
+  MainWindow window;
+  window.show();
+  window.SetYieldInterval(std::chrono::milliseconds(0));
   std::optional<kvt::LoadSummary> summary{kvt::LoadSummary{}};
   QVERIFY(RunEventLoop([&] {
-    QTimer::singleShot(0, &form, [&] { Action(form, "MenuFileExit")->trigger(); });
-    summary = form.OpenLog(log.Path());
+    QTimer::singleShot(0, &window, [&] { Action(window, "MenuFileExit")->trigger(); });
+    summary = window.OpenLog(log.Raw());
   }));
   QVERIFY(!summary);  // stopped
-  QVERIFY(!form.isVisible());
-  QVERIFY(!form.Loading());
-  QVERIFY(form.RecordCount() < 5);
+  QVERIFY(!window.isVisible());
+  QVERIFY(!window.Loading());
+  QVERIFY(window.RecordCount() < 5);
   // The report files were closed with what was written.
-  QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), form.RecordCount() + 1);
+  QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), window.RecordCount() + 1);
 }
 
 void CommandsTest::closingTheWindowWaitsForInfo() {
-  Form1 form;
-  form.show();
+  MainWindow window;
+  window.show();
   QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
   int closedWhileInfoOpen = -1;
   QVERIFY(RunEventLoop([&] {
-    Action(form, "MnuInfo")->trigger();
-    form.close();
+    Action(window, "MnuInfo")->trigger();
+    window.close();
     QApplication::processEvents();
     closedWhileInfoOpen = lastClosed.count();
-    for (Info* info : VisibleInfoWindows()) info->close();
+    for (InfoWindow* info : VisibleInfoWindows()) info->close();
   }));
   QCOMPARE(closedWhileInfoOpen, 0);
   QCOMPARE(lastClosed.count(), 1);

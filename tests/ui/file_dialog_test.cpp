@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kLogFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 
-// What the dialog looked like when it showed.
+// What the dialog looked like when it showed, and what it answered.
 struct ShownDialog {
   bool shown = false;
   bool modal = false;
@@ -28,10 +28,13 @@ struct ShownDialog {
   QString chosenFilter;
   QString folder;
   QStringList preselected;
+  QString answer;
 };
 
-// Shows the dialog; the "user" picks `pick` (a path) or cancels when it is "".
-ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
+// Shows the Open dialog in `folder`, or the export dialog proposing
+// `suggestion`; the "user" picks `pick` (a path) or cancels when it is "".
+ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick, const QString& folder = {},
+                          const QString& suggestion = {}) {
   ShownDialog shown;
   AnswerNextModal<QFileDialog>([&](QFileDialog* window) {
     if (!shown.shown) {  // the dialog as it first showed
@@ -42,7 +45,8 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
                window->nameFilters(),
                window->selectedNameFilter(),
                window->directory().absolutePath(),
-               window->selectedFiles()};
+               window->selectedFiles(),
+               {}};
     }
     if (pick.isEmpty()) {
       window->reject();
@@ -57,7 +61,9 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick) {
       static_cast<QDialog*>(window)->accept();  // public as a QDialog
     }
   });
-  dialog.ShowOpen(nullptr);
+  shown.answer = suggestion.isEmpty()
+                     ? dialog.ChooseLog(nullptr, folder, QString::fromLatin1(kLogFilter))
+                     : dialog.ChooseExportPath(nullptr, suggestion, QStringLiteral("PNG Image|*.png|SVG Drawing|*.svg"));
   return shown;
 }
 
@@ -91,27 +97,17 @@ class FileDialogTest : public QObject {
     QCOMPARE(NameFilters(filter), nameFilters);
   }
 
-  void showOpen_data() {
-    QTest::addColumn<int>("filterIndex");
-    QTest::addColumn<QString>("fileBefore");
+  void chooseLog_data() {
     QTest::addColumn<QString>("pick");
-    QTest::addColumn<QString>("chosenFilter");
-    QTest::newRow("OK with a log") << 1 << "" << "pass.kss" << "Log Files (*.kss)";
-    QTest::newRow("Cancel") << 1 << "" << "" << "Log Files (*.kss)";
-    QTest::newRow("Cancel forgets an earlier name") << 1 << "pass.kss" << "" << "Log Files (*.kss)";
-    QTest::newRow("all files, a name without a dot") << 3 << "" << "README" << "All Files (*)";
+    QTest::newRow("OK with a log") << "pass.kss";
+    QTest::newRow("Cancel") << "";
+    QTest::newRow("a name without a dot") << "README";
   }
-  void showOpen() {
-    QFETCH(int, filterIndex);
-    QFETCH(QString, fileBefore);
+  void chooseLog() {
     QFETCH(QString, pick);
-    QFETCH(QString, chosenFilter);
     QTemporaryDir dir;
     QVERIFY(Touch(dir.filePath(QStringLiteral("pass.kss"))) && Touch(dir.filePath(QStringLiteral("README"))));
     FileDialog dialog;
-    dialog.Filter = QString::fromLatin1(kLogFilter);
-    dialog.FilterIndex = filterIndex;
-    dialog.FileName = fileBefore.isEmpty() ? QString() : dir.filePath(fileBefore);
 
     const ShownDialog shown = ShowAndAnswer(dialog, pick.isEmpty() ? QString() : dir.filePath(pick));
 
@@ -119,27 +115,35 @@ class FileDialogTest : public QObject {
     QVERIFY(shown.modal);
     QCOMPARE(shown.acceptMode, QFileDialog::AcceptOpen);
     QCOMPARE(shown.fileMode, QFileDialog::ExistingFile);
-    QCOMPARE(shown.nameFilters, NameFilters(dialog.Filter));
-    QCOMPARE(shown.chosenFilter, chosenFilter);
-    QCOMPARE(dialog.FileName, pick.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(pick));
-    if (fileBefore.isEmpty()) {
-      for (const QString& path : shown.preselected) QVERIFY2(!QFileInfo(path).isFile(), qPrintable(path));
-    } else {
-      QCOMPARE(shown.preselected, QStringList{dir.filePath(fileBefore)});
-    }
+    QCOMPARE(shown.nameFilters, NameFilters(QString::fromLatin1(kLogFilter)));
+    QCOMPARE(shown.chosenFilter, QStringLiteral("Log Files (*.kss)"));
+    for (const QString& path : shown.preselected) QVERIFY2(!QFileInfo(path).isFile(), qPrintable(path));
+    QCOMPARE(shown.answer, pick.isEmpty() ? QString() : QDir(dir.path()).absoluteFilePath(pick));
   }
 
-  void nextDialogStartsInTheLastFolder() {
+  void dialogStartsInTheFolderGiven() {
     QTemporaryDir dir;
-    const QString log = dir.filePath(QStringLiteral("pass.kss"));
-    QVERIFY(Touch(log));
     FileDialog dialog;
-    dialog.Filter = QString::fromLatin1(kLogFilter);
-    ShowAndAnswer(dialog, log);
+    const ShownDialog shown = ShowAndAnswer(dialog, QString(), dir.path());
+    QCOMPARE(shown.folder, QDir(dir.path()).absolutePath());
+  }
 
-    dialog.FileName.clear();
-    const ShownDialog next = ShowAndAnswer(dialog, QString());
-    QCOMPARE(next.folder, QDir(dir.path()).absolutePath());
+  void exportAddsTheFiltersSuffix_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("no suffix") << "chart" << "chart.png";
+    QTest::newRow("a suffix of its own") << "chart.svg" << "chart.svg";
+  }
+  void exportAddsTheFiltersSuffix() {
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QTemporaryDir dir;
+    FileDialog dialog;
+    const ShownDialog shown =
+        ShowAndAnswer(dialog, dir.filePath(typed), QString(), dir.filePath(QStringLiteral("pass.png")));
+    QCOMPARE(shown.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(shown.folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(shown.answer, QDir(dir.path()).absoluteFilePath(answer));
   }
 };
 

@@ -11,7 +11,7 @@
 
 #include "ui/info_window.h"
 
-using kvt::ui::Info;
+using kvt::ui::InfoWindow;
 
 namespace {
 
@@ -20,7 +20,7 @@ int Pixels(int twips, double dpi) { return static_cast<int>(std::lround(twips * 
 
 double ScreenDpi() { return QGuiApplication::primaryScreen()->logicalDotsPerInch(); }
 
-QLabel* Label(const Info& info, const char* name) { return info.findChild<QLabel*>(QLatin1String(name)); }
+QLabel* Label(const InfoWindow& info, const char* name) { return info.findChild<QLabel*>(QLatin1String(name)); }
 
 constexpr QRgb kBlue = qRgb(0, 0, 255);
 
@@ -46,7 +46,7 @@ class InfoWindowTest : public QObject {
 
  private slots:
   void captionAndClientSize() {
-    const Info info;
+    const InfoWindow info;
     QCOMPARE(info.objectName(), QStringLiteral("Info"));
     QCOMPARE(info.windowTitle(), QStringLiteral("Info"));
     QCOMPARE(info.size(), QSize(Pixels(4875, ScreenDpi()), Pixels(2790, ScreenDpi())));
@@ -54,7 +54,7 @@ class InfoWindowTest : public QObject {
   }
 
   void titleAndVersion() {
-    const Info info;
+    const InfoWindow info;
     QLabel* title = Label(info, "Label1");
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("ZEVORIN KVT Telemetry Decoder"));
@@ -72,13 +72,13 @@ class InfoWindowTest : public QObject {
   }
 
   void authorshipSecondLineBold() {
-    const Info info;
+    const InfoWindow info;
     QVERIFY(Label(info, "Label3") && !Label(info, "Label3")->font().bold());
     QVERIFY(Label(info, "Label4") && Label(info, "Label4")->font().bold());
   }
 
   void pictureShown() {
-    const Info info;
+    const InfoWindow info;
     QLabel* picture = Label(info, "Image1");
     QVERIFY(picture);
     QVERIFY(!picture->pixmap().isNull());
@@ -98,7 +98,7 @@ class InfoWindowTest : public QObject {
     QFETCH(QString, captionText);
     QFETCH(QString, address);
     QFETCH(QString, link);
-    Info info;
+    InfoWindow info;
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
 
@@ -117,7 +117,7 @@ class InfoWindowTest : public QObject {
 
   // Every text is shown whole, inside the window and clear of the picture.
   void textsFit() {
-    Info info;
+    InfoWindow info;
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     const QRect picture = Label(info, "Image1")->geometry();
@@ -137,7 +137,7 @@ class InfoWindowTest : public QObject {
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
 
-    auto* info = new Info(&owner);
+    auto* info = new InfoWindow(&owner);
     info->show();
     QVERIFY(QTest::qWaitForWindowExposed(info));
 
@@ -149,7 +149,7 @@ class InfoWindowTest : public QObject {
   }
 
   void centredOnTheScreenWithoutOwner() {
-    Info info;
+    InfoWindow info;
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     const QPoint screenCentre = info.screen()->availableGeometry().center();

@@ -1,6 +1,8 @@
-// The window's start-up with its settings file, and the comment box that
-// rewrites the file at every change.
+// The window's start-up with its settings file, the comment box that
+// rewrites the file at every change, and the user's configuration folder
+// that keeps the comment when the start-up folder cannot.
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -16,19 +18,21 @@ namespace {
 
 using namespace testing;
 
-QLineEdit* Text7(const Form1& form) { return Find<QLineEdit>(form, QStringLiteral("Text7")); }
+QLineEdit* CommentBox(const MainWindow& window) { return Find<QLineEdit>(window, QStringLiteral("Text7")); }
 
 }  // namespace
 
 class StartupSettingsTest : public QObject {
   Q_OBJECT
 
+  UserConfigFolder config_;
+
  private slots:
   void startUpReadsTheComment_data();
   void startUpReadsTheComment();
   void everyChangeRewritesTheFile();
   void settingsPathIsFixedAtStartUp();
-  void unwritableSettingsAreToldOnceAndTheWindowRuns();
+  void unwritableStartFolderKeepsTheCommentInTheUserConfig();
   void readOnlyStartFolder();
 };
 
@@ -57,8 +61,8 @@ void StartupSettingsTest::startUpReadsTheComment() {
   const StartFolder folder;
   const std::string settings = folder.File("varkvt.ini");
   if (fileExists) fixtures::WriteFile(settings, fixtures::BytesOf(before.toStdString()));
-  const Form1 form;
-  QCOMPARE(Text7(form)->text(), box);
+  const MainWindow window;
+  QCOMPARE(CommentBox(window)->text(), box);
   QCOMPARE(QByteArray::fromStdString(fixtures::ReadFile(settings)), after);
 }
 
@@ -66,48 +70,66 @@ void StartupSettingsTest::everyChangeRewritesTheFile() {
   const StartFolder folder;
   const std::string settings = folder.File("varkvt.ini");
   {
-    const Form1 form;
-    QTest::keyClicks(Text7(form), QStringLiteral("DL"));
+    const MainWindow window;
+    QTest::keyClicks(CommentBox(window), QStringLiteral("DL"));
     QCOMPARE(fixtures::ReadFile(settings), std::string("DL\r\n"));
-    QTest::keyClick(Text7(form), Qt::Key_Backspace);
+    QTest::keyClick(CommentBox(window), Qt::Key_Backspace);
     QCOMPARE(fixtures::ReadFile(settings), std::string("D\r\n"));
-    Text7(form)->clear();
+    CommentBox(window)->clear();
     QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
   }
   // The next start shows the empty box and does not write the default.
-  const Form1 form;
-  QCOMPARE(Text7(form)->text(), QString());
+  const MainWindow window;
+  QCOMPARE(CommentBox(window)->text(), QString());
   QCOMPARE(fixtures::ReadFile(settings), std::string("\r\n"));
 }
 
 void StartupSettingsTest::settingsPathIsFixedAtStartUp() {
   const StartFolder start;
-  const Form1 form;
-  QCOMPARE(form.SettingsPath(), QString::fromStdString(start.File("varkvt.ini")));
+  const MainWindow window;
+  QCOMPARE(window.SettingsPath(), QString::fromStdString(start.File("varkvt.ini")));
   {
     const StartFolder elsewhere;  // as the Open dialog may change it
-    Text7(form)->setText(QStringLiteral("AB1CD"));
+    CommentBox(window)->setText(QStringLiteral("AB1CD"));
     QVERIFY(!std::filesystem::exists(elsewhere.File("varkvt.ini")));
   }
   QCOMPARE(fixtures::ReadFile(start.File("varkvt.ini")), std::string("AB1CD\r\n"));
 }
 
-void StartupSettingsTest::unwritableSettingsAreToldOnceAndTheWindowRuns() {
+void StartupSettingsTest::unwritableStartFolderKeepsTheCommentInTheUserConfig() {
   // A folder where the settings file would be: it can be neither read nor written.
+  const UserConfigFolder config;
   const StartFolder folder;
   std::filesystem::create_directory(folder.File("varkvt.ini"));
-  RecordedMessages messages;
-  Form1 form(nullptr, &messages);
-  QCOMPARE(messages.failures.size(), std::size_t{1});
-  QCOMPARE(messages.failures[0].path, folder.File("varkvt.ini"));
-  QCOMPARE(messages.failures[0].errorNumber, EISDIR);
+  const std::string kept = config.Path() + "/" + QCoreApplication::applicationName().toStdString() + "/varkvt.ini";
+  {
+    RecordedMessages messages;
+    MainWindow window(nullptr, &messages);
+    QCOMPARE(messages.failures.size(), std::size_t{0});
+    QCOMPARE(messages.notices.size(), 1);  // one message, saying where the comment went
+    QVERIFY2(messages.notices[0].contains(QString::fromStdString(folder.File("varkvt.ini"))), qPrintable(messages.notices[0]));
+    QVERIFY2(messages.notices[0].contains(QString::fromStdString(kept)), qPrintable(messages.notices[0]));
+    QCOMPARE(window.SettingsPath(), QString::fromStdString(kept));
 
-  QTest::keyClicks(Text7(form), QStringLiteral("AB1CD"));
-  QCOMPARE(messages.failures.size(), std::size_t{1});
-  QCOMPARE(Text7(form)->text(), QStringLiteral("AB1CD"));
-  const LogFile log("pass.kss", ThreeRecordLog());
-  form.OpenLog(log.Path());
-  QCOMPARE(form.RecordCount(), 3);
+    QTest::keyClicks(CommentBox(window), QStringLiteral("AB1CD"));
+    QCOMPARE(messages.notices.size(), 1);
+    QCOMPARE(fixtures::ReadFile(kept), std::string("AB1CD\r\n"));
+    const LogFile log("pass.kss", ThreeRecordLog());
+    window.OpenLog(log.Raw());
+    QCOMPARE(window.RecordCount(), 3);
+  }
+  // The next start finds no readable file in the start-up folder: the comment comes from the user's folder.
+  RecordedMessages messages;
+  const MainWindow window(nullptr, &messages);
+  QCOMPARE(CommentBox(window)->text(), QStringLiteral("AB1CD"));
+  QCOMPARE(messages.notices.size(), 1);
+
+  // A start-up folder that holds its own file wins.
+  const StartFolder other;
+  fixtures::WriteFile(other.File("varkvt.ini"), fixtures::BytesOf("DL2XY\r\n"));
+  const MainWindow elsewhere;
+  QCOMPARE(CommentBox(elsewhere)->text(), QStringLiteral("DL2XY"));
+  QCOMPARE(fixtures::ReadFile(kept), std::string("AB1CD\r\n"));
 }
 
 void StartupSettingsTest::readOnlyStartFolder() {
@@ -115,10 +137,10 @@ void StartupSettingsTest::readOnlyStartFolder() {
   const StartFolder folder;
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   RecordedMessages messages;
-  const Form1 form(nullptr, &messages);
-  QCOMPARE(messages.failures.size(), std::size_t{1});
-  QCOMPARE(messages.failures[0].errorNumber, EACCES);
-  QCOMPARE(Text7(form)->text(), QString());
+  const MainWindow window(nullptr, &messages);
+  QCOMPARE(messages.notices.size(), 1);
+  QVERIFY(messages.notices[0].contains(QStringLiteral("error %1").arg(EACCES)));
+  QCOMPARE(CommentBox(window)->text(), QString());
 }
 
 }  // namespace kvt::ui

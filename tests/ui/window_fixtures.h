@@ -6,14 +6,17 @@
 #include <QString>
 #include <QTest>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/log_fixtures.h"
+#include "ui/counter_box.h"
 #include "ui/file_dialog.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/message_boxes.h"
 
 namespace kvt::ui::testing {
@@ -54,6 +57,8 @@ class LogFile {
  public:
   LogFile(const std::string& name, const Bytes& bytes) : path_(dir_.File(name)) { fixtures::WriteFile(path_, bytes); }
   QString Path() const { return QString::fromStdString(path_); }
+  // As the file system holds it: what the window's loads take.
+  const std::string& Raw() const { return path_; }
   const fixtures::TempFolder& Folder() const { return dir_; }
 
  private:
@@ -78,23 +83,53 @@ class StartFolder {
   std::filesystem::path previous_;
 };
 
-// An Open dialog that answers with a file chosen beforehand ("" = Cancel) and
-// remembers how it was prepared.
+// Points the user's configuration folder (recent logs, the Open dialog's
+// folder, the comment's second place) at a fresh temporary folder while it
+// lives, so that no test reads or writes the real one.
+class UserConfigFolder {
+ public:
+  UserConfigFolder() : previous_(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "") {
+    ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+  }
+  ~UserConfigFolder() {
+    if (previous_.empty()) {
+      ::unsetenv("XDG_CONFIG_HOME");
+    } else {
+      ::setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+    }
+  }
+  UserConfigFolder(const UserConfigFolder&) = delete;
+  UserConfigFolder& operator=(const UserConfigFolder&) = delete;
+
+  const std::string& Path() const { return dir_.Path(); }
+
+ private:
+  fixtures::TempFolder dir_;
+  std::string previous_;
+};
+
+// File dialogs that answer with a file chosen beforehand ("" = Cancel) and
+// remember how they were asked.
 class ScriptedDialog : public FileDialog {
  public:
-  void ShowOpen(QWidget*) override {
+  QString ChooseLog(QWidget*, const QString& folder, const QString& filter) override {
     ++shown;
-    nameShown = FileName;
-    filterShown = Filter;
-    filterIndexShown = FilterIndex;
-    FileName = answer;
+    folderShown = folder;
+    filterShown = filter;
+    return answer;
+  }
+  QString ChooseExportPath(QWidget*, const QString& suggestion, const QString& filter) override {
+    suggestionShown = suggestion;
+    filterShown = filter;
+    return exportAnswer;
   }
 
   QString answer;
+  QString exportAnswer;
   int shown = 0;
-  QString nameShown;
+  QString folderShown;
   QString filterShown;
-  int filterIndexShown = 0;
+  QString suggestionShown;
 };
 
 // Message boxes that only take notes.
@@ -123,5 +158,8 @@ Control* Find(const QObject& window, const QString& name) {
 }
 
 inline QString BoxText(const QObject& window, const QString& name) { return Find<QLineEdit>(window, name)->text(); }
+
+// The record counter ("#3 / 17"), on one line however it is shown.
+inline QString CounterText(const QObject& window) { return Find<CounterBox>(window, QStringLiteral("Text2"))->Text(); }
 
 }  // namespace kvt::ui::testing

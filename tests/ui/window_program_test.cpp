@@ -42,9 +42,12 @@ const QString kCommandLine = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt-decode"
 class WindowProgramTest : public QObject {
   Q_OBJECT
 
+  UserConfigFolder config_;  // the programs started inherit it
+
  private slots:
   void writesTheReportsOfTheLogGiven();
   void unreadableLogEndsWithStatusTwo();
+  void logNameThatIsNoUtf8();
 };
 
 void WindowProgramTest::writesTheReportsOfTheLogGiven() {
@@ -74,6 +77,17 @@ void WindowProgramTest::unreadableLogEndsWithStatusTwo() {
   const Run window = Start(kWindowProgram, {QStringLiteral("--quit-after-load"), missing}, folder.Path());
   QCOMPARE(window.exitCode, 2);
   QVERIFY2(window.errors.contains(missing), qPrintable(window.errors));
+}
+
+void WindowProgramTest::logNameThatIsNoUtf8() {
+  const LogFile log("lat\xe9.kss", ThreeRecordLog());  // Latin-1 "latin"
+  // The shell hands the name's bytes on as they are; a QString could not hold them.
+  const QString script = QStringLiteral("exec \"$0\" --quit-after-load \"$(printf '%s/lat\\351.kss' \"$1\")\"");
+  const Run window = Start(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), script, kWindowProgram, QString::fromStdString(log.Folder().Path())},
+                           log.Folder().Path());
+  QVERIFY2(window.exitCode == 0, qPrintable(window.errors));
+  QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("lat\xe9.csv")), "\r\n"), 4);
 }
 
 }  // namespace kvt::ui

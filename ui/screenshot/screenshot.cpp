@@ -1,25 +1,38 @@
 // Pictures of the window for the documentation: opens a log in the real
-// window (a copy of it, so no report lands beside the original) and saves
-// PNGs of what the screen shows: the window, its two menus and the Info window.
+// window (a copy of it, so no report lands beside the original), shows one
+// of its records and saves a PNG of what the screen shows.
 //
-//   kvt-window-screenshot LOG OUTPUT_FOLDER
+//   kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus] LOG PICTURE.png
+//
+//   --record     the record to show (default 1)
+//   --zoom       zoom the chart in on the records around it
+//   --screen     the whole screen rather than the window
+//   --with-menus also the window with each menu open, and the Info window,
+//                beside PICTURE (menu-file.png, menu-settings.png,
+//                menu-view.png, info.png)
 
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-#include "ui/form1.h"
+#include "ui/channel_chart.h"
 #include "ui/info_window.h"
+#include "ui/main_window.h"
 
 namespace {
+
+// Records either side of the shown one that a zoomed chart shows.
+constexpr int kZoomRecords = 12;
 
 void Settle() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
@@ -43,61 +56,94 @@ bool Save(const QPixmap& picture, const QString& path) {
     std::fprintf(stderr, "kvt-window-screenshot: cannot write %s\n", qPrintable(path));
     return false;
   }
-  std::printf("%s\n", qPrintable(path));
+  std::printf("%s (%dx%d)\n", qPrintable(path), picture.width(), picture.height());
   return true;
 }
 
 // The window with one of its menus open.
-QPixmap MenuPicture(kvt::ui::Form1& form, const char* menuName) {
-  auto* menu = form.findChild<QMenu*>(QLatin1String(menuName));
-  form.menuBar()->setActiveAction(menu->menuAction());
+QPixmap MenuPicture(kvt::ui::MainWindow& window, const char* menuName) {
+  auto* menu = window.findChild<QMenu*>(QLatin1String(menuName));
+  window.menuBar()->setActiveAction(menu->menuAction());
   Settle();
-  const QRect area = form.frameGeometry().united(menu->geometry()).adjusted(0, 0, 0, 4);
-  QPixmap picture = Picture(form, area);
+  const QRect area = window.frameGeometry().united(menu->geometry()).adjusted(0, 0, 0, 4);
+  QPixmap picture = Picture(window, area);
   menu->hide();
   Settle();
   return picture;
+}
+
+bool SaveExtras(kvt::ui::MainWindow& window, const QString& folder) {
+  bool saved = true;
+  for (const char* menu : {"MnuFile", "MnuSettings", "MnuView"}) {
+    const QString name = QStringLiteral("menu-%1.png").arg(QString::fromLatin1(menu + 3).toLower());
+    saved = Save(MenuPicture(window, menu), folder + u'/' + name) && saved;
+  }
+  window.findChild<QAction*>(QStringLiteral("MnuInfo"))->trigger();
+  for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+    if (auto* info = qobject_cast<kvt::ui::InfoWindow*>(topLevel); info && info->isVisible()) {
+      saved = Save(Picture(*info), folder + QStringLiteral("/info.png")) && saved;
+      info->close();
+    }
+  }
+  return saved;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: kvt-window-screenshot LOG OUTPUT_FOLDER\n");
+  QApplication::setApplicationName(QStringLiteral("kvt-window-screenshot"));
+  QCommandLineParser parser;
+  const QCommandLineOption record(QStringLiteral("record"), QStringLiteral("Record to show."), QStringLiteral("N|last"),
+                                  QStringLiteral("1"));
+  const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Zoom the chart in on the record."));
+  const QCommandLineOption wholeScreen(QStringLiteral("screen"), QStringLiteral("Picture of the whole screen."));
+  const QCommandLineOption withMenus(QStringLiteral("with-menus"), QStringLiteral("Also the menus and Info."));
+  parser.addOptions({record, zoom, wholeScreen, withMenus});
+  parser.process(app);
+  if (parser.positionalArguments().size() != 2) {
+    std::fprintf(stderr, "usage: kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus] LOG PICTURE\n");
     return 2;
   }
-  const QString outputFolder = QDir(args[2]).absolutePath();
-  QDir().mkpath(outputFolder);
+  const QString source = parser.positionalArguments()[0];
+  const QString picture = QFileInfo(parser.positionalArguments()[1]).absoluteFilePath();
+  QDir().mkpath(QFileInfo(picture).absolutePath());
 
   // The window starts in a folder of its own, holding its settings file (with
-  // the default comment, as from the second start on) and the copied log.
+  // the default comment, as from the second start on), the copied log and
+  // the user's configuration.
   QTemporaryDir workFolder;
-  const QString log = workFolder.filePath(QFileInfo(args[1]).fileName());
-  if (!workFolder.isValid() || !QFile::copy(args[1], log)) {
-    std::fprintf(stderr, "kvt-window-screenshot: cannot copy %s\n", qPrintable(args[1]));
+  const QString log = workFolder.filePath(QFileInfo(source).fileName());
+  if (!workFolder.isValid() || !QFile::copy(source, log)) {
+    std::fprintf(stderr, "kvt-window-screenshot: cannot copy %s\n", qPrintable(source));
     return 2;
   }
   QFile settings(workFolder.filePath(QStringLiteral("varkvt.ini")));
   if (settings.open(QIODevice::WriteOnly)) settings.write("QX7ZZ\r\n");
   settings.close();
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(workFolder.filePath(QStringLiteral("config"))));
   QDir::setCurrent(workFolder.path());
-  kvt::ui::Form1 form;
-  form.move(0, 0);
-  form.show();
+
+  kvt::ui::MainWindow window;
+  window.show();
   Settle();
-  form.OpenLog(log);
-
-  bool saved = Save(Picture(form), outputFolder + QStringLiteral("/window.png"));
-  saved = Save(MenuPicture(form, "MnuFile"), outputFolder + QStringLiteral("/menu-file.png")) && saved;
-  saved = Save(MenuPicture(form, "MnuSettings"), outputFolder + QStringLiteral("/menu-settings.png")) && saved;
-
-  form.findChild<QAction*>(QStringLiteral("MnuInfo"))->trigger();
-  for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (auto* info = qobject_cast<kvt::ui::Info*>(window); info && info->isVisible()) {
-      saved = Save(Picture(*info), outputFolder + QStringLiteral("/info.png")) && saved;
-    }
+  window.OpenLog(QFile::encodeName(log).toStdString());
+  auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+  const QString shown = parser.value(record);
+  scrollBar->setValue(shown == u"last" ? scrollBar->maximum() : shown.toInt());
+  if (parser.isSet(zoom)) {
+    auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+    const int row = scrollBar->value();
+    const double first = chart->KeyOf(std::max(1, row - kZoomRecords));
+    const double last = chart->KeyOf(std::min(window.RecordCount(), row + kZoomRecords));
+    chart->xAxis->setRange(first, last);
+    chart->SetMarkedRow(row);
+    chart->replot();
   }
+  Settle();
+
+  QPixmap shot = parser.isSet(wholeScreen) ? window.screen()->grabWindow(0) : Picture(window);
+  bool saved = Save(shot, picture);
+  if (parser.isSet(withMenus)) saved = SaveExtras(window, QFileInfo(picture).absolutePath()) && saved;
   return saved ? 0 : 1;
 }
