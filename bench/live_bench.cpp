@@ -18,7 +18,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,10 +106,15 @@ int main(int argc, char** argv) {
   ::kill(decoder, SIGINT);
   int status = 0;
   ::waitpid(decoder, &status, 0);
+  // Every frame in the log, and a CSV line for each in its table (and the header).
   const bool whole = SizeOf(log) == logSize;
+  std::ifstream table(std::string(folder) + "/live.csv", std::ios::binary);
+  const auto lines = std::count(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>(), '\n');
+  const bool reported = lines == frames + 1;
   std::printf("  %d telemetry frames over loopback, recorded with both reports: %.0f frames/s (goal: at least "
-              "50,000); the log holds %s\n",
-              frames, frames / seconds, whole ? "every frame" : "NOT every frame");
+              "50,000); the log holds %s, the CSV table %s\n",
+              frames, frames / seconds, whole ? "every frame" : "NOT every frame",
+              reported ? "a line for each" : "NOT a line for each");
   std::filesystem::remove_all(folder);
-  return whole && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  return whole && reported && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -57,7 +57,10 @@ class LiveHost : public LoadHost {
       out_.Write(RecordLine(payload, timestamp, settings_.decimalMark));
     }
   }
-  bool YieldDue() override { return StopSignal() != 0; }
+  // A stop signal ends the reading of the log's earlier passes at once; once
+  // frames come, the receive loop stops between two batches, so the reports
+  // always hold every frame the log holds.
+  bool YieldDue() override { return !printing_ && StopSignal() != 0; }
   PassControl Yield() override { return PassControl::Stop; }
   void IoFailed(const IoFailure& failure) override { PrintError(failure.path, failure.systemText); }
   void ReportsRefused(ReportRefusal refusal, const std::string& path) override {
