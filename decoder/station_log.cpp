@@ -31,43 +31,62 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-// Where the date starts: character 6 of the text, after "[RX] ".
+// Where the date starts (character 6 of the text, after "[RX] ") and the
+// time of day (after "YYYY-MM-DD ").
 constexpr std::size_t kDateStart = 5;
+constexpr std::size_t kTimeStart = kDateStart + 11;
+
+// "YYYY-MM-DD " at text[kDateStart...] as milliseconds since 1970 to its midnight.
+std::optional<std::int64_t> DateMs(std::string_view text) {
+  using namespace std::chrono;
+  const std::string_view date = text.substr(kDateStart, 11);
+  if (date[4] != '-' || date[7] != '-' || date[10] != ' ') return std::nullopt;
+  const int yearNumber = Digits(date, 0, 4), monthNumber = Digits(date, 5, 2), dayNumber = Digits(date, 8, 2);
+  if (yearNumber < 0 || monthNumber < 0 || dayNumber < 0) return std::nullopt;
+  const year_month_day day{year{yearNumber}, month{static_cast<unsigned>(monthNumber)},
+                           std::chrono::day{static_cast<unsigned>(dayNumber)}};
+  if (!day.ok()) return std::nullopt;
+  return duration_cast<milliseconds>(sys_days{day}.time_since_epoch()).count();
+}
+
+// "HH:MM:SS" and perhaps a fraction (up to three digits count) at
+// text[kTimeStart...], as milliseconds since midnight.
+std::optional<std::int64_t> TimeOfDayMs(std::string_view text) {
+  const std::string_view time = text.substr(kTimeStart);
+  if (time[2] != ':' || time[5] != ':') return std::nullopt;
+  const int hour = Digits(time, 0, 2), minute = Digits(time, 3, 2), second = Digits(time, 6, 2);
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
+  int milliseconds = 0;
+  if (time.size() > 8 && time[8] == '.') {
+    int scale = 100;
+    for (std::size_t i = 9; i < time.size() && time[i] >= '0' && time[i] <= '9' && scale > 0; ++i, scale /= 10) {
+      milliseconds += (time[i] - '0') * scale;
+    }
+  }
+  return ((hour * 60 + minute) * 60 + second) * std::int64_t{1000} + milliseconds;
+}
 
 }  // namespace
 
 std::optional<std::int64_t> ReceptionMilliseconds(std::string_view text) {
-  using namespace std::chrono;
-  if (text.size() < kDateStart + 19) return std::nullopt;
-  const std::string_view when = text.substr(kDateStart);
-  constexpr struct {
-    std::size_t at;
-    char ch;
-  } kMarks[] = {{4, '-'}, {7, '-'}, {10, ' '}, {13, ':'}, {16, ':'}};
-  for (const auto& mark : kMarks) {
-    if (when[mark.at] != mark.ch) return std::nullopt;
-  }
-  const int yearNumber = Digits(when, 0, 4), monthNumber = Digits(when, 5, 2), dayNumber = Digits(when, 8, 2);
-  const int hour = Digits(when, 11, 2), minute = Digits(when, 14, 2), second = Digits(when, 17, 2);
-  if (yearNumber < 0 || monthNumber < 0 || dayNumber < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-      second < 0 || second > 59) {
-    return std::nullopt;
-  }
-  const year_month_day date{year{yearNumber}, month{static_cast<unsigned>(monthNumber)},
-                            day{static_cast<unsigned>(dayNumber)}};
-  if (!date.ok()) return std::nullopt;
+  if (text.size() < kTimeStart + 8) return std::nullopt;
+  const std::optional<std::int64_t> date = DateMs(text);
+  const std::optional<std::int64_t> time = TimeOfDayMs(text);
+  if (!date || !time) return std::nullopt;
+  return *date + *time;
+}
 
-  // An optional fraction: up to three digits count, as milliseconds.
-  int milliseconds = 0;
-  if (when.size() > 19 && when[19] == '.') {
-    int scale = 100;
-    for (std::size_t i = 20; i < when.size() && when[i] >= '0' && when[i] <= '9'; ++i, scale /= 10) {
-      milliseconds += (when[i] - '0') * scale;
-      if (scale == 1) break;
-    }
+std::optional<std::int64_t> ReceptionTimeReader::Read(std::string_view text) {
+  if (text.size() < kTimeStart + 8) return std::nullopt;
+  if (lastDate_.empty() || text.substr(0, kTimeStart) != lastDate_) {
+    const std::optional<std::int64_t> date = DateMs(text);
+    if (!date) return std::nullopt;
+    lastDate_.assign(text.substr(0, kTimeStart));
+    lastDateMs_ = *date;
   }
-  const auto time = sys_days{date} + hours{hour} + minutes{minute} + seconds{second} + std::chrono::milliseconds{milliseconds};
-  return time.time_since_epoch().count();
+  const std::optional<std::int64_t> time = TimeOfDayMs(text);
+  if (!time) return std::nullopt;
+  return lastDateMs_ + *time;
 }
 
 std::string ReceptionText(std::int64_t unixMilliseconds) {

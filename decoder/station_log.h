@@ -28,6 +28,18 @@ std::string ReceptionText(std::int64_t unixMilliseconds);
 // examined. Nothing when they are no valid date and time.
 std::optional<std::int64_t> ReceptionMilliseconds(std::string_view timestampText);
 
+// ReceptionMilliseconds for a long run of texts, as a chart of a whole log
+// asks: the texts of one log mostly share their date, so the last date's
+// day count is kept and only the time of day is read again.
+class ReceptionTimeReader {
+ public:
+  std::optional<std::int64_t> Read(std::string_view timestampText);
+
+ private:
+  std::string lastDate_;  // "[RX] YYYY-MM-DD " of the last date read, and its midnight
+  std::int64_t lastDateMs_ = 0;
+};
+
 // A timestamp frame's body: command 9, the header bytes our station writes
 // (00 01 03), 0xF0, the text.
 std::vector<std::uint8_t> TimestampFrameBody(std::string_view text);

@@ -20,7 +20,7 @@ void ReceptionTimes::Clear() {
 
 void ReceptionTimes::Append(std::string_view timestamp) {
   if (!any_ || timestamp != lastText_) {
-    const std::optional<std::int64_t> milliseconds = kvt::ReceptionMilliseconds(timestamp);
+    const std::optional<std::int64_t> milliseconds = reader_.Read(timestamp);
     lastTime_ = milliseconds ? static_cast<double>(*milliseconds) / 1000.0 : std::numeric_limits<double>::quiet_NaN();
     lastText_.assign(timestamp);
     any_ = true;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/station_log.h"
+
 namespace kvt::ui {
 
 class ReceptionTimes {
@@ -24,6 +26,7 @@ class ReceptionTimes {
 
  private:
   std::shared_ptr<std::vector<double>> times_ = std::make_shared<std::vector<double>>();
+  kvt::ReceptionTimeReader reader_;
   std::string lastText_;
   bool any_ = false;
   double lastTime_ = 0.0;

@@ -42,6 +42,15 @@ TEST(StationLog, ReceptionMillisecondsCases) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ReceptionMilliseconds(c.text), c.ms) << c.text;
+
+  // The reader that keeps the last date gives the same, in any order and after any text.
+  ReceptionTimeReader reader;
+  for (const std::string_view before : {"", "[RX] 2008-03-29 00:00:00", "[RX] 2008-03-28 23:59:59.999 UTC", "junk"}) {
+    for (const Case& c : cases) {
+      reader.Read(before);
+      EXPECT_EQ(reader.Read(c.text), c.ms) << c.text << " after " << before;
+    }
+  }
 }
 
 TEST(StationLog, ReceivedFrameIsATimestampFrameThenTheDataFrame) {
