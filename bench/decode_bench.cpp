@@ -92,11 +92,16 @@ int main(int argc, char** argv) {
     bool reports;
     bool yields;
   };
+  double decodeAlone = 0;
   for (const Variant& variant : {Variant{"decode, no reports", false, false},
                                  Variant{"decode, both reports (command line: no yields)", true, false},
                                  Variant{"decode, both reports (window: a yield every 15 ms)", true, true}}) {
     std::vector<double> ratios, loads, writes;
     for (int pair = 0; pair < kPairs; ++pair) {
+      // Both write new files: emptying the last run's files would wait for the disk to take their pages first.
+      for (const std::string& path : {once.reportPath, once.csvPath, plainPaths.ReportPath, plainPaths.CsvPath}) {
+        std::filesystem::remove(path);
+      }
       loads.push_back(Seconds([&] { Load(log, variant.reports, variant.yields); }));
       writes.push_back(Seconds(plainWrite));
       ratios.push_back(loads.back() / writes.back());
@@ -104,6 +109,11 @@ int main(int argc, char** argv) {
     std::printf("  %s: %.1f ms, plain write %.1f ms; time / plain-write time: %.2f (median of %d pairs%s)\n",
                 variant.name, Median(loads) * 1e3, Median(writes) * 1e3, Median(ratios), kPairs,
                 variant.reports ? "; goal: at most 1.6" : "");
+    if (!variant.reports) {
+      decodeAlone = Median(loads);
+    } else {
+      std::printf("    the time the reports add / plain-write time: %.2f\n", (Median(loads) - decodeAlone) / Median(writes));
+    }
   }
   std::filesystem::remove(plainPaths.ReportPath);
   std::filesystem::remove(plainPaths.CsvPath);
