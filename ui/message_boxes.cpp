@@ -31,4 +31,12 @@ void MessageBoxes::ShowNotice(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, BoxTitle(), text);
 }
 
+void MessageBoxes::ShowNoticeAside(QWidget* parent, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Information, BoxTitle(), text, QMessageBox::Ok, parent);
+  box->setObjectName(QStringLiteral("NoticeAside"));
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
 }  // namespace kvt::ui
