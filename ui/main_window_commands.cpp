@@ -1,5 +1,6 @@
 // The main window's commands: Open (also of a recent log), a drop onto the
-// chart, Export Chart, Exit and Info.
+// chart, Export Chart, Exit and Info. Import Frames and receiving from a
+// modem have files of their own.
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,11 @@ namespace {
 constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
 
 }  // namespace
+
+void MainWindow::EnableCommands() {
+  for (QAction* command : {openAction_, importAction_, receiveAction_}) command->setEnabled(!Loading());
+  stopReceivingAction_->setEnabled(Receiving());
+}
 
 void MainWindow::OnOpen() {
   if (Loading()) return;  // the item is disabled while a load runs
@@ -78,8 +84,9 @@ void MainWindow::OnExportChart() {
 
 void MainWindow::OnExit() {
   // At once, without a question: a running load stops at its next yield and
-  // closes its files on the way out.
+  // closes its files on the way out; a reception ends between two batches.
   StopLoad();
+  StopReceiving();
   if (infoWindow_) infoWindow_->close();
   close();
   QApplication::quit();
