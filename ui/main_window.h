@@ -61,6 +61,7 @@ class MainWindow : public QMainWindow {
 
   // What the Open command does once a file is chosen ("" for none): the
   // channel labels, the path box, and the load. Also the log given at start.
+  // Nothing while a pass runs (a load or a reception).
   std::optional<kvt::LoadSummary> OpenLog(const std::string& path);
 
   // Loads the log at `path` in this thread, processing the window's events as

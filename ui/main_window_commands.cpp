@@ -43,6 +43,7 @@ void MainWindow::OnOpenRecent(const std::string& path) {
 }
 
 std::optional<kvt::LoadSummary> MainWindow::OpenLog(const std::string& path) {
+  if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   logPath_ = path;
   ShowChannelNames();
   pathBox_->Show(PathText(path));

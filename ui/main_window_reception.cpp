@@ -251,7 +251,7 @@ void MainWindow::FollowNewest() {
 
 void MainWindow::ShowReceivedRecords() {
   const int count = RecordCount();
-  if (count == 0 || !Receiving()) return;
+  if (count == 0) return;
   if (count != shownRecords_) {
     shownRecords_ = count;
     recordScrollBar_->setEnabled(true);

@@ -71,6 +71,19 @@ class MessageBoxesTest : public QObject {
     QCOMPARE(shownTitle, QStringLiteral("ZEVORIN KVT Telemetry Decoder"));
     QCOMPARE(shownIcon, icon);
   }
+
+  void noticeAsideDoesNotWait() {
+    QWidget parent;
+    parent.show();
+    MessageBoxes boxes;
+    boxes.ShowNoticeAside(&parent, QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request."));
+    auto* box = parent.findChild<QMessageBox*>(QStringLiteral("NoticeAside"));
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(box->text(), QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request."));
+  }
 };
 
 QTEST_MAIN(MessageBoxesTest)
