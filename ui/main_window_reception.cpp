@@ -41,10 +41,13 @@
 namespace kvt::ui {
 namespace {
 
-// The record view and the chart catch up with the frames received this often (at most ten times a second).
+// The record view, the chart and the status text catch up with the frames
+// received this often (at most ten times a second).
 constexpr std::chrono::milliseconds kViewInterval{100};
-// The status text's counts and the sharing's news, once in this many view updates (about once a second).
-constexpr int kViewUpdatesPerStatus = 10;
+// The sharing's news, once in this many view updates (about once a second).
+constexpr int kViewUpdatesPerNews = 10;
+// The status text is set no smaller than this part of the layout's size while a shorter form would fit.
+constexpr double kSmallestStatus = 0.85;
 
 QString CoreText(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
@@ -141,9 +144,8 @@ class MainWindow::Reception : private kvt::ReceiverListener {
 
   void Tick() {
     window_.ShowReceivedRecords();
-    if (++ticks_ % kViewUpdatesPerStatus != 0) return;
     ShowStatus();
-    if (!sharer_) return;
+    if (++ticks_ % kViewUpdatesPerNews != 0 || !sharer_) return;
     for (const std::string& message : sharer_->TakeMessages()) {
       window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Sharing frames: %1.").arg(CoreText(message)));
     }
@@ -164,8 +166,8 @@ class MainWindow::Reception : private kvt::ReceiverListener {
     status.telemetry = counts.telemetry;
     if (sharer_) status.shared = sharer_->Counts();
     shownLink_ = status.link;
-    const QString text = ReceptionStatusText(status);
-    if (text != window_.pathBox_->text()) window_.pathBox_->Show(text);
+    window_.pathBox_->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
+    window_.pathBox_->setToolTip(ReceptionStatusTip(status, PathText(choice_.logPath)));
   }
 
   MainWindow& window_;

@@ -64,7 +64,9 @@ ReceiveDialog::ReceiveDialog(const ReceptionChoice& proposed, FileDialog& files,
   form->addRow(QStringLiteral("Modem &host:"), host_);
   form->addRow(QStringLiteral("&TCP port:"), port_);
   form->addRow(QStringLiteral("&KISS port:"), kissPort_);
-  form->addRow(QStringLiteral("&Record into:"), logRow);
+  auto* logLabel = new QLabel(QStringLiteral("&Record into:"), this);
+  logLabel->setBuddy(log_);
+  form->addRow(logLabel, logRow);
   auto* note = new QLabel(QStringLiteral("A log that exists is appended to; its reports are written anew from the whole log."), this);
   note->setWordWrap(true);
 

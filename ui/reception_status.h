@@ -4,13 +4,17 @@
 // frames are shared, what became of them.
 //
 //   Connected to localhost:8001; 120 frames received, 98 telemetry records; shared: 97 sent, 1 queued, 0 failed
+//
+// The box is narrow for all of it when a host name, a failure and the counts
+// are long: the text comes in forms from the most to the least detailed, and
+// the window shows the first that fits. The tool tip holds every detail.
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "live/kiss_client.h"
 #include "share/frame_sharer.h"
@@ -28,6 +32,10 @@ struct ReceptionStatus {
   std::optional<kvt::ShareCounts> shared;  // when frames are shared
 };
 
-QString ReceptionStatusText(const ReceptionStatus& status);
+// The status, most detailed first.
+QStringList ReceptionStatusTexts(const ReceptionStatus& status);
+
+// The tool tip: the log recorded into, the modem, and the last failure.
+QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log);
 
 }  // namespace kvt::ui
