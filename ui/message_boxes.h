@@ -20,7 +20,8 @@ class MessageBoxes {
   virtual void ShowNotice(QWidget* parent, const QString& text);
 
   // A notice that does not wait for the user: the program goes on (a
-  // reception keeps receiving) while it shows, in a window of its own.
+  // reception keeps receiving) while it shows, in a window of its own. One
+  // that is still open takes the next notice as a line of its own.
   virtual void ShowNoticeAside(QWidget* parent, const QString& text);
 };
 

@@ -83,6 +83,12 @@ class MessageBoxesTest : public QObject {
     QVERIFY(!box->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(box->text(), QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request."));
+
+    // The next one joins it while it is open.
+    boxes.ShowNoticeAside(&parent, QStringLiteral("Sharing frames: the server refused a frame: 404 Not Found."));
+    QCOMPARE(parent.findChildren<QMessageBox*>().size(), 1);
+    QCOMPARE(box->text(), QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request.\n"
+                                         "Sharing frames: the server refused a frame: 404 Not Found."));
   }
 };
 

@@ -5,7 +5,11 @@
 // what waits or is refused meanwhile.
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <QAction>
 #include <QComboBox>
@@ -54,6 +58,29 @@ std::pair<std::string, std::string> Reports(const LogFile& log, const std::strin
   return {fixtures::ReadFile(log.Folder().File(name + ".tlm")), fixtures::ReadFile(log.Folder().File(name + ".csv"))};
 }
 
+// Files of this process may grow to `bytes` and no further while it lives
+// (a write past it fails with EFBIG, as on a full disk).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
 }  // namespace
 
 class ReceptionTest : public QObject {
@@ -72,6 +99,7 @@ class ReceptionTest : public QObject {
   void lostConnectionIsTriedAgain();
   void openAndDropsWaitUntilStopReceiving();
   void closingTheWindowEndsTheReception();
+  void aLogThatCannotBeWrittenEndsTheReception();
   void logThatCannotBeRecordedIntoIsTold_data();
   void logThatCannotBeRecordedIntoIsTold();
 };
@@ -317,6 +345,30 @@ void ReceptionTest::closingTheWindowEndsTheReception() {
   QVERIFY(again.StartReceiving(ChoiceFor(server, log.Raw())));
   QCOMPARE(again.RecordCount(), 3);
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("pass.csv")), "\r\n"), 4);
+}
+
+void ReceptionTest::aLogThatCannotBeWrittenEndsTheReception() {
+  fixtures::KissServer server;
+  const LogFile log("pass.kss", {});
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  Action(window, "WriteTLMFile")->trigger();  // off: only the log grows
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QVERIFY(server.Accept());
+  const Bytes recorded = SendTelemetry(server, 1, 2);
+  QTRY_COMPARE(window.RecordCount(), 2);
+  {
+    const FileSizeLimit full(recorded.size() + 10);
+    SendTelemetry(server, 3, 3);
+    QTRY_VERIFY(!window.Receiving());
+  }
+  QCOMPARE(messages.failures.size(), std::size_t{1});
+  QCOMPARE(messages.failures[0].path, log.Raw());
+  QCOMPARE(messages.failures[0].errorNumber, EFBIG);
+  QCOMPARE(fixtures::ReadFile(log.Raw()), std::string(recorded.begin(), recorded.end()));  // whole frames only
+  QCOMPARE(window.RecordCount(), 2);
+  QCOMPARE(StatusText(window), log.Path());
+  QVERIFY(Action(window, "MenuFileReceive")->isEnabled());
 }
 
 void ReceptionTest::logThatCannotBeRecordedIntoIsTold_data() {
