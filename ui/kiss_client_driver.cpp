@@ -31,6 +31,7 @@ void KissClientDriver::Step(short revents) {
 void KissClientDriver::Watch() {
   const int fd = client_.Fd();
   const short events = client_.Events();
+  // A new socket under the same number is watched alike: the event loop polls descriptors by number.
   if (!notifier_ || notifier_->socket() != fd || watchedEvents_ != events) {
     if (notifier_) {
       // It may be the one whose signal runs this step: it goes once the step is over.

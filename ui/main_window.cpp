@@ -111,7 +111,7 @@ void MainWindow::ConnectHandlers() {
   connect(openAction_, &QAction::triggered, this, &MainWindow::OnOpen);
   connect(importAction_, &QAction::triggered, this, &MainWindow::OnImport);
   connect(receiveAction_, &QAction::triggered, this, &MainWindow::OnReceive);
-  connect(stopReceivingAction_, &QAction::triggered, this, &MainWindow::StopReceiving);
+  connect(stopReceivingAction_, &QAction::triggered, this, &MainWindow::OnStopReceiving);
   connect(shareAction_, &QAction::triggered, this, &MainWindow::OnShareFrames);
   connect(counterBox_, &CounterBox::Clicked, this, &MainWindow::FollowNewest);
   connect(exportAction_, &QAction::triggered, this, &MainWindow::OnExportChart);

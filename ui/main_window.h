@@ -167,6 +167,7 @@ class MainWindow : public QMainWindow {
   void OnOpenRecent(const std::string& path);
   void OnImport();
   void OnReceive();
+  void OnStopReceiving();
   void OnShareFrames();
   void OnExportChart();
   void OnExit();

@@ -118,6 +118,14 @@ class MainWindow::Reception : private kvt::ReceiverListener {
     if (driver_) ShowStatus();
   }
 
+  // What became of shared frames since the last time, each message once.
+  void TellSharingNews() {
+    if (!sharer_) return;
+    for (const std::string& message : sharer_->TakeMessages()) {
+      window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Sharing frames: %1.").arg(CoreText(message)));
+    }
+  }
+
  private:
   void Connected(const std::string&, const std::string&) override { ShowStatus(); }
 
@@ -145,10 +153,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   void Tick() {
     window_.ShowReceivedRecords();
     ShowStatus();
-    if (++ticks_ % kViewUpdatesPerNews != 0 || !sharer_) return;
-    for (const std::string& message : sharer_->TakeMessages()) {
-      window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Sharing frames: %1.").arg(CoreText(message)));
-    }
+    if (++ticks_ % kViewUpdatesPerNews == 0) TellSharingNews();
   }
 
   void ShowStatus() {
@@ -226,6 +231,12 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
   ShowReceivedRecords();
   reception_->Start(UserConfig().Sharing());
   return true;
+}
+
+void MainWindow::OnStopReceiving() {
+  // The sharing's last news are told before the reception ends (not when the window closes).
+  if (reception_ && !reception_->Opening()) reception_->TellSharingNews();
+  StopReceiving();
 }
 
 void MainWindow::StopReceiving() {

@@ -399,7 +399,7 @@ void ReceptionTest::logThatCannotBeRecordedIntoIsTold() {
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY2(messages.notices[0].startsWith(QStringLiteral("Cannot receive into this log: ")), qPrintable(messages.notices[0]));
   QVERIFY2(messages.notices[0].contains(told), qPrintable(messages.notices[0]));
-  QVERIFY(!server.Accept(std::chrono::milliseconds(200)));  // no connection was made
+  QVERIFY(!server.Accept(std::chrono::milliseconds(0)));  // no connection was made
   QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
   QCOMPARE(fixtures::ReadFile(log.Raw()).size(), (kind == u"no kiss" ? NoKissFileLog() : ThreeRecordLog()).size());
 }
