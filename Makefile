@@ -99,8 +99,10 @@ bench: deps
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last
 # record (with the menus and the Info window), the chart zoomed in on a record
-# with its marker, a log of 200,000 records at its last record, and the whole
-# screen of a 1366 x 768 display at 150 %, where the window shrinks to fit.
+# with its marker, a log of 200,000 records at its last record, the window
+# receiving the sample from kvt-replay (with the Receive and Share dialogs),
+# and the whole screen of a 1366 x 768 display at 150 %, where the window
+# shrinks to fit.
 SCREENSHOT     = $(BUILD)/kvt-window-screenshot
 SCREENSHOT_LOG = $(BUILD)/screenshot-200000.kss
 XVFB           = xvfb-run -a -s "-screen 0 1024x768x24"
@@ -109,6 +111,7 @@ screenshot: build
 	$(XVFB) $(SCREENSHOT) --record 120 --with-menus $(SAMPLE) docs/window.png
 	$(XVFB) $(SCREENSHOT) --record 60 --zoom $(SAMPLE) docs/window-chart-zoomed.png
 	$(XVFB) $(SCREENSHOT) --record last $(SCREENSHOT_LOG) docs/window-200000-records.png
+	$(XVFB) $(SCREENSHOT) --receiving $(BUILD)/kvt-replay --dialogs $(SAMPLE) docs/window-receiving.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \
 	  $(SCREENSHOT) --record 120 --screen $(SAMPLE) docs/window-1366x768-150-percent.png
 

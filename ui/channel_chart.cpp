@@ -160,29 +160,102 @@ void ChannelChart::ShowSeries() {
   QVector<QCPGraphData> points;
   if (shownAxis_ == Axis::ReceptionTime) {
     FillTimeAxisData(points);
-    const std::vector<double>& times = *series_.times;
-    const bool spansDays = times[order_.back() - 1] - times[order_.front() - 1] > kSecondsPerDay;
-    timeTicker_->setDateTimeFormat(spansDays ? QStringLiteral("yyyy-MM-dd\nhh:mm") : QStringLiteral("hh:mm:ss"));
-    xAxis->setTicker(timeTicker_);
+    ShowTimeTicker();
   } else {
     points.reserve(rows);
     for (int row = 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
-    rowTicker_->SetRows(rows, series_.label);
-    // Labels of one kind are about as wide as each other: the first, the
-    // middle and the last row stand for all.
-    const QFontMetrics metrics(xAxis->tickLabelFont());
-    int widestLabel = 0;
-    for (const int row : {1, (rows + 1) / 2, rows}) {
-      if (row >= 1) widestLabel = std::max(widestLabel, metrics.horizontalAdvance(RowLabel(row)));
-    }
-    rowTicker_->SetLabelWidth(widestLabel + kLabelGap);
-    xAxis->setTicker(rowTicker_);
+    ShowRowTicker();
   }
   graph_->data()->set(points, true);  // shares the points, no copy
-  graph_->setScatterStyle(points.size() <= kMaxRowsWithDots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
-                                                            : QCPScatterStyle(QCPScatterStyle::ssNone));
+  ShowDots();
   yAxis->setLabel(series_.unit);
   emptyText_->setVisible(rows == 0);
+}
+
+void ChannelChart::ShowTimeTicker() {
+  const std::vector<double>& times = *series_.times;
+  const bool spansDays = times[order_.back() - 1] - times[order_.front() - 1] > kSecondsPerDay;
+  timeTicker_->setDateTimeFormat(spansDays ? QStringLiteral("yyyy-MM-dd\nhh:mm") : QStringLiteral("hh:mm:ss"));
+  xAxis->setTicker(timeTicker_);
+}
+
+void ChannelChart::ShowRowTicker() {
+  const int rows = RowCount();
+  rowTicker_->SetRows(rows, series_.label);
+  // Labels of one kind are about as wide as each other: the first, the
+  // middle and the last row stand for all.
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  int widestLabel = 0;
+  for (const int row : {1, (rows + 1) / 2, rows}) {
+    if (row >= 1) widestLabel = std::max(widestLabel, metrics.horizontalAdvance(RowLabel(row)));
+  }
+  rowTicker_->SetLabelWidth(widestLabel + kLabelGap);
+  xAxis->setTicker(rowTicker_);
+}
+
+void ChannelChart::ShowDots() {
+  graph_->setScatterStyle(graph_->data()->size() <= kMaxRowsWithDots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
+                                                                      : QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
+void ChannelChart::AppendRows(const std::vector<double>& values) {
+  if (values.empty()) return;
+  const int before = RowCount();
+  const bool showedAll = ShowsAllRows();
+  const Axis axisBefore = shownAxis_;
+  series_.values.insert(series_.values.end(), values.begin(), values.end());
+  if (!AppendPoints(before)) ShowSeries();
+  if (showedAll || shownAxis_ != axisBefore) {
+    ResetView();
+    return;
+  }
+  ShowMarker(false);
+  replot(rpQueuedReplot);
+}
+
+bool ChannelChart::AppendPoints(int before) {
+  const int rows = RowCount();
+  if (before == 0) return false;
+  QVector<QCPGraphData> points;
+  if (shownAxis_ == Axis::RecordNumber) {
+    // The first row with a time turns the axis to reception times, where they are wanted.
+    if (wantedAxis_ == Axis::ReceptionTime && series_.times) {
+      if (series_.times->size() < static_cast<std::size_t>(rows)) return false;
+      for (int row = before + 1; row <= rows; ++row) {
+        if (std::isfinite((*series_.times)[row - 1])) return false;
+      }
+    }
+    for (int row = before + 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
+    graph_->data()->add(points, true);
+    ShowRowTicker();
+  } else {
+    if (series_.times->size() < static_cast<std::size_t>(rows)) return false;
+    const std::vector<double>& times = *series_.times;
+    std::vector<int> added;
+    double previous = times[order_.back() - 1];
+    for (int row = before + 1; row <= rows; ++row) {
+      const double time = times[row - 1];
+      if (!std::isfinite(time)) continue;
+      if (time < previous) return false;  // the clock went back: the rows must be sorted anew
+      if (time - previous > gapSeconds_) points.emplace_back((time + previous) / 2, kNoKey);
+      points.emplace_back(time, series_.values[row - 1]);
+      added.push_back(row);
+      previous = time;
+    }
+    order_.insert(order_.end(), added.begin(), added.end());
+    graph_->data()->add(points, true);
+    ShowTimeTicker();
+  }
+  ShowDots();
+  return true;
+}
+
+bool ChannelChart::ShowsAllRows() const {
+  if (RowCount() == 0) return true;
+  const double first = shownAxis_ == Axis::RecordNumber ? 1.0 : (*series_.times)[order_.front() - 1];
+  const double last = shownAxis_ == Axis::RecordNumber ? RowCount() : (*series_.times)[order_.back() - 1];
+  const QCPRange shown = xAxis->range();
+  return shown.lower <= first && shown.upper >= last;
 }
 
 void ChannelChart::ShowValues() {
@@ -203,12 +276,12 @@ void ChannelChart::ShowValues() {
 // The points in time order; where reception paused, a gap point breaks the line.
 void ChannelChart::FillTimeAxisData(QVector<QCPGraphData>& points) {
   const std::vector<double>& times = *series_.times;
-  const double gap = std::max(kShortestGapSeconds, kGapFactor * UsualSpacing(times, order_));
+  gapSeconds_ = std::max(kShortestGapSeconds, kGapFactor * UsualSpacing(times, order_));
   points.reserve(static_cast<qsizetype>(order_.size()) + 16);
   double previous = times[order_.front() - 1];
   for (const int row : order_) {
     const double time = times[row - 1];
-    if (time - previous > gap) points.emplace_back((time + previous) / 2, kNoKey);
+    if (time - previous > gapSeconds_) points.emplace_back((time + previous) / 2, kNoKey);
     points.emplace_back(time, series_.values[row - 1]);
     previous = time;
   }

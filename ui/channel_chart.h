@@ -51,6 +51,10 @@ class ChannelChart : public QCustomPlot {
   // Draws the series. With `keepRange` the x axis keeps the part the user
   // zoomed to (another channel of the same records); else all rows show.
   void SetSeries(Series series, bool keepRange = false);
+  // Rows that came after the last one (a reception adds them as they come):
+  // their values; their labels and times are the series' own. A view that
+  // showed every row shows every row again; one the user zoomed to stays.
+  void AppendRows(const std::vector<double>& values);
   int RowCount() const { return static_cast<int>(series_.values.size()); }
   double Value(int row) const;
   QString RowLabel(int row) const;
@@ -100,6 +104,13 @@ class ChannelChart : public QCustomPlot {
 
  private:
   void ShowSeries();
+  // Points for the rows after `before` where they simply follow the points
+  // drawn; false (and nothing changed) where the whole series must be drawn anew.
+  bool AppendPoints(int before);
+  void ShowTimeTicker();
+  void ShowRowTicker();
+  void ShowDots();
+  bool ShowsAllRows() const;
   void ShowValues();
   void FillTimeAxisData(QVector<QCPGraphData>& points);
   void ShowMarker(bool replotNow);
@@ -109,6 +120,7 @@ class ChannelChart : public QCustomPlot {
   Series series_;
   // Time axis: the rows that have a time, in the order of their times.
   std::vector<int> order_;
+  double gapSeconds_ = 0;  // time axis: a pause this long breaks the line
   Axis wantedAxis_ = Axis::ReceptionTime;
   Axis shownAxis_ = Axis::RecordNumber;
   int markedRow_ = 0;

@@ -1,6 +1,7 @@
 #include "ui/counter_box.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 
 #include "base/number_format.h"
 #include "ui/fitted_font.h"
@@ -34,6 +35,11 @@ void CounterBox::Show(int value, int count) {
   oneLine_ = QStringLiteral("#") + Decimal(value) + QStringLiteral(" / ") + Decimal(count);
   twoLines_ = QStringLiteral("#") + Decimal(value) + QStringLiteral("\n/ ") + Decimal(count);
   Arrange();
+}
+
+void CounterBox::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && !hasSelectedText()) emit Clicked();
 }
 
 void CounterBox::Arrange() {

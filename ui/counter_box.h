@@ -25,6 +25,13 @@ class CounterBox : public QLabel {
   // The counter on one line, however it is shown.
   const QString& Text() const { return oneLine_; }
 
+ signals:
+  // A click that selected nothing (while receiving, it follows the newest record).
+  void Clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
  private:
   void Arrange();
 

@@ -43,8 +43,10 @@ QStringList NameFilters(const QString& filter) {
   return result;
 }
 
-QString FileDialog::ChooseLog(QWidget* parent, const QString& folder, const QString& filter) {
-  QFileDialog dialog(parent, QStringLiteral("Open"), folder);
+namespace {
+
+QString OpenDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
+  QFileDialog dialog(parent, title, folder);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setModal(true);
@@ -52,6 +54,29 @@ QString FileDialog::ChooseLog(QWidget* parent, const QString& folder, const QStr
   dialog.setNameFilters(filters);
   if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
 
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+}  // namespace
+
+QString FileDialog::ChooseLog(QWidget* parent, const QString& folder, const QString& filter) {
+  return OpenDialog(parent, QStringLiteral("Open"), folder, filter);
+}
+
+QString FileDialog::ChooseFrameExport(QWidget* parent, const QString& folder, const QString& filter) {
+  return OpenDialog(parent, QStringLiteral("Import Frames"), folder, filter);
+}
+
+QString FileDialog::ChooseLogToWrite(QWidget* parent, const QString& title, const QString& suggestion) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setModal(true);
+  dialog.setNameFilters(NameFilters(QStringLiteral("Log Files (*.kss)|*.kss|All Files (*.*)|*.*")));
+  dialog.setDefaultSuffix(QStringLiteral("kss"));
+  dialog.selectFile(suggestion);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
 }

@@ -21,6 +21,17 @@ class FileDialog {
   // suffix of the chosen filter is added to a name without one. The full
   // path, or "" on Cancel.
   virtual QString ChooseExportPath(QWidget* parent, const QString& suggestion, const QString& filter);
+
+  // A modal Open dialog titled "Import Frames" for a database's frame
+  // export, as ChooseLog is for a log.
+  virtual QString ChooseFrameExport(QWidget* parent, const QString& folder, const QString& filter);
+
+  // A modal Save dialog titled `title` for a log to write, proposing
+  // `suggestion` (a full path). It does not ask about a file that exists:
+  // the caller knows what it does with one (a reception appends to it, an
+  // import never replaces it). ".kss" is added to a name without a suffix.
+  // The full path, or "" on Cancel.
+  virtual QString ChooseLogToWrite(QWidget* parent, const QString& title, const QString& suggestion);
 };
 
 // Qt name filters ("Log Files (*.kss)", ...) from the "|" form.

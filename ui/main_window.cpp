@@ -97,6 +97,7 @@ QString MainWindow::NoLogText() {
 }
 
 MainWindow::~MainWindow() {
+  reception_.reset();  // while the controls it shows its end in are there
   recordScrollBar_->setStyle(QApplication::style());  // its own style goes before the scroll bar
 }
 
@@ -108,6 +109,11 @@ void MainWindow::ConnectHandlers() {
   connect(chart_, &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
   connect(chart_, &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
   connect(openAction_, &QAction::triggered, this, &MainWindow::OnOpen);
+  connect(importAction_, &QAction::triggered, this, &MainWindow::OnImport);
+  connect(receiveAction_, &QAction::triggered, this, &MainWindow::OnReceive);
+  connect(stopReceivingAction_, &QAction::triggered, this, &MainWindow::OnStopReceiving);
+  connect(shareAction_, &QAction::triggered, this, &MainWindow::OnShareFrames);
+  connect(counterBox_, &CounterBox::Clicked, this, &MainWindow::FollowNewest);
   connect(exportAction_, &QAction::triggered, this, &MainWindow::OnExportChart);
   connect(exitAction_, &QAction::triggered, this, &MainWindow::OnExit);
   connect(infoAction_, &QAction::triggered, this, &MainWindow::OnInfo);
@@ -158,6 +164,8 @@ void MainWindow::ShowRecord(int n) {
 }
 
 void MainWindow::OnRecordScrolled(int value) {
+  // Scrolled back, the view stays; at the newest record it follows again.
+  if (Receiving()) following_ = value >= recordScrollBar_->maximum();
   ShowCounter();
   if (value > 0) ShowRecord(value);
 }

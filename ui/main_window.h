@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the record view, the channel chart, the commands, the
-// comment box and the load of a log.
+// comment box, the load of a log, and receiving from a modem.
 //
 // The window owns the frame buffer (kept from load to load) and the record
 // table of the last load, and runs the loading pass on them. The file
@@ -47,6 +47,7 @@ class Lamp;
 class MessageBoxes;
 class TextBox;
 class ThumbStyle;
+struct ReceptionChoice;
 
 inline constexpr int kStatusBits = 8;
 
@@ -60,12 +61,26 @@ class MainWindow : public QMainWindow {
 
   // What the Open command does once a file is chosen ("" for none): the
   // channel labels, the path box, and the load. Also the log given at start.
+  // Nothing while a pass runs (a load or a reception).
   std::optional<kvt::LoadSummary> OpenLog(const std::string& path);
 
   // Loads the log at `path` in this thread, processing the window's events as
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
   std::optional<kvt::LoadSummary> LoadLog(const std::string& path);
+  // A load or a reception runs its pass: no other can start.
   bool Loading() const { return load_ != nullptr; }
+
+  // Receives from the modem into the log `choice` names (created when
+  // missing, appended to when not), until StopReceiving() or the window
+  // closes. What the log holds already is read first, the window's events
+  // going on meanwhile. false when refused (a pass runs), stopped while the
+  // log was read, or the log cannot be recorded into (the user is told why).
+  bool StartReceiving(const ReceptionChoice& choice);
+  // Ends the reception: the log and its reports end at a frame boundary.
+  void StopReceiving();
+  bool Receiving() const { return reception_ != nullptr; }
+  // While receiving: the record view shows each newest record as it comes.
+  bool FollowingNewest() const { return following_; }
 
   // The records of the last load (of the running one, so far).
   const kvt::RecordTable& Records() const { return records_; }
@@ -88,8 +103,15 @@ class MainWindow : public QMainWindow {
 
  private:
   class Load;
+  class Reception;
+  // Ends a reception (defined where Reception is complete).
+  struct EndReception {
+    void operator()(Reception* reception) const;
+  };
   // A running load ends at its next yield, as interrupted.
   void StopLoad();
+  // Open, Import and Receive wait while a pass runs; Stop receiving only while receiving.
+  void EnableCommands();
 
   // Where a control sits in the layout (twips) and the size of its text (points).
   struct Placement {
@@ -129,6 +151,12 @@ class MainWindow : public QMainWindow {
   static QString NoLogText();
   // The end of a load, whatever ended it: the view and the chart show what the table holds.
   void ShowLoadEnd(const kvt::LoadSummary& summary);
+  // While receiving: the scroll bar, the record view and the chart catch up
+  // with the records decoded since the last time.
+  void ShowReceivedRecords();
+  // While receiving: the view follows the newest record again.
+  void FollowNewest();
+  void ShowLogPath();
 
   // Handlers of the controls' events.
   void OnStartUp();
@@ -137,6 +165,10 @@ class MainWindow : public QMainWindow {
   void OnFilesDropped(const QByteArrayList& paths);
   void OnOpen();
   void OnOpenRecent(const std::string& path);
+  void OnImport();
+  void OnReceive();
+  void OnStopReceiving();
+  void OnShareFrames();
   void OnExportChart();
   void OnExit();
   void OnInfo();
@@ -165,6 +197,9 @@ class MainWindow : public QMainWindow {
   std::string decimalMark_;
   std::chrono::milliseconds yieldInterval_{15};
   Load* load_ = nullptr;  // the running load, if any
+  std::unique_ptr<Reception, EndReception> reception_;  // while receiving
+  bool following_ = true;   // the reception's record view shows the newest record
+  int shownRecords_ = -1;   // records the reception's scroll bar was last given
   int loadNumber_ = 0;    // counts loads: the chart keeps its zoom within one
   int chartedLoad_ = -1;
   int chartedChannel_ = -1;
@@ -176,12 +211,16 @@ class MainWindow : public QMainWindow {
 
   QMenu* fileMenu_ = nullptr;
   QAction* openAction_ = nullptr;
+  QAction* importAction_ = nullptr;
+  QAction* receiveAction_ = nullptr;
+  QAction* stopReceivingAction_ = nullptr;
   QAction* exportAction_ = nullptr;
   QAction* recentLogsEnd_ = nullptr;  // the separator after them
   std::vector<QAction*> recentActions_;
   QAction* exitAction_ = nullptr;
   QMenu* settingsMenu_ = nullptr;
   QAction* reportSwitch_ = nullptr;  // "Write TLM File"
+  QAction* shareAction_ = nullptr;   // "Share Frames…"
   QMenu* viewMenu_ = nullptr;
   QActionGroup* axisChoice_ = nullptr;
   QAction* byTimeAction_ = nullptr;

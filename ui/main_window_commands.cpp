@@ -1,5 +1,6 @@
 // The main window's commands: Open (also of a recent log), a drop onto the
-// chart, Export Chart, Exit and Info.
+// chart, Export Chart, Exit and Info. Import Frames and receiving from a
+// modem have files of their own.
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,11 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 
 }  // namespace
 
+void MainWindow::EnableCommands() {
+  for (QAction* command : {openAction_, importAction_, receiveAction_}) command->setEnabled(!Loading());
+  stopReceivingAction_->setEnabled(Receiving());
+}
+
 void MainWindow::OnOpen() {
   if (Loading()) return;  // the item is disabled while a load runs
   UserConfig config;
@@ -37,6 +43,7 @@ void MainWindow::OnOpenRecent(const std::string& path) {
 }
 
 std::optional<kvt::LoadSummary> MainWindow::OpenLog(const std::string& path) {
+  if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   logPath_ = path;
   ShowChannelNames();
   pathBox_->Show(PathText(path));
@@ -78,8 +85,9 @@ void MainWindow::OnExportChart() {
 
 void MainWindow::OnExit() {
   // At once, without a question: a running load stops at its next yield and
-  // closes its files on the way out.
+  // closes its files on the way out; a reception ends between two batches.
   StopLoad();
+  StopReceiving();
   if (infoWindow_) infoWindow_->close();
   close();
   QApplication::quit();

@@ -1,6 +1,7 @@
-// The main window's menu bar: File (Open, Export Chart…, the recent logs,
-// Exit), Settings (the report switch "Write TLM File", on at every start),
-// View (the chart's x axis) and Info, which acts directly.
+// The main window's menu bar: File (Open, Import Frames…, Receive from
+// modem…, Stop receiving, Export Chart…, the recent logs, Exit), Settings
+// (the report switch "Write TLM File", on at every start, and Share
+// Frames…), View (the chart's x axis) and Info, which acts directly.
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,6 +35,12 @@ void MainWindow::BuildMenus() {
   fileMenu_->setObjectName(QStringLiteral("MnuFile"));
   openAction_ = Item(fileMenu_, "MenuFileOpen", QStringLiteral("&Open"));
   openAction_->setShortcut(QKeySequence::Open);
+  importAction_ = Item(fileMenu_, "MenuFileImport", QStringLiteral("&Import Frames\u2026"));
+  fileMenu_->addSeparator();
+  receiveAction_ = Item(fileMenu_, "MenuFileReceive", QStringLiteral("&Receive from modem\u2026"));
+  stopReceivingAction_ = Item(fileMenu_, "MenuFileStopReceiving", QStringLiteral("&Stop receiving"));
+  stopReceivingAction_->setEnabled(false);
+  fileMenu_->addSeparator();
   exportAction_ = Item(fileMenu_, "MenuFileExport", QStringLiteral("&Export Chart\u2026"));
   // The recent logs come between two separators (which fold into one while there are none).
   fileMenu_->addSeparator();
@@ -48,6 +55,7 @@ void MainWindow::BuildMenus() {
   reportSwitch_ = Item(settingsMenu_, "WriteTLMFile", QStringLiteral("&Write TLM File"));
   reportSwitch_->setCheckable(true);
   reportSwitch_->setChecked(true);
+  shareAction_ = Item(settingsMenu_, "ShareFrames", QStringLiteral("&Share Frames\u2026"));
 
   viewMenu_ = bar->addMenu(QStringLiteral("&View"));
   viewMenu_->setObjectName(QStringLiteral("MnuView"));

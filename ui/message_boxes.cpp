@@ -31,4 +31,22 @@ void MessageBoxes::ShowNotice(QWidget* parent, const QString& text) {
   QMessageBox::information(parent, BoxTitle(), text);
 }
 
+void MessageBoxes::ShowNoticeAside(QWidget* parent, const QString& text) {
+  // A notice still open takes the next one: they do not pile up.
+  const QString name = QStringLiteral("NoticeAside");
+  if (parent) {
+    for (QMessageBox* open : parent->findChildren<QMessageBox*>(name, Qt::FindDirectChildrenOnly)) {
+      if (open->isVisible()) {
+        open->setText(open->text() + u'\n' + text);
+        return;
+      }
+    }
+  }
+  auto* box = new QMessageBox(QMessageBox::Information, BoxTitle(), text, QMessageBox::Ok, parent);
+  box->setObjectName(name);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
 }  // namespace kvt::ui

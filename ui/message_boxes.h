@@ -18,6 +18,11 @@ class MessageBoxes {
 
   // A notice in the program's own words (for example: no reports were written because the report path is the log).
   virtual void ShowNotice(QWidget* parent, const QString& text);
+
+  // A notice that does not wait for the user: the program goes on (a
+  // reception keeps receiving) while it shows, in a window of its own. One
+  // that is still open takes the next notice as a line of its own.
+  virtual void ShowNoticeAside(QWidget* parent, const QString& text);
 };
 
 // The text ShowIoFailure shows (testable without a box).

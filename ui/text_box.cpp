@@ -29,6 +29,18 @@ void TextBox::Show(const QString& text) {
   setCursorPosition(0);
 }
 
+void TextBox::ShowFirstFitting(const QStringList& texts, double smallest) {
+  if (texts.isEmpty()) return;
+  QFont font = layoutFont_;
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * smallest);
+  for (const QString& text : texts) {
+    if (&text == &texts.last() || TextWidth(font, text) <= TextRoom() - 1) {
+      if (text != this->text()) Show(text);
+      return;
+    }
+  }
+}
+
 int TextBox::TextRoom() const {
   QStyleOptionFrame option;
   initStyleOption(&option);

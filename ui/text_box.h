@@ -18,6 +18,10 @@ class TextBox : public QLineEdit {
   void SetLayoutFont(const QFont& font);
   // Shows `text` from its start, as a box that was never clicked does.
   void Show(const QString& text);
+  // Shows the first of `texts` (most detailed first) that fits the box set
+  // at least `smallest` times the layout's size; else the last one, as
+  // small as it must be.
+  void ShowFirstFitting(const QStringList& texts, double smallest);
 
   // Pixels the box has for its text without scrolling it.
   int TextRoom() const;

@@ -11,6 +11,15 @@ namespace {
 
 const QString kRecentLogsKey = QStringLiteral("RecentLogs");
 const QString kLastOpenFolderKey = QStringLiteral("LastOpenFolder");
+const QString kModemHostKey = QStringLiteral("Modem/Host");
+const QString kModemPortKey = QStringLiteral("Modem/Port");
+const QString kKissPortKey = QStringLiteral("Modem/KissPort");  // -1: every KISS port
+const QString kShareUrlKey = QStringLiteral("Sharing/Url");
+const QString kShareNoradKey = QStringLiteral("Sharing/NoradId");
+const QString kShareCallsignKey = QStringLiteral("Sharing/Callsign");
+const QString kShareLatitudeKey = QStringLiteral("Sharing/Latitude");
+const QString kShareLongitudeKey = QStringLiteral("Sharing/Longitude");
+const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
 
 QSettings Settings() {
   return QSettings(UserConfigFolder() + QStringLiteral("/window.conf"), QSettings::IniFormat);
@@ -53,5 +62,58 @@ void UserConfig::StoreRecentLogs(const std::vector<std::string>& paths) {
 QString UserConfig::LastOpenFolder() const { return Settings().value(kLastOpenFolderKey).toString(); }
 
 void UserConfig::SetLastOpenFolder(const QString& folder) { Settings().setValue(kLastOpenFolderKey, folder); }
+
+ModemAddress UserConfig::Modem() const {
+  const QSettings settings = Settings();
+  ModemAddress modem;
+  modem.host = settings.value(kModemHostKey, modem.host).toString();
+  modem.port = settings.value(kModemPortKey, modem.port).toString();
+  bool number = false;
+  const int kissPort = settings.value(kKissPortKey, -1).toInt(&number);
+  if (number && kissPort >= 0 && kissPort <= kHighestKissPort) modem.kissPort = kissPort;
+  return modem;
+}
+
+void UserConfig::SetModem(const ModemAddress& modem) {
+  QSettings settings = Settings();
+  settings.setValue(kModemHostKey, modem.host);
+  settings.setValue(kModemPortKey, modem.port);
+  settings.setValue(kKissPortKey, modem.kissPort.value_or(-1));
+}
+
+kvt::ShareSettings UserConfig::Sharing() const {
+  const QSettings settings = Settings();
+  kvt::ShareSettings sharing;
+  sharing.url = settings.value(kShareUrlKey, QString::fromStdString(sharing.url)).toString().toStdString();
+  sharing.noradId = settings.value(kShareNoradKey, 0).toLongLong();
+  sharing.callsign = settings.value(kShareCallsignKey).toString().toStdString();
+  // Degrees as text: the file reads the same in every locale.
+  const auto degrees = [&settings](const QString& key) -> std::optional<double> {
+    bool number = false;
+    const double value = settings.value(key).toString().toDouble(&number);
+    return number ? std::optional<double>(value) : std::nullopt;
+  };
+  sharing.latitude = degrees(kShareLatitudeKey);
+  sharing.longitude = degrees(kShareLongitudeKey);
+  sharing.enabled = settings.value(kShareEnabledKey, false).toBool();
+  return sharing;
+}
+
+void UserConfig::SetSharing(const kvt::ShareSettings& sharing) {
+  QSettings settings = Settings();
+  settings.setValue(kShareUrlKey, QString::fromStdString(sharing.url));
+  settings.setValue(kShareNoradKey, static_cast<qlonglong>(sharing.noradId));
+  settings.setValue(kShareCallsignKey, QString::fromStdString(sharing.callsign));
+  const auto store = [&settings](const QString& key, const std::optional<double>& value) {
+    if (value) {
+      settings.setValue(key, QString::number(*value, 'g', 10));
+    } else {
+      settings.remove(key);
+    }
+  };
+  store(kShareLatitudeKey, sharing.latitude);
+  store(kShareLongitudeKey, sharing.longitude);
+  settings.setValue(kShareEnabledKey, sharing.enabled);
+}
 
 }  // namespace kvt::ui

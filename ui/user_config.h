@@ -1,18 +1,32 @@
 #pragma once
 // What the window remembers for its user from run to run, in the user's
 // configuration folder (QStandardPaths::AppConfigLocation, for example
-// ~/.config/zevorin-kvt): the logs opened last and the folder the Open
-// dialog was last in. Read and written at each use, so that two windows
-// share it.
+// ~/.config/zevorin-kvt): the logs opened last, the folder the Open dialog
+// was last in, the modem received from last, and the settings for sharing
+// frames with a telemetry database. Read and written at each use, so that
+// two windows share it.
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "share/share_settings.h"
 
 namespace kvt::ui {
 
 inline constexpr int kRecentLogCount = 8;
+// KISS ports are 0..15 (the high nibble of a frame's command byte).
+inline constexpr int kHighestKissPort = 15;
+
+// The modem's KISS TCP port, and the KISS port (radio channel) taken from it.
+struct ModemAddress {
+  QString host = QStringLiteral("localhost");
+  QString port = QStringLiteral("8001");  // Dire Wolf's
+  std::optional<int> kissPort;            // none: every KISS port
+  friend bool operator==(const ModemAddress&, const ModemAddress&) = default;
+};
 
 // The user's configuration folder of this program.
 QString UserConfigFolder();
@@ -28,6 +42,14 @@ class UserConfig {
   // "" when no file has been chosen yet.
   QString LastOpenFolder() const;
   void SetLastOpenFolder(const QString& folder);
+
+  // The defaults until the user has chosen a modem.
+  ModemAddress Modem() const;
+  void SetModem(const ModemAddress& modem);
+
+  // Off, with the default URL, until the user has filled them in.
+  kvt::ShareSettings Sharing() const;
+  void SetSharing(const kvt::ShareSettings& sharing);
 
  private:
   void StoreRecentLogs(const std::vector<std::string>& paths);

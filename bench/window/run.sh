@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The window benchmark: a log of 1,000,000 telemetry frames loaded into the
 # window (offscreen) and by the command-line decoder in the same run, the
-# chart of all its records filled and redrawn, and the window's memory per
-# record. The log is made once and kept.
+# chart of all its records filled and redrawn, the window's memory per
+# record, and then the window receiving 1,000 telemetry frames a second from
+# a modem of the benchmark's own for ten seconds, with how late its event
+# loop runs meanwhile (`kvt-window-bench --live` measures that alone).
+# The log is made once and kept.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build-bench-window}

@@ -4,9 +4,14 @@
 //  - how long the chart takes to fill with all records (a change of channel)
 //    and to redraw with the record marker, and the marker alone to move;
 //  - the window's memory above its baseline per record, the record table's
-//    and the chart's shares apart.
+//    and the chart's shares apart;
+//  - the window receiving from a modem: a modem of the benchmark's own (a
+//    thread serving 127.0.0.1) sends 1,000 telemetry frames a second for
+//    ten seconds, and a timer measures how late the window's event loop
+//    runs it meanwhile (goal: under 50 ms).
 //
 //   kvt-window-bench LOG COMMAND_LINE_DECODER
+//   kvt-window-bench --live     (the reception alone)
 //
 // The window runs on whatever platform Qt is given (the script uses offscreen).
 // Both loads run with the reports off: the window's switch is turned off and
@@ -14,13 +19,20 @@
 // few runs, as marked.
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -28,11 +40,19 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include "base/unique_fd.h"
+#include "tools/frame_kit.h"
+#include "ui/receive_dialog.h"
 
 #include "decoder/log_framer.h"
 #include "pass/load_host.h"
@@ -115,18 +135,147 @@ double PassAloneMilliseconds(const std::string& log) {
   return Best(times);
 }
 
+// The reception measure: frames a second, for how long, and how often the probe timer is due.
+constexpr int kFramesPerSecond = 1000;
+constexpr int kReceptionSeconds = 10;
+constexpr std::chrono::milliseconds kProbeInterval{5};
+
+// A modem of the benchmark's own: listens on 127.0.0.1, takes one
+// connection, and sends it telemetry frames at a steady pace from a thread,
+// each after its modem timestamp, as gr-satellites does.
+class PacedModem {
+ public:
+  PacedModem() {
+    listener_ = kvt::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_.Get(), 1) != 0 ||
+        ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      std::fprintf(stderr, "kvt-window-bench: the modem cannot listen\n");
+      std::exit(2);
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~PacedModem() {
+    if (thread_.joinable()) thread_.join();
+  }
+  PacedModem(const PacedModem&) = delete;
+  PacedModem& operator=(const PacedModem&) = delete;
+
+  int Port() const { return port_; }
+  // Sends `frames` frames, `perSecond` a second, to the first program that connects.
+  void Serve(int frames, int perSecond) {
+    thread_ = std::thread([this, frames, perSecond] { Run(frames, perSecond); });
+  }
+  bool Done() const { return done_; }
+  int Sent() const { return sent_; }
+
+ private:
+  void Run(int frames, int perSecond) {
+    pollfd waiting{listener_.Get(), POLLIN, 0};
+    if (::poll(&waiting, 1, 10'000) != 1) return Finish();
+    const kvt::UniqueFd client(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    const int on = 1;
+    ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t startMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count();
+    for (int n = 0; n < frames; ++n) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * n / perSecond));
+      const auto payload = kvt::logmaker::TelemetryPayload(n & 0xFFFF, 0x81, 0x42,
+                                                           {1, 2, 3, 4, 5, 6, static_cast<std::uint8_t>(n)});
+      kvt::logmaker::Bytes bytes = kvt::logmaker::ModemTime(startMs + 1000LL * n / perSecond);
+      const kvt::logmaker::Bytes frame = kvt::logmaker::ModemFrame(0x00, kvt::logmaker::TelemetryAx25(payload));
+      bytes.insert(bytes.end(), frame.begin(), frame.end());
+      if (::send(client.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) break;
+      ++sent_;
+    }
+    Finish();
+  }
+  void Finish() { done_ = true; }
+
+  kvt::UniqueFd listener_;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<int> sent_{0};
+  std::atomic<bool> done_{false};
+};
+
+// Percentile `p` (0..100) of `values`.
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p / 100.0 * values.size()));
+  return values[at];
+}
+
+// The window records a modem's frames into a new log (reports on) while a
+// timer, due every few milliseconds, notes how late the event loop runs it.
+void MeasureReception(kvt::ui::MainWindow& window, const QString& folder) {
+  const int frames = kFramesPerSecond * kReceptionSeconds;
+  PacedModem modem;
+  kvt::ui::ReceptionChoice choice;
+  choice.modem.host = QStringLiteral("127.0.0.1");
+  choice.modem.port = QString::number(modem.Port());
+  choice.logPath = QFile::encodeName(QDir(folder).filePath(QStringLiteral("live.kss"))).toStdString();
+  modem.Serve(frames, kFramesPerSecond);
+  if (!window.StartReceiving(choice)) {
+    std::fprintf(stderr, "kvt-window-bench: the reception did not start\n");
+    return;
+  }
+
+  std::vector<double> lateness;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer probe;
+  probe.setSingleShot(true);
+  probe.setTimerType(Qt::PreciseTimer);
+  qint64 dueAt = 0;
+  const auto arm = [&] {
+    dueAt = clock.nsecsElapsed() + std::chrono::nanoseconds(kProbeInterval).count();
+    probe.start(kProbeInterval);
+  };
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    lateness.push_back(static_cast<double>(clock.nsecsElapsed() - dueAt) / 1e6);
+    arm();
+  });
+  QEventLoop loop;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const bool allIn = modem.Done() && window.RecordCount() >= modem.Sent();
+    if (allIn || clock.elapsed() > 1000LL * (kReceptionSeconds + 20)) loop.quit();
+  });
+  watch.start(50);
+  arm();
+  const double cpuBefore = ThreadCpuMilliseconds();
+  loop.exec();
+  const double seconds = clock.elapsed() / 1e3;
+  const double cpu = ThreadCpuMilliseconds() - cpuBefore;
+  probe.stop();
+  window.StopReceiving();
+
+  std::printf("live reception: %d telemetry frames sent at %d a second, %d recorded and decoded in %.1f s\n",
+              modem.Sent(), kFramesPerSecond, window.RecordCount(), seconds);
+  std::printf("  event loop late (a timer due every %d ms, %zu times):\n", static_cast<int>(kProbeInterval.count()),
+              lateness.size());
+  std::printf("    at most                              %8.1f ms (goal: under 50)\n",
+              *std::max_element(lateness.begin(), lateness.end()));
+  std::printf("    99th percentile                      %8.1f ms\n", Percentile(lateness, 99));
+  std::printf("    median                               %8.2f ms\n", Percentile(lateness, 50));
+  std::printf("  the window's thread busy               %8.0f %% of the time\n", 100.0 * cpu / (seconds * 1e3));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
-  if (args.size() != 3) {
-    std::fprintf(stderr, "usage: kvt-window-bench LOG COMMAND_LINE_DECODER\n");
+  const bool liveOnly = args.size() == 2 && args[1] == u"--live";
+  if (args.size() != 3 && !liveOnly) {
+    std::fprintf(stderr, "usage: kvt-window-bench LOG COMMAND_LINE_DECODER\n       kvt-window-bench --live\n");
     return 2;
   }
-  const std::string log = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
-  const QString commandLine = QFileInfo(args[2]).absoluteFilePath();
-
   // The window keeps its settings file in the folder it starts in, and its
   // recent logs in the user's configuration: both go to a folder of their own.
   QTemporaryDir startFolder;
@@ -135,6 +284,13 @@ int main(int argc, char* argv[]) {
   kvt::ui::MainWindow window;
   window.show();
   QApplication::processEvents();
+  if (liveOnly) {
+    MeasureReception(window, startFolder.path());
+    return 0;
+  }
+
+  const std::string log = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
+  const QString commandLine = QFileInfo(args[2]).absoluteFilePath();
   window.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports off
   auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
   auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
@@ -220,5 +376,8 @@ int main(int argc, char* argv[]) {
               (residentLoaded - residentBefore) / records);
   std::printf("  record table:                        %8.1f B (goal: at most 80)\n", tableBytes / records);
   std::printf("  chart (points, values, times, order): %7.1f B\n", chartBytes / records);
+
+  window.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports on, as a station records
+  MeasureReception(window, startFolder.path());
   return 0;
 }

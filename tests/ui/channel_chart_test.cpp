@@ -5,8 +5,15 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
 #include "ui/channel_chart.h"
 #include "ui/row_label_ticker.h"
+
+Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace kvt::ui {
 namespace {
@@ -39,6 +46,9 @@ class ChannelChartTest : public QObject {
 
  private slots:
   void seriesReplacesTheRows();
+  void appendedRowsAreDrawnAsTheWholeSeries_data();
+  void appendedRowsAreDrawnAsTheWholeSeries();
+  void appendedRowsKeepAZoomedView();
   void hoverAndClickFindTheNearestPoint();
   void dragPansAndDoubleClickResets();
   void doubleClickOnAPointOnlyResets();
@@ -62,6 +72,64 @@ void ChannelChartTest::seriesReplacesTheRows() {
   QCOMPARE(chart.RowCount(), 0);
   QCOMPARE(chart.graph(0)->dataCount(), 0);
   QCOMPARE(chart.MarkedRow(), 0);
+}
+
+// Row r's reception time, seconds since 1970: NaN for none.
+using Times = std::vector<double>;
+
+void ChannelChartTest::appendedRowsAreDrawnAsTheWholeSeries_data() {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  QTest::addColumn<Times>("times");  // empty: no record has a time
+  QTest::addColumn<int>("firstRows");
+  QTest::newRow("record numbers") << Times{} << 2;
+  QTest::newRow("times, a pause between") << Times{100, 110, 120, 130, 900, 910, 920} << 3;
+  QTest::newRow("times, some missing") << Times{100, kNone, 120, 130, kNone, 150} << 2;
+  QTest::newRow("the clock went back") << Times{100, 110, 120, 50, 60, 130} << 3;
+  QTest::newRow("the first time comes later") << Times{kNone, kNone, 120, 130} << 2;
+}
+
+void ChannelChartTest::appendedRowsAreDrawnAsTheWholeSeries() {
+  QFETCH(Times, times);
+  QFETCH(int, firstRows);
+  const int rows = times.empty() ? 6 : static_cast<int>(times.size());
+  const auto sharedTimes = times.empty() ? nullptr : std::make_shared<const Times>(times);
+  ChannelChart::Series all = Rows(rows);
+  all.times = sharedTimes;
+  ChannelChart whole;
+  whole.SetSeries(all);
+
+  // The first rows, then the others one and two at a time, as a reception adds them.
+  ChannelChart grown;
+  ChannelChart::Series first = all;
+  first.values.resize(static_cast<std::size_t>(firstRows));
+  grown.SetSeries(first);
+  for (int row = firstRows + 1; row <= rows; row += 2) {
+    std::vector<double> more{all.values[row - 1]};
+    if (row + 1 <= rows) more.push_back(all.values[row]);
+    grown.AppendRows(more);
+  }
+
+  QCOMPARE(grown.RowCount(), rows);
+  QCOMPARE(grown.ShownAxis(), whole.ShownAxis());
+  QCOMPARE(grown.graph(0)->dataCount(), whole.graph(0)->dataCount());
+  for (int i = 0; i < whole.graph(0)->dataCount(); ++i) {
+    const QCPGraphData& a = *(grown.graph(0)->data()->at(i));
+    const QCPGraphData& b = *(whole.graph(0)->data()->at(i));
+    QCOMPARE(a.key, b.key);
+    QVERIFY2(a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)), qPrintable(QString::number(i)));
+  }
+  QCOMPARE(grown.xAxis->range(), whole.xAxis->range());  // all rows show
+  QCOMPARE(grown.yAxis->range(), whole.yAxis->range());
+}
+
+void ChannelChartTest::appendedRowsKeepAZoomedView() {
+  ChannelChart chart;
+  Fill(chart, 10);
+  chart.xAxis->setRange(2.5, 5.5);
+  chart.AppendRows({110, 120});
+  QCOMPARE(chart.RowCount(), 12);
+  QCOMPARE(chart.xAxis->range(), QCPRange(2.5, 5.5));
+  QCOMPARE(chart.Value(12), 120.0);
 }
 
 void ChannelChartTest::hoverAndClickFindTheNearestPoint() {

@@ -71,6 +71,25 @@ class MessageBoxesTest : public QObject {
     QCOMPARE(shownTitle, QStringLiteral("ZEVORIN KVT Telemetry Decoder"));
     QCOMPARE(shownIcon, icon);
   }
+
+  void noticeAsideDoesNotWait() {
+    QWidget parent;
+    parent.show();
+    MessageBoxes boxes;
+    boxes.ShowNoticeAside(&parent, QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request."));
+    auto* box = parent.findChild<QMessageBox*>(QStringLiteral("NoticeAside"));
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(!box->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(box->text(), QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request."));
+
+    // The next one joins it while it is open.
+    boxes.ShowNoticeAside(&parent, QStringLiteral("Sharing frames: the server refused a frame: 404 Not Found."));
+    QCOMPARE(parent.findChildren<QMessageBox*>().size(), 1);
+    QCOMPARE(box->text(), QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request.\n"
+                                         "Sharing frames: the server refused a frame: 404 Not Found."));
+  }
 };
 
 QTEST_MAIN(MessageBoxesTest)

@@ -123,10 +123,26 @@ class ScriptedDialog : public FileDialog {
     filterShown = filter;
     return exportAnswer;
   }
+  QString ChooseFrameExport(QWidget*, const QString& folder, const QString& filter) override {
+    ++shown;
+    folderShown = folder;
+    filterShown = filter;
+    return frameExportAnswer;
+  }
+  QString ChooseLogToWrite(QWidget*, const QString& title, const QString& suggestion) override {
+    ++logToWriteShown;
+    titleShown = title;
+    suggestionShown = suggestion;
+    return logToWriteAnswer;
+  }
 
   QString answer;
   QString exportAnswer;
+  QString frameExportAnswer;
+  QString logToWriteAnswer;
   int shown = 0;
+  int logToWriteShown = 0;
+  QString titleShown;
   QString folderShown;
   QString filterShown;
   QString suggestionShown;
@@ -137,9 +153,11 @@ class RecordedMessages : public MessageBoxes {
  public:
   void ShowIoFailure(QWidget*, const kvt::IoFailure& failure) override { failures.push_back(failure); }
   void ShowNotice(QWidget*, const QString& text) override { notices.push_back(text); }
+  void ShowNoticeAside(QWidget*, const QString& text) override { noticesAside.push_back(text); }
 
   std::vector<kvt::IoFailure> failures;
   QStringList notices;
+  QStringList noticesAside;
 };
 
 // Occurrences of `part` in `text`.

@@ -20,6 +20,8 @@
 #include "ui/counter_box.h"
 #include "ui/fitted_font.h"
 #include "ui/main_window.h"
+#include "ui/reception_status.h"
+#include "ui/text_box.h"
 #include "ui/twips.h"
 
 namespace kvt::ui {
@@ -102,6 +104,7 @@ class WindowScreensTest : public QObject {
   void counterIsWholeForAnyCount();
   void clickingTheTimestampLeavesItWhole();
   void thumbLeavesTheTrackRoomToMove();
+  void receptionStatusIsWhole();
 };
 
 void WindowScreensTest::windowFitsTheScreen() {
@@ -234,6 +237,38 @@ void WindowScreensTest::thumbLeavesTheTrackRoomToMove() {
   const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
   QVERIFY2(thumb.width() * 3 <= groove.width(), qPrintable(QStringLiteral("thumb %1 of %2").arg(thumb.width()).arg(groove.width())));
   QVERIFY(thumb.width() >= 6);  // still there to be taken
+}
+
+void WindowScreensTest::receptionStatusIsWhole() {
+  // A usual status shows whole in its most detailed form; the longest it
+  // gets (a long host name and failure, large counts, sharing) in its shortest.
+  ReceptionStatus usual;
+  usual.link = kvt::LinkState::Connected;
+  usual.host = QStringLiteral("localhost");
+  usual.port = QStringLiteral("8001");
+  usual.frames = 1234;
+  usual.telemetry = 1200;
+  usual.shared = kvt::ShareCounts{1190, 10, 0, 0};
+  ReceptionStatus longest;
+  longest.link = kvt::LinkState::Waiting;
+  longest.host = QStringLiteral("modem.station.example.org");
+  longest.port = QStringLiteral("65535");
+  longest.lastFailure = QStringLiteral("Temporary failure in name resolution");
+  longest.retryIn = std::chrono::seconds(30);
+  longest.frames = 9999999;
+  longest.telemetry = 9999999;
+  longest.shared = kvt::ShareCounts{9999999, 999999, 999999, 0};
+  MainWindow window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  auto* pathBox = Find<TextBox>(window, QStringLiteral("Text4"));
+  for (const ReceptionStatus* status : {&usual, &longest}) {
+    const QStringList texts = ReceptionStatusTexts(*status);
+    pathBox->ShowFirstFitting(texts, 0.85);
+    QCOMPARE(pathBox->text(), status == &usual ? texts.first() : texts.last());
+    const QString problems = Problems(window);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+  }
 }
 
 }  // namespace kvt::ui

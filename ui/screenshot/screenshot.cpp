@@ -2,7 +2,8 @@
 // window (a copy of it, so no report lands beside the original), shows one
 // of its records and saves a PNG of what the screen shows.
 //
-//   kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus] LOG PICTURE.png
+//   kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus]
+//                         [--receiving REPLAY] [--dialogs] LOG PICTURE.png
 //
 //   --record     the record to show (default 1)
 //   --zoom       zoom the chart in on the records around it
@@ -10,6 +11,10 @@
 //   --with-menus also the window with each menu open, and the Info window,
 //                beside PICTURE (menu-file.png, menu-settings.png,
 //                menu-view.png, info.png)
+//   --receiving  the window receiving LOG from the modem REPLAY (the path of
+//                kvt-replay), part way through the pass, instead of opening it
+//   --dialogs    also the Receive from Modem and Share Frames dialogs beside
+//                PICTURE (dialog-receive.png, dialog-share.png)
 
 #include <QAction>
 #include <QApplication>
@@ -19,15 +24,21 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
 #include "ui/channel_chart.h"
+#include "ui/file_dialog.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
+#include "ui/receive_dialog.h"
+#include "ui/share_dialog.h"
 
 namespace {
 
@@ -88,6 +99,60 @@ bool SaveExtras(kvt::ui::MainWindow& window, const QString& folder) {
   return saved;
 }
 
+// The replayed pass's pace (ten minutes in fifteen seconds), and the
+// records the picture waits for: about half of the sample pass.
+constexpr char kReplaySpeed[] = "40";
+constexpr int kRecordsReceived = 90;
+// The modem's port in the picture, where it is free (soundmodem's and
+// gr-satellites'); else one the system picks.
+constexpr quint16 kModemPort = 8100;
+
+quint16 FreePort() {
+  QTcpServer probe;
+  if (probe.listen(QHostAddress::LocalHost, kModemPort) || probe.listen(QHostAddress::LocalHost, 0)) return probe.serverPort();
+  return 0;
+}
+
+// The window receiving `log` from kvt-replay, part way through it.
+bool Receive(kvt::ui::MainWindow& window, const QString& replay, const QString& log, QProcess& modem) {
+  const quint16 port = FreePort();
+  modem.start(replay, {log, QStringLiteral("--port"), QString::number(port), QStringLiteral("--speed"),
+                       QString::fromLatin1(kReplaySpeed)});
+  if (!modem.waitForReadyRead(10'000)) {  // it says when it listens
+    std::fprintf(stderr, "kvt-window-screenshot: %s did not start\n", qPrintable(replay));
+    return false;
+  }
+  kvt::ui::ReceptionChoice choice;
+  choice.modem.host = QStringLiteral("localhost");
+  choice.modem.port = QString::number(port);
+  choice.logPath = QFile::encodeName(kvt::ui::NewLogPath(QDir::currentPath(), QDateTime::currentDateTimeUtc())).toStdString();
+  if (!window.StartReceiving(choice)) return false;
+  return QTest::qWaitFor([&] { return window.RecordCount() >= kRecordsReceived; }, 60'000);
+}
+
+// The two dialogs of receiving and sharing, filled in as a station would.
+bool SaveDialogs(kvt::ui::MainWindow& window, const QString& folder) {
+  kvt::ui::FileDialog files;
+  kvt::ui::ReceptionChoice choice;
+  choice.logPath = "/home/station/passes/2024-03-09-0705.kss";
+  kvt::ui::ReceiveDialog receive(choice, files, &window);
+  receive.show();
+  bool saved = Save(Picture(receive), folder + QStringLiteral("/dialog-receive.png"));
+  receive.hide();
+
+  kvt::ShareSettings sharing;
+  sharing.noradId = 99901;
+  sharing.callsign = "QX7ZZ";
+  sharing.latitude = 49.73145;
+  sharing.longitude = 8.95564;
+  sharing.enabled = true;
+  kvt::ui::ShareDialog share(sharing, &window);
+  share.show();
+  saved = Save(Picture(share), folder + QStringLiteral("/dialog-share.png")) && saved;
+  share.hide();
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -99,13 +164,19 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption zoom(QStringLiteral("zoom"), QStringLiteral("Zoom the chart in on the record."));
   const QCommandLineOption wholeScreen(QStringLiteral("screen"), QStringLiteral("Picture of the whole screen."));
   const QCommandLineOption withMenus(QStringLiteral("with-menus"), QStringLiteral("Also the menus and Info."));
-  parser.addOptions({record, zoom, wholeScreen, withMenus});
+  const QCommandLineOption receiving(QStringLiteral("receiving"), QStringLiteral("Receive LOG from this kvt-replay."),
+                                     QStringLiteral("REPLAY"));
+  const QCommandLineOption dialogs(QStringLiteral("dialogs"), QStringLiteral("Also the Receive and Share dialogs."));
+  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, dialogs});
   parser.process(app);
   if (parser.positionalArguments().size() != 2) {
-    std::fprintf(stderr, "usage: kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus] LOG PICTURE\n");
+    std::fprintf(stderr,
+                 "usage: kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus] [--receiving REPLAY] "
+                 "[--dialogs] LOG PICTURE\n");
     return 2;
   }
   const QString source = parser.positionalArguments()[0];
+  const QString replay = QFileInfo(parser.value(receiving)).absoluteFilePath();  // before the folder changes
   const QString picture = QFileInfo(parser.positionalArguments()[1]).absoluteFilePath();
   QDir().mkpath(QFileInfo(picture).absolutePath());
 
@@ -127,10 +198,15 @@ int main(int argc, char* argv[]) {
   kvt::ui::MainWindow window;
   window.show();
   Settle();
-  window.OpenLog(QFile::encodeName(log).toStdString());
+  QProcess modem;
   auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
-  const QString shown = parser.value(record);
-  scrollBar->setValue(shown == u"last" ? scrollBar->maximum() : shown.toInt());
+  if (parser.isSet(receiving)) {
+    if (!Receive(window, replay, log, modem)) return 1;
+  } else {
+    window.OpenLog(QFile::encodeName(log).toStdString());
+    const QString shown = parser.value(record);
+    scrollBar->setValue(shown == u"last" ? scrollBar->maximum() : shown.toInt());
+  }
   if (parser.isSet(zoom)) {
     auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
     const int row = scrollBar->value();
@@ -145,5 +221,9 @@ int main(int argc, char* argv[]) {
   QPixmap shot = parser.isSet(wholeScreen) ? window.screen()->grabWindow(0) : Picture(window);
   bool saved = Save(shot, picture);
   if (parser.isSet(withMenus)) saved = SaveExtras(window, QFileInfo(picture).absolutePath()) && saved;
+  if (parser.isSet(dialogs)) saved = SaveDialogs(window, QFileInfo(picture).absolutePath()) && saved;
+  window.StopReceiving();
+  modem.kill();
+  modem.waitForFinished();
   return saved ? 0 : 1;
 }

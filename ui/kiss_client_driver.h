@@ -1,0 +1,45 @@
+#pragma once
+// Runs a modem connection (kvt::KissClient) in the window's event loop, the
+// way the command line runs it under poll(): a socket notifier watches the
+// client's descriptor for what it waits for (writable while connecting,
+// readable once connected), a timer wakes it at its deadline (the next try,
+// or the end of a connection attempt), and each wake-up is one Step. No
+// thread: the frames are recorded and decoded in the window's thread.
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QSocketNotifier;
+
+namespace kvt {
+class KissClient;
+}
+
+namespace kvt::ui {
+
+class KissClientDriver : public QObject {
+  Q_OBJECT
+
+ public:
+  // `stepped` runs after every step of the client.
+  KissClientDriver(kvt::KissClient& client, std::function<void()> stepped, QObject* parent = nullptr);
+
+  // Begins the first connection (resolving the host name blocks), then watches.
+  void Start();
+
+ private:
+  void Step(short revents);
+  // Watches what the client waits for now: a new notifier where its
+  // descriptor or its wish changed, and the timer for its deadline.
+  void Watch();
+
+  kvt::KissClient& client_;
+  std::function<void()> stepped_;
+  QSocketNotifier* notifier_ = nullptr;  // a child; replaced ones go with deleteLater
+  short watchedEvents_ = 0;
+  QTimer deadline_;
+};
+
+}  // namespace kvt::ui

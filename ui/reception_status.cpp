@@ -1,0 +1,64 @@
+#include "ui/reception_status.h"
+
+#include <algorithm>
+
+namespace kvt::ui {
+namespace {
+
+QString Counted(std::uint64_t count, const char* noun) {
+  return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+}
+
+QString Modem(const ReceptionStatus& status) { return status.host + u':' + status.port; }
+
+// How much of the connection a form tells.
+enum class Detail { Failure, Modem, State };
+
+QString LinkText(const ReceptionStatus& status, Detail detail) {
+  const QString to = detail == Detail::State ? QString() : QStringLiteral(" to ") + Modem(status);
+  switch (status.link) {
+    case kvt::LinkState::Connecting:
+      return QStringLiteral("Connecting%1 \u2026").arg(to);
+    case kvt::LinkState::Connected:
+      return QStringLiteral("Connected%1").arg(to);
+    case kvt::LinkState::Waiting:
+      break;
+  }
+  const QString why = detail == Detail::Failure && !status.lastFailure.isEmpty()
+                          ? QStringLiteral(" (%1)").arg(status.lastFailure)
+                          : QString();
+  return QStringLiteral("No connection%1%2, retrying in %3 s")
+      .arg(to, why)
+      .arg(std::max<std::chrono::seconds::rep>(1, status.retryIn.count()));
+}
+
+QString CountsText(const ReceptionStatus& status, Detail detail) {
+  QString text = Counted(status.frames, "frame") + (detail == Detail::State ? QString() : QStringLiteral(" received")) +
+                 QStringLiteral(", ") + Counted(status.telemetry, "telemetry record");
+  if (status.shared) {
+    text += QStringLiteral("; shared: %1 sent, %2 queued, %3 failed")
+                .arg(status.shared->sent)
+                .arg(status.shared->queued)
+                .arg(status.shared->failed);
+  }
+  return text;
+}
+
+}  // namespace
+
+QStringList ReceptionStatusTexts(const ReceptionStatus& status) {
+  QStringList texts;
+  for (const Detail detail : {Detail::Failure, Detail::Modem, Detail::State}) {
+    const QString text = LinkText(status, detail) + QStringLiteral("; ") + CountsText(status, detail);
+    if (!texts.contains(text)) texts << text;
+  }
+  return texts;
+}
+
+QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log) {
+  QString tip = QStringLiteral("Receiving from %1 into %2").arg(Modem(status), log);
+  if (!status.lastFailure.isEmpty()) tip += QStringLiteral("\nLast failure: %1").arg(status.lastFailure);
+  return tip;
+}
+
+}  // namespace kvt::ui
