@@ -276,6 +276,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: kvt-window-bench LOG COMMAND_LINE_DECODER\n       kvt-window-bench --live\n");
     return 2;
   }
+  // Paths as given, before the folder changes.
+  const std::string log = liveOnly ? std::string() : QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
+  const QString commandLine = liveOnly ? QString() : QFileInfo(args[2]).absoluteFilePath();
   // The window keeps its settings file in the folder it starts in, and its
   // recent logs in the user's configuration: both go to a folder of their own.
   QTemporaryDir startFolder;
@@ -289,8 +292,6 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  const std::string log = QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
-  const QString commandLine = QFileInfo(args[2]).absoluteFilePath();
   window.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports off
   auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
   auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
