@@ -1,5 +1,7 @@
 #include "base/background_writer.h"
 
+#include <algorithm>
+
 #include "base/output_file.h"
 
 namespace kvt {
@@ -27,8 +29,12 @@ void BackgroundWriter::Queue(int fd, const std::string& path, TextChunk chunk) {
 TextChunk BackgroundWriter::Spare() {
   const std::lock_guard lock(mutex_);
   if (spares_.empty()) return {};
-  TextChunk spare = std::move(spares_.back());
-  spares_.pop_back();
+  // The roomiest, so a chunk that has grown is used again before one that must.
+  const auto roomiest = std::max_element(spares_.begin(), spares_.end(), [](const TextChunk& a, const TextChunk& b) {
+    return a.Capacity() < b.Capacity();
+  });
+  TextChunk spare = std::move(*roomiest);
+  spares_.erase(roomiest);
   return spare;
 }
 

@@ -13,9 +13,6 @@
 namespace kvt {
 namespace {
 
-// Buffered text goes to the files once this much has gathered.
-constexpr std::size_t kWriteThreshold = 256 * 1024;
-
 struct OpenedReport {
   UniqueFd fd;
   bool created = false;  // by this load: removed again if the other file fails
@@ -104,6 +101,8 @@ ReportStart ReportWriter::Start(const ReportPaths& paths) {
   }
   report_ = File{std::move(opened[0].fd), paths.ReportPath, {}};
   csv_ = File{std::move(opened[1].fd), paths.CsvPath, {}};
+  report_.text.Reserve(kChunkRoom);
+  csv_.text.Reserve(kChunkRoom);
   report_.text.Append(ReportHeader());
   csv_.text.Append(CsvHeader());
   writer_ = std::make_unique<BackgroundWriter>();
@@ -117,6 +116,9 @@ std::optional<IoFailure> ReportWriter::HandOver() {
     if (file->text.Empty()) continue;
     writer_->Queue(file->fd.Get(), file->path, std::move(file->text));
     file->text = writer_->Spare();
+    // Room for a whole piece at once: growing by doubling would copy the
+    // text and touch new memory for every piece.
+    file->text.Reserve(kChunkRoom);
   }
   return Fail(writer_->TakeFailure());
 }

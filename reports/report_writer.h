@@ -77,6 +77,8 @@ class ReportWriter {
  private:
   // Text goes to the files in pieces of about this size.
   static constexpr std::size_t kWriteThreshold = 1024 * 1024;
+  // A piece of either file: the threshold and the frame that passed it.
+  static constexpr std::size_t kChunkRoom = 2 * kWriteThreshold;
 
   struct File {
     UniqueFd fd;
