@@ -14,11 +14,11 @@ void RecordTable::Clear() {
   textUsed_ = kTextBlockSize;
 }
 
-std::uint32_t RecordTable::InternTimestamp(std::string_view timestamp) {
+std::pair<std::uint32_t, bool> RecordTable::InternTimestamp(std::string_view timestamp) {
   // Records stored under the same timestamp frame share its text.
   if (stamps_.Size() > 0) {
     const auto last = static_cast<std::uint32_t>(stamps_.Size() - 1);
-    if (Text(last) == timestamp) return last;
+    if (Text(last) == timestamp) return {last, false};
   }
   if (textBlocks_.empty() || kTextBlockSize - textUsed_ < timestamp.size()) {
     textBlocks_.push_back(std::make_unique_for_overwrite<std::array<char, kTextBlockSize>>());
@@ -28,7 +28,7 @@ std::uint32_t RecordTable::InternTimestamp(std::string_view timestamp) {
   stamps_.PushBack(TextPlace{static_cast<std::uint32_t>(textBlocks_.size() - 1), static_cast<std::uint16_t>(textUsed_),
                              static_cast<std::uint16_t>(timestamp.size())});
   textUsed_ += timestamp.size();
-  return static_cast<std::uint32_t>(stamps_.Size() - 1);
+  return {static_cast<std::uint32_t>(stamps_.Size() - 1), true};
 }
 
 std::string_view RecordTable::Text(std::uint32_t index) const {
@@ -36,8 +36,10 @@ std::string_view RecordTable::Text(std::uint32_t index) const {
   return {textBlocks_[place.block]->data() + place.offset, place.length};
 }
 
-void RecordTable::Append(const Payload& payload, std::string_view timestamp) {
-  slots_.PushBack(Slot{payload, InternTimestamp(timestamp)});
+bool RecordTable::Append(const Payload& payload, std::string_view timestamp) {
+  const auto [index, stored] = InternTimestamp(timestamp);
+  slots_.PushBack(Slot{payload, index});
+  return stored;
 }
 
 TelemetryRecord RecordTable::Record(int n) const {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 #include <string_view>
+#include <utility>
 
 #include "decoder/block_list.h"
 #include "decoder/telemetry_record.h"
@@ -26,8 +27,9 @@ class RecordTable {
   // Number of the highest slot stored.
   int Count() const { return static_cast<int>(slots_.Size()); }
 
-  // Stores a record in slot Count() + 1.
-  void Append(const Payload& payload, std::string_view timestamp);
+  // Stores a record in slot Count() + 1. True when its timestamp text is
+  // not the one of the record before it.
+  bool Append(const Payload& payload, std::string_view timestamp);
 
   // The record of slot n; an empty record (zeros, empty texts) for a slot
   // not filled, slot 0 and negative slots included.
@@ -53,7 +55,8 @@ class RecordTable {
   static constexpr std::size_t kTextBlockSize = 64 * 1024;  // a frame's text (< 512 bytes) never straddles two
 
   bool Filled(int n) const { return n >= 1 && n <= Count(); }
-  std::uint32_t InternTimestamp(std::string_view timestamp);
+  // The index of `timestamp`'s text, and whether it was stored anew.
+  std::pair<std::uint32_t, bool> InternTimestamp(std::string_view timestamp);
   std::string_view Text(std::uint32_t index) const;
 
   BlockList<Slot, kSlotsPerBlock> slots_;

@@ -67,8 +67,12 @@ void MainWindow::Load::ShowRoute(std::string_view route) {
 }
 
 void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) {
-  window_.records_.Append(payload, timestamp);
-  window_.receptionTimes_.Append(timestamp);
+  // The table knows when a record comes under the timestamp of the one before.
+  if (window_.records_.Append(payload, timestamp)) {
+    window_.receptionTimes_.Append(timestamp);
+  } else {
+    window_.receptionTimes_.AppendUnderLast();
+  }
 }
 
 // Pending events are processed after a frame once the yield interval has

@@ -15,16 +15,12 @@ void ReceptionTimes::Clear() {
   } else {
     times_ = std::make_shared<std::vector<double>>();
   }
-  any_ = false;
+  lastTime_ = std::numeric_limits<double>::quiet_NaN();
 }
 
 void ReceptionTimes::Append(std::string_view timestamp) {
-  if (!any_ || timestamp != lastText_) {
-    const std::optional<std::int64_t> milliseconds = reader_.Read(timestamp);
-    lastTime_ = milliseconds ? static_cast<double>(*milliseconds) / 1000.0 : std::numeric_limits<double>::quiet_NaN();
-    lastText_.assign(timestamp);
-    any_ = true;
-  }
+  const std::optional<std::int64_t> milliseconds = reader_.Read(timestamp);
+  lastTime_ = milliseconds ? static_cast<double>(*milliseconds) / 1000.0 : std::numeric_limits<double>::quiet_NaN();
   times_->push_back(lastTime_);
 }
 

@@ -2,10 +2,10 @@
 // The reception time of each record of the table, for the chart's time
 // axis: seconds since 1970 UTC, NaN for a record whose timestamp carries
 // none. Read as the load stores the records: a timestamp is read once, for
-// all the records that come under it.
+// all the records that come under it (AppendUnderLast).
 
+#include <limits>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +19,8 @@ class ReceptionTimes {
   void Clear();
   // The next record, stored under `timestamp`.
   void Append(std::string_view timestamp);
+  // The next record, stored under the same timestamp as the last one.
+  void AppendUnderLast() { times_->push_back(lastTime_); }
 
   // Slot n's time at index n - 1. The vector grows as records are appended;
   // what it holds already stays as it is.
@@ -27,9 +29,7 @@ class ReceptionTimes {
  private:
   std::shared_ptr<std::vector<double>> times_ = std::make_shared<std::vector<double>>();
   kvt::ReceptionTimeReader reader_;
-  std::string lastText_;
-  bool any_ = false;
-  double lastTime_ = 0.0;
+  double lastTime_ = std::numeric_limits<double>::quiet_NaN();
 };
 
 }  // namespace kvt::ui

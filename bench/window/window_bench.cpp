@@ -18,12 +18,15 @@
 // the command line gets --no-reports. Times are the best or the median of a
 // few runs, as marked.
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,7 +37,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -306,10 +308,20 @@ int main(int argc, char* argv[]) {
   std::vector<double> windowFaults;
   for (int run = 0; run < kLoadRuns; ++run) {
     const double childrenBefore = ChildrenCpuMilliseconds();
+    // posix_spawn, not fork: copying the page tables of a window holding a
+    // million records would be counted against the command line.
     commandLineLoads.push_back(Milliseconds([&] {
-      QProcess process;
-      process.start(commandLine, {QStringLiteral("--no-reports"), QString::fromStdString(log)});
-      process.waitForFinished(-1);
+      const std::string program = QFile::encodeName(commandLine).toStdString();
+      std::string noReports = "--no-reports";
+      std::string logArgument = log;
+      char* argv[] = {const_cast<char*>(program.c_str()), noReports.data(), logArgument.data(), nullptr};
+      posix_spawn_file_actions_t quiet;
+      posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+      pid_t child = 0;
+      if (posix_spawn(&child, program.c_str(), &quiet, nullptr, argv, environ) == 0) waitpid(child, nullptr, 0);
+      posix_spawn_file_actions_destroy(&quiet);
     }));
     commandLineCpu.push_back(ChildrenCpuMilliseconds() - childrenBefore);
     // Until the window has drawn the chart of channel 0.
