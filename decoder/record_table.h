@@ -39,6 +39,8 @@ class RecordTable {
   double Value(int n, int channel) const;
   std::uint8_t Raw(int n, int channel) const;
   std::string_view Timestamp(int n) const;
+  // Channel `channel`'s value of every slot, slot 1 first.
+  std::vector<double> Values(int channel) const;
 
  private:
   struct Slot {
@@ -63,6 +65,7 @@ class RecordTable {
   BlockList<TextPlace, kSlotsPerBlock> stamps_;
   std::vector<std::unique_ptr<std::array<char, kTextBlockSize>>> textBlocks_;
   std::size_t textUsed_ = kTextBlockSize;  // in the last text block
+  std::string_view lastText_;               // the text stored last, in its block
 };
 
 }  // namespace kvt

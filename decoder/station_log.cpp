@@ -1,6 +1,7 @@
 #include "decoder/station_log.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "decoder/frame_layout.h"
 #include "decoder/kiss_encoding.h"
@@ -31,6 +32,13 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
+// The two digits at `at` (the caller has checked the length); -1 when either is not a digit.
+int TwoDigits(const char* at) {
+  const unsigned tens = static_cast<unsigned char>(at[0]) - unsigned{'0'};
+  const unsigned ones = static_cast<unsigned char>(at[1]) - unsigned{'0'};
+  return tens > 9 || ones > 9 ? -1 : static_cast<int>(tens * 10 + ones);
+}
+
 // Where the date starts (character 6 of the text, after "[RX] ") and the
 // time of day (after "YYYY-MM-DD ").
 constexpr std::size_t kDateStart = 5;
@@ -54,7 +62,7 @@ std::optional<std::int64_t> DateMs(std::string_view text) {
 std::optional<std::int64_t> TimeOfDayMs(std::string_view text) {
   const std::string_view time = text.substr(kTimeStart);
   if (time[2] != ':' || time[5] != ':') return std::nullopt;
-  const int hour = Digits(time, 0, 2), minute = Digits(time, 3, 2), second = Digits(time, 6, 2);
+  const int hour = TwoDigits(&time[0]), minute = TwoDigits(&time[3]), second = TwoDigits(&time[6]);
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
   int milliseconds = 0;
   if (time.size() > 8 && time[8] == '.') {
@@ -77,11 +85,13 @@ std::optional<std::int64_t> ReceptionMilliseconds(std::string_view text) {
 }
 
 std::optional<std::int64_t> ReceptionTimeReader::Read(std::string_view text) {
+  static_assert(kDatePartSize == kTimeStart);
   if (text.size() < kTimeStart + 8) return std::nullopt;
-  if (lastDate_.empty() || text.substr(0, kTimeStart) != lastDate_) {
+  if (!haveDate_ || std::memcmp(text.data(), lastDate_.data(), kDatePartSize) != 0) {
     const std::optional<std::int64_t> date = DateMs(text);
     if (!date) return std::nullopt;
-    lastDate_.assign(text.substr(0, kTimeStart));
+    std::memcpy(lastDate_.data(), text.data(), kDatePartSize);
+    haveDate_ = true;
     lastDateMs_ = *date;
   }
   const std::optional<std::int64_t> time = TimeOfDayMs(text);

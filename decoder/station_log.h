@@ -4,6 +4,7 @@
 // as a KISS data frame. Live reception, imported frames and the log
 // generator all write logs this way.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -35,8 +36,12 @@ class ReceptionTimeReader {
  public:
   std::optional<std::int64_t> Read(std::string_view timestampText);
 
+  // "[RX] YYYY-MM-DD ": the part of a text that names the date.
+  static constexpr std::size_t kDatePartSize = 16;
+
  private:
-  std::string lastDate_;  // "[RX] YYYY-MM-DD " of the last date read, and its midnight
+  std::array<char, kDatePartSize> lastDate_{};  // the date part last read, and its midnight
+  bool haveDate_ = false;
   std::int64_t lastDateMs_ = 0;
 };
 

@@ -212,8 +212,7 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
   chartFrame_->setTitle(Utf8(Channels[channel].Name) + QStringLiteral("[") + Utf8(Channels[channel].Unit) +
                         QStringLiteral("]"));
   ChannelChart::Series series;
-  series.values.resize(static_cast<std::size_t>(RecordCount()));
-  for (int n = 1; n <= RecordCount(); ++n) series.values[static_cast<std::size_t>(n - 1)] = records_.Value(n, channel);
+  series.values = records_.Values(channel);
   series.unit = Utf8(Channels[channel].Unit);
   series.label = [this](int row) { return RowLabelText(records_.Timestamp(row), row); };
   series.when = [this](int row) { return TimestampBoxText(records_.Timestamp(row)); };

@@ -88,6 +88,11 @@ TEST(RecordTable, HoldsEveryRecordAcrossItsBlocks) {
     ASSERT_EQ(table.Timestamp(n), textOf(n)) << n;
     ASSERT_EQ(table.Record(n), FillRecord(payloadOf(n), textOf(n))) << n;
   }
+  for (int channel = 0; channel < kChannelCount; ++channel) {
+    const std::vector<double> values = table.Values(channel);
+    ASSERT_EQ(values.size(), std::size_t{kRecords});
+    for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(values[n - 1], FillRecord(payloadOf(n), "").Values[channel]) << n;
+  }
 }
 
 }  // namespace
