@@ -62,9 +62,9 @@ fuzz:
 # - the command line without reports against a loop that reads the log and
 #   counts its FEND bytes, and --json to /dev/null against it without --json
 #   (whole processes, paired runs, on a log of a million telemetry frames);
-# - the loading pass with both reports against a plain write of the same
-#   report bytes (in one process, on a log of 240,000 frames with other
-#   stations' frames between);
+# - the loading pass with both reports against plain writes of the same
+#   report bytes, in one write and line by line through stdio (in one
+#   process, on a log of 240,000 frames with other stations' frames between);
 # - the window's record table per record at a million records, and the
 #   command line's peak memory on a small and on the large log;
 # - telemetry frames a second the command line records over loopback.
@@ -94,7 +94,7 @@ bench: deps
 	@$(BUILD_BENCH)/kvt-table-memory $(MILLION_LOG)
 	@echo "Live reception over loopback:"
 	@$(BUILD_BENCH)/kvt-live-bench $(BUILD_BENCH)/zevorin-kvt-decode 200000
-	@echo "Decoding with both reports against a plain write of the same bytes:"
+	@echo "Decoding with both reports against plain writes of the same bytes:"
 	@$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last

@@ -1,6 +1,7 @@
 // kvt_bench LOG: the loading pass on a large log with both reports, against
-// a plain buffered write of the very report bytes the pass writes, in one
-// process. The two run in turn (A B A B ...) and each pair gives a ratio, so
+// plain writes of the very report bytes the pass writes, in one process:
+// the bytes in one write (what the system alone costs), and line by line
+// through stdio's buffer (what a program that makes lines costs to write them). The two run in turn (A B A B ...) and each pair gives a ratio, so
 // the figure holds when the machine's speed or the disk's state drifts. (The
 // decoder against the plainest read of the log is measured as whole
 // processes: kvt-process-bench.)
@@ -83,6 +84,15 @@ int main(int argc, char** argv) {
     bench::WritePlain(plainPaths.ReportPath, reportText);
     bench::WritePlain(plainPaths.CsvPath, csvText);
   };
+  const auto lineWrite = [&] {
+    bench::WriteByLines(plainPaths.ReportPath, reportText);
+    bench::WriteByLines(plainPaths.CsvPath, csvText);
+  };
+  const auto removeReports = [&] {
+    for (const std::string& path : {once.reportPath, once.csvPath, plainPaths.ReportPath, plainPaths.CsvPath}) {
+      std::filesystem::remove(path);
+    }
+  };
   std::printf("  log: %s, %ju bytes, %d telemetry records; reports: %zu bytes\n", log.c_str(),
               static_cast<std::uintmax_t>(std::filesystem::file_size(log)), once.recordCount,
               reportText.size() + csvText.size());
@@ -96,23 +106,25 @@ int main(int argc, char** argv) {
   for (const Variant& variant : {Variant{"decode, no reports", false, false},
                                  Variant{"decode, both reports (command line: no yields)", true, false},
                                  Variant{"decode, both reports (window: a yield every 15 ms)", true, true}}) {
-    std::vector<double> ratios, loads, writes;
+    std::vector<double> ratios, lineRatios, loads, writes, lineWrites;
     for (int pair = 0; pair < kPairs; ++pair) {
-      // Both write new files: emptying the last run's files would wait for the disk to take their pages first.
-      for (const std::string& path : {once.reportPath, once.csvPath, plainPaths.ReportPath, plainPaths.CsvPath}) {
-        std::filesystem::remove(path);
-      }
+      // All write new files: emptying the last run's files would wait for the disk to take their pages first.
+      removeReports();
       loads.push_back(Seconds([&] { Load(log, variant.reports, variant.yields); }));
       writes.push_back(Seconds(plainWrite));
+      removeReports();
+      lineWrites.push_back(Seconds(lineWrite));
       ratios.push_back(loads.back() / writes.back());
+      lineRatios.push_back(loads.back() / lineWrites.back());
     }
-    std::printf("  %s: %.1f ms, plain write %.1f ms; time / plain-write time: %.2f (median of %d pairs%s)\n",
-                variant.name, Median(loads) * 1e3, Median(writes) * 1e3, Median(ratios), kPairs,
-                variant.reports ? "; goal: at most 1.6" : "");
+    std::printf("  %s: %.1f ms (median of %d)%s\n", variant.name, Median(loads) * 1e3, kPairs,
+                variant.reports ? "; goal: at most 1.6 times the plain write" : "");
+    std::printf("    / the bytes in one write (%.1f ms): %.2f;  / the bytes line by line through stdio (%.1f ms): %.2f\n",
+                Median(writes) * 1e3, Median(ratios), Median(lineWrites) * 1e3, Median(lineRatios));
     if (!variant.reports) {
       decodeAlone = Median(loads);
     } else {
-      std::printf("    the time the reports add / plain-write time: %.2f\n", (Median(loads) - decodeAlone) / Median(writes));
+      std::printf("    the time the reports add / the bytes in one write: %.2f\n", (Median(loads) - decodeAlone) / Median(writes));
     }
   }
   std::filesystem::remove(plainPaths.ReportPath);
