@@ -1,7 +1,6 @@
 #include "live/kiss_client.h"
 
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -23,27 +22,37 @@ std::string SystemText(int error) { return std::strerror(error); }
 
 }  // namespace
 
-KissClient::KissClient(std::string host, std::string port, LinkListener& listener)
-    : host_(std::move(host)), port_(std::move(port)), listener_(listener), buffer_(kReadSize) {}
+KissClient::KissClient(std::string host, std::string port, LinkListener& listener, Resolver resolver)
+    : host_(std::move(host)),
+      port_(std::move(port)),
+      listener_(listener),
+      resolver_(std::move(resolver)),
+      buffer_(kReadSize) {}
 
 void KissClient::Start() { Connect(Clock::now()); }
 
 void KissClient::Connect(Clock::time_point now) {
-  addresses_.clear();
-  nextAddress_ = 0;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (const int error = ::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found); error != 0) {
-    Lose(::gai_strerror(error), now);
+  if (std::optional<LookupAnswer> answer = NumericLookup(host_, port_)) {
+    ConnectTo(std::move(*answer), now);
     return;
   }
-  for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(address->ai_addr);
-    addresses_.emplace_back(bytes, bytes + address->ai_addrlen);
+  lookup_ = std::make_unique<NameLookup>(host_, port_, resolver_);
+  if (std::optional<LookupAnswer> answer = lookup_->Take()) {  // it could not even start
+    lookup_.reset();
+    ConnectTo(std::move(*answer), now);
+    return;
   }
-  ::freeaddrinfo(found);
+  state_ = LinkState::Resolving;
+  deadline_ = now + kConnectTimeout;
+}
+
+void KissClient::ConnectTo(LookupAnswer answer, Clock::time_point now) {
+  if (answer.addresses.empty()) {
+    Lose(answer.failure.empty() ? std::string("the host has no address") : answer.failure, now);
+    return;
+  }
+  addresses_ = std::move(answer.addresses);
+  nextAddress_ = 0;
   lastFailure_.clear();
   if (!TryNextAddress(now)) Lose(lastFailure_, now);
 }
@@ -69,6 +78,7 @@ bool KissClient::TryNextAddress(Clock::time_point now) {
 }
 
 void KissClient::Lose(const std::string& why, Clock::time_point now) {
+  lookup_.reset();
   fd_.Reset();
   state_ = LinkState::Waiting;
   const std::chrono::seconds retryIn = delay_;
@@ -82,6 +92,16 @@ void KissClient::Step(short revents, Clock::time_point now) {
     case LinkState::Waiting:
       if (now >= deadline_) Connect(now);
       return;
+    case LinkState::Resolving: {
+      std::optional<LookupAnswer> answer = lookup_->Take();
+      if (!answer) {
+        if (now >= deadline_) Lose("the name service did not answer", now);
+        return;
+      }
+      lookup_.reset();
+      ConnectTo(std::move(*answer), now);
+      return;
+    }
     case LinkState::Connecting: {
       if (revents == 0) {
         if (now < deadline_) return;

@@ -26,7 +26,7 @@ class KissClientDriver : public QObject {
   // `stepped` runs after every step of the client.
   KissClientDriver(kvt::KissClient& client, std::function<void()> stepped, QObject* parent = nullptr);
 
-  // Begins the first connection (resolving the host name blocks), then watches.
+  // Begins the first connection, then watches.
   void Start();
 
  private:

@@ -17,6 +17,7 @@ enum class Detail { Failure, Modem, State };
 QString LinkText(const ReceptionStatus& status, Detail detail) {
   const QString to = detail == Detail::State ? QString() : QStringLiteral(" to ") + Modem(status);
   switch (status.link) {
+    case kvt::LinkState::Resolving:  // the name's lookup is part of connecting to the user
     case kvt::LinkState::Connecting:
       return QStringLiteral("Connecting%1 \u2026").arg(to);
     case kvt::LinkState::Connected:
