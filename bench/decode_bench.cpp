@@ -1,8 +1,9 @@
 // kvt_bench LOG: the loading pass on a large log with both reports, against
 // plain writes of the very report bytes the pass writes, in one process:
 // the bytes in one write (what the system alone costs), and line by line
-// through stdio's buffer (what a program that makes lines costs to write them). The two run in turn (A B A B ...) and each pair gives a ratio, so
-// the figure holds when the machine's speed or the disk's state drifts. (The
+// through stdio's buffer (what a program that makes lines costs to write
+// them). They run in turn (A B A B ...) and each pair gives a ratio, so the
+// figure holds when the machine's speed or the disk's state drifts. (The
 // decoder against the plainest read of the log is measured as whole
 // processes: kvt-process-bench.)
 
@@ -119,12 +120,14 @@ int main(int argc, char** argv) {
     }
     std::printf("  %s: %.1f ms (median of %d)%s\n", variant.name, Median(loads) * 1e3, kPairs,
                 variant.reports ? "; goal: at most 1.6 times the plain write" : "");
-    std::printf("    / the bytes in one write (%.1f ms): %.2f;  / the bytes line by line through stdio (%.1f ms): %.2f\n",
+    std::printf("    / the bytes in one write (%.1f ms): %.2f;"
+                "  / the bytes line by line through stdio (%.1f ms): %.2f\n",
                 Median(writes) * 1e3, Median(ratios), Median(lineWrites) * 1e3, Median(lineRatios));
     if (!variant.reports) {
       decodeAlone = Median(loads);
     } else {
-      std::printf("    the time the reports add / the bytes in one write: %.2f\n", (Median(loads) - decodeAlone) / Median(writes));
+      std::printf("    the time the reports add / the bytes in one write: %.2f\n",
+                  (Median(loads) - decodeAlone) / Median(writes));
     }
   }
   std::filesystem::remove(plainPaths.ReportPath);

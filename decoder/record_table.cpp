@@ -59,7 +59,9 @@ double RecordTable::Value(int n, int channel) const {
 std::vector<double> RecordTable::Values(int channel) const {
   // A channel's value depends on its byte alone: 256 values stand for all.
   std::array<double, 256> valueOf{};
-  for (int raw = 0; raw < 256; ++raw) valueOf[static_cast<std::size_t>(raw)] = ChannelValue(channel, static_cast<std::uint8_t>(raw));
+  for (int raw = 0; raw < 256; ++raw) {
+    valueOf[static_cast<std::size_t>(raw)] = ChannelValue(channel, static_cast<std::uint8_t>(raw));
+  }
   const auto index = static_cast<std::size_t>(PayloadIndexOf(channel));
   std::vector<double> values(slots_.Size());
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = valueOf[slots_[i].payload[index]];

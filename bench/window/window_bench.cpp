@@ -279,7 +279,8 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   // Paths as given, before the folder changes.
-  const std::string log = liveOnly ? std::string() : QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
+  const std::string log =
+      liveOnly ? std::string() : QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
   const QString commandLine = liveOnly ? QString() : QFileInfo(args[2]).absoluteFilePath();
   // The window keeps its settings file in the folder it starts in, and its
   // recent logs in the user's configuration: both go to a folder of their own.

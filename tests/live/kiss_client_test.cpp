@@ -95,8 +95,10 @@ TEST(KissClient, ALookupThatFailsOrGetsNoAnswerIsTriedAgain) {
   fixtures::KissServer modem;
   {
     Events events;
-    KissClient client("modem.test", std::to_string(modem.Port()), events,
-                      [](const std::string&, const std::string&) { return LookupAnswer{{}, "Name or service not known"}; });
+    const Resolver failing = [](const std::string&, const std::string&) {
+      return LookupAnswer{{}, "Name or service not known"};
+    };
+    KissClient client("modem.test", std::to_string(modem.Port()), events, failing);
     client.Start();
     ASSERT_TRUE(RunUntil(client, [&] { return !events.lost.empty(); }));
     EXPECT_EQ(events.lost, std::vector<std::string>{"Name or service not known"});
