@@ -35,6 +35,13 @@ void Fill(ChannelChart& chart, int rows) {
   chart.replot();
 }
 
+// The chart at the size the tests click on, shown; false when it never was.
+bool ShowOnScreen(ChannelChart& chart) {
+  chart.resize(600, 240);
+  chart.show();
+  return QTest::qWaitForWindowExposed(&chart);
+}
+
 QPoint PointOf(const ChannelChart& chart, int row) {
   return {qRound(chart.xAxis->coordToPixel(row)), qRound(chart.yAxis->coordToPixel(chart.Value(row)))};
 }
@@ -134,9 +141,7 @@ void ChannelChartTest::appendedRowsKeepAZoomedView() {
 
 void ChannelChartTest::hoverAndClickFindTheNearestPoint() {
   ChannelChart chart;
-  chart.resize(600, 240);
-  chart.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(ShowOnScreen(chart));
   Fill(chart, 5);
 
   const QPoint third = PointOf(chart, 3);
@@ -155,9 +160,7 @@ void ChannelChartTest::hoverAndClickFindTheNearestPoint() {
 
 void ChannelChartTest::dragPansAndDoubleClickResets() {
   ChannelChart chart;
-  chart.resize(600, 240);
-  chart.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(ShowOnScreen(chart));
   Fill(chart, 50);
   const QCPRange all = chart.xAxis->range();
   const QCPRange values = chart.yAxis->range();
@@ -177,9 +180,7 @@ void ChannelChartTest::dragPansAndDoubleClickResets() {
 
 void ChannelChartTest::doubleClickOnAPointOnlyResets() {
   ChannelChart chart;
-  chart.resize(600, 240);
-  chart.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(ShowOnScreen(chart));
   Fill(chart, 50);
   const QCPRange all = chart.xAxis->range();
   chart.xAxis->setRange(10, 20);
@@ -223,9 +224,7 @@ void ChannelChartTest::emptyChartSaysHowToLoad() {
 
 void ChannelChartTest::wheelZoomsTheRowAxis() {
   ChannelChart chart;
-  chart.resize(600, 240);
-  chart.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(ShowOnScreen(chart));
   Fill(chart, 50);
   const double shownBefore = chart.xAxis->range().size();
   const QPointF centre = chart.axisRect()->center();
@@ -237,9 +236,7 @@ void ChannelChartTest::wheelZoomsTheRowAxis() {
 
 void ChannelChartTest::labelsAreThinnedToFit() {
   ChannelChart chart;
-  chart.resize(600, 240);
-  chart.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(ShowOnScreen(chart));
   int labelsAsked = 0;
   ChannelChart::Series series = Rows(100000);
   series.label = [&labelsAsked](int row) {
