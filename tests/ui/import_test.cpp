@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "import/export_line.h"
@@ -45,6 +47,7 @@ class ImportTest : public QObject {
   void importWritesANewLogAndLoadsIt();
   void reportsNeverReplaceTheExport();
   void exportWithoutFramesWritesNothing();
+  void devicesAndFifosAreNotRead();
 };
 
 void ImportTest::importWritesANewLogAndLoadsIt_data() {
@@ -142,6 +145,25 @@ void ImportTest::exportWithoutFramesWritesNothing() {
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY2(messages.notices[0].startsWith(QStringLiteral("Nothing imported: no line of frames.csv holds a frame (1 line not read (line 2: ")),
            qPrintable(messages.notices[0]));
+}
+
+// The import runs in the window's thread: a device or a FIFO, which may
+// never end, is refused at once.
+void ImportTest::devicesAndFifosAreNotRead() {
+  const LogFile exported("frames.csv", fixtures::BytesOf(Export()));
+  const std::string fifo = exported.Folder().File("fifo.csv");
+  QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+    ScriptedDialog files;
+    files.frameExportAnswer = QString::fromStdString(path);
+    RecordedMessages messages;
+    MainWindow window(&files, &messages);
+    Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+
+    QCOMPARE(messages.notices, QStringList{QStringLiteral("Nothing imported: %1 is not a regular file.").arg(QString::fromStdString(path))});
+    QCOMPARE(window.RecordCount(), 0);
+  }
+  QVERIFY(!std::filesystem::exists(exported.Folder().File("fifo-imported.kss")));
 }
 
 }  // namespace kvt::ui
