@@ -92,7 +92,7 @@ void ImportTest::importWritesANewLogAndLoadsIt() {
   QStringList suggestedPaths;
   for (const QString& name : suggested) suggestedPaths << inFolder(name);
   QCOMPARE(files.suggestionsShown, suggestedPaths);
-  QCOMPARE(fixtures::ReadFile(exported.Path()), Export());  // the export is never written
+  QCOMPARE(fixtures::ReadFile(exported.Path().toStdString()), Export());  // the export is never written
   if (taken) QCOMPARE(fixtures::ReadFile(proposed), std::string("an earlier log"));  // never replaced
   if (written.isEmpty()) {
     QCOMPARE(window.RecordCount(), 0);
@@ -127,7 +127,7 @@ void ImportTest::reportsNeverReplaceTheExport() {
   // The dialog proposed the first free name; frames.kss was chosen all the same.
   QCOMPARE(files.suggestionsShown, QStringList{QString::fromStdString(exported.Folder().File("frames-imported-3.kss"))});
   QCOMPARE(window.RecordCount(), 2);
-  QCOMPARE(fixtures::ReadFile(exported.Path()), Export());
+  QCOMPARE(fixtures::ReadFile(exported.Path().toStdString()), Export());
   QVERIFY(!std::filesystem::exists(exported.Folder().File("frames.tlm")));
   QVERIFY2(messages.notices.size() == 2 && messages.notices[0].contains(QStringLiteral("a file this run reads")),
            qPrintable(messages.notices.join(u'\n')));
