@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "base/program.h"
+#include "live/host_port.h"
 
 namespace kvt::cli {
 namespace {
@@ -14,28 +15,6 @@ struct ValueOption {
   std::string_view name;
   std::optional<std::string>* value;
 };
-
-// "HOST:PORT", "[::1]:8001": the host and the port (1..65535), or an error.
-std::optional<std::string> SplitAddress(std::string_view text, std::string& host, std::string& port) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
-    return "'--live' needs HOST:PORT, such as localhost:8001";
-  }
-  std::string_view hostPart = text.substr(0, colon);
-  if (hostPart.size() >= 2 && hostPart.front() == '[' && hostPart.back() == ']') {
-    hostPart = hostPart.substr(1, hostPart.size() - 2);
-  }
-  const std::string_view portPart = text.substr(colon + 1);
-  long number = 0;
-  for (const char ch : portPart) {
-    if (ch < '0' || ch > '9' || number > 65535) return "the port of '--live' must be a number from 1 to 65535";
-    number = number * 10 + (ch - '0');
-  }
-  if (number < 1 || number > 65535) return "the port of '--live' must be a number from 1 to 65535";
-  host = hostPart;
-  port = portPart;
-  return std::nullopt;
-}
 
 // A whole number in [low, high], or nothing.
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
@@ -116,7 +95,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     if (!line.logs.empty()) return UsageError("--live takes no LOG; record into one with --record LOG");
     if (line.importExport) return UsageError("--live and --import do not go together");
     CommandLine::Live settings;
-    if (auto error = SplitAddress(*live, settings.host, settings.port)) return UsageError(*error);
+    const ModemAddressParse address = ParseModemAddress(*live);
+    if (!address.Ok()) return UsageError("'--live' needs " + std::string(kAddressForm) + ": " + address.error);
+    settings.host = address.host;
+    settings.port = address.port;
     settings.record = record.value_or("");
     if (kissPort) {
       settings.kissPort = WholeNumber(*kissPort, 0, 15);

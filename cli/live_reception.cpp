@@ -91,6 +91,7 @@ class LiveEvents : public ReceiverListener {
   void RecordingFailed(const IoFailure& failure) override {
     PrintError(failure.path, failure.systemText + "; reception stopped");
   }
+  void Notice(const std::string& text) override { Say(text); }
 
  private:
   FrameSharer* sharer_;
@@ -146,10 +147,12 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     Say(*problem);
     return 2;
   }
+  for (const std::string& note : session.TakeNotes()) Say(note);
   out.Flush();
-  if (StopSignal() != 0) {
+  if (session.Interrupted()) {
     session.Close();
-    return 0;
+    Say("stopped while " + live.record + " was read: its reports were left as they were");
+    return 128 + StopSignal();
   }
   host.StartPrinting();
 
@@ -169,19 +172,25 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     out.Flush();  // each record as soon as it came
     TellSharing(sharer.get());
   }
+  // Only a stop signal ends a reception that went well: any other end is told, and fails.
+  const bool endedBySignal = StopSignal() != 0 && !receiver.Failed();
+  if (!endedBySignal && !receiver.Failed()) Say("reception stopped: " + live.record + " is no longer decoded");
   const LoadSummary& summary = session.Close();
   out.Flush();
   TellSharing(sharer.get());
   const ReceiverCounts counts = receiver.Counts();
   Say("stopped: " + std::to_string(counts.frames) + " frames received, " + std::to_string(counts.telemetry) +
       " telemetry records" +
+      (counts.notRecorded > 0 ? ", " + std::to_string(counts.notRecorded) +
+                                    " frames not recorded (longer than a log frame can hold)"
+                              : std::string()) +
       (counts.stream.oversized + counts.stream.malformed + counts.stream.cut > 0
            ? ", " + std::to_string(counts.stream.oversized + counts.stream.malformed + counts.stream.cut) +
                  " frames dropped (too long, badly escaped or cut by a lost connection)"
            : std::string()) +
       (live.record.empty() ? std::string() : "; " + live.record + " holds " + std::to_string(summary.recordCount) +
                                                  " telemetry records"));
-  return receiver.Failed() ? 2 : 0;
+  return endedBySignal ? 0 : 2;
 }
 
 }  // namespace kvt::cli

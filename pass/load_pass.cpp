@@ -18,7 +18,7 @@ LoadPass::~LoadPass() {
   reports_.Finish();
 }
 
-void LoadPass::Begin(const std::string& logPath) {
+void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
   // Bytes that come from no file (a reception not recorded) have no reports.
   if (!logPath.empty() && host_.ReportSwitchOn()) {
     const ReportPaths paths = ReportPathsFor(logPath);
@@ -26,7 +26,7 @@ void LoadPass::Begin(const std::string& logPath) {
       summary_.reportsRefused = ReportRefusal::SameAsLog;
       summary_.refusedPath = IsSameFile(logPath, paths.ReportPath) ? paths.ReportPath : paths.CsvPath;
     } else {
-      const ReportStart start = reports_.Start(paths);
+      const ReportStart start = reports_.Start(paths, staging);
       summary_.reportsRefused = start.refusal;
       summary_.refusedPath = start.refusedPath;
       if (start.Opened()) {
@@ -56,6 +56,8 @@ bool LoadPass::Feed(std::span<const std::uint8_t> bytes) {
 }
 
 void LoadPass::FlushReports() { Check(reports_.Flush()); }
+
+void LoadPass::PublishReports() { Check(reports_.Publish()); }
 
 void LoadPass::ReadFailed(const IoFailure& failure) {
   summary_.ioFailed = true;
