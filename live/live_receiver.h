@@ -45,7 +45,9 @@ struct ReceiverCounts {
   StreamCounts stream;          // dropped frames among others
 };
 
-class LiveReceiver : private LinkListener, private KissFrameSink {
+// The connection's bytes come through LinkListener, which is public so that a
+// fuzzer can hand bytes over as a connection would.
+class LiveReceiver : public LinkListener, private KissFrameSink {
  public:
   // `kissPort`: only data frames of this KISS port (0..15), or of all.
   LiveReceiver(std::string host, std::string port, std::optional<int> kissPort, LiveSession& session,

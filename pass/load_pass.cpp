@@ -10,7 +10,7 @@ constexpr std::string_view kTelemetryRoute = "ZVORIN -> RADIRO";
 }  // namespace
 
 LoadPass::LoadPass(LogFramer& framer, LoadHost& host)
-    : framer_(framer), host_(host), formatter_(host.DecimalMark()) {}
+    : framer_(framer), host_(host) {}
 
 LoadPass::~LoadPass() {
   // A host that throws out of the pass still finds the files closed, with
@@ -30,6 +30,8 @@ void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
       summary_.reportsRefused = start.refusal;
       summary_.refusedPath = start.refusedPath;
       if (start.Opened()) {
+        // Made only for reports: its tables of value texts are large, and a pass without reports needs none.
+        if (!formatter_) formatter_ = std::make_unique<ReportFormatter>(host_.DecimalMark());
         summary_.reportPath = paths.ReportPath;
         summary_.csvPath = paths.CsvPath;
         summary_.reportsWritten = true;
@@ -120,12 +122,12 @@ void LoadPass::Telemetry(const FrameBuffer& frame) {
   // The switch is read anew before the block and again before the line.
   if (host_.ReportSwitchOn()) {
     reports_.WriteReport(ReportFormatter::kMaxFrameBlock,
-                         [&](char* out) { return formatter_.WriteFrameBlock(out, payload); });
+                         [&](char* out) { return formatter_->WriteFrameBlock(out, payload); });
   }
   if (host_.ReportSwitchOn()) {
     const std::string_view comment = host_.Comment();
     reports_.WriteCsv(ReportFormatter::MaxCsvLine(comment.size()), [&](char* out) {
-      return formatter_.WriteCsvLine(out, payload, currentTimestamp_, comment);
+      return formatter_->WriteCsvLine(out, payload, currentTimestamp_, comment);
     });
   }
 }

@@ -5,6 +5,7 @@
 // record to its host, writes the report files and yields to the host.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -65,7 +66,7 @@ class LoadPass : private FrameSink {
   bool running_ = false;
   bool ended_ = false;
 
-  ReportFormatter formatter_;
+  std::unique_ptr<ReportFormatter> formatter_;  // once report files are opened
   ReportWriter reports_;
 };
 

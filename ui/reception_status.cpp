@@ -36,6 +36,9 @@ QString LinkText(const ReceptionStatus& status, Detail detail) {
 QString CountsText(const ReceptionStatus& status, Detail detail) {
   QString text = Counted(status.frames, "frame") + (detail == Detail::State ? QString() : QStringLiteral(" received")) +
                  QStringLiteral(", ") + Counted(status.telemetry, "telemetry record");
+  if (status.notRecorded > 0 && detail != Detail::State) {
+    text += QStringLiteral(", %1 not recorded").arg(status.notRecorded);
+  }
   if (status.shared) {
     text += QStringLiteral("; shared: %1 sent, %2 queued, %3 failed")
                 .arg(status.shared->sent)
@@ -59,6 +62,9 @@ QStringList ReceptionStatusTexts(const ReceptionStatus& status) {
 QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log) {
   QString tip = QStringLiteral("Receiving from %1 into %2").arg(Modem(status), log);
   if (!status.lastFailure.isEmpty()) tip += QStringLiteral("\nLast failure: %1").arg(status.lastFailure);
+  if (!status.note.isEmpty()) {
+    tip += QStringLiteral("\n%1 (%2 in all)").arg(status.note, Counted(status.notRecorded, "frame"));
+  }
   return tip;
 }
 
