@@ -2,8 +2,9 @@
 // into a log, decodes back offline to exactly the telemetry records the
 // reception decoded, and holds every telemetry frame sent. The input is a
 // list of frames: two bytes of length (up to 2,048) and a byte of kind,
-// then either that many bytes of a frame, or (kind bit 0) the 18 payload
-// bytes of a telemetry frame; kind bit 1 sends a modem timestamp before it.
+// then either up to that many bytes of a frame (repeated to its length), or
+// (kind bit 0) the 18 payload bytes of a telemetry frame; kind bit 1 sends a
+// modem timestamp before it, the high nibble is the KISS port.
 
 #include <cstdint>
 #include <span>
@@ -55,9 +56,11 @@ std::vector<std::uint8_t> Stream(std::span<const std::uint8_t> input, int& telem
       frame.resize(1 + sizeof kTelemetryHeader + kPayloadSize);
       input = input.subspan(take);
     } else {
+      // Up to `length` bytes of the input, repeated to `length`: a short input sends long frames too.
       const std::size_t take = std::min(length, input.size());
       frame.insert(frame.end(), input.begin(), input.begin() + static_cast<long>(take));
       input = input.subspan(take);
+      for (std::size_t i = 0; frame.size() < length + 1; ++i) frame.push_back(take == 0 ? kind : frame[1 + i % take]);
     }
     if (kind & 2) AppendBinaryTimestampFrame(stream, time += 1000);
     AppendKissFrame(stream, frame);
