@@ -12,6 +12,7 @@
 #include "cli/json_records.h"
 #include "cli/stop_signals.h"
 #include "decoder/channels.h"
+#include "live/host_port.h"
 #include "live/live_receiver.h"
 #include "share/frame_sharer.h"
 
@@ -80,7 +81,7 @@ class LiveEvents : public ReceiverListener {
   explicit LiveEvents(FrameSharer* sharer) : sharer_(sharer) {}
 
   void Connected(const std::string& host, const std::string& port) override {
-    Say("connected to " + host + ":" + port);
+    Say("connected to " + ModemAddressText(host, port));
   }
   void Lost(const std::string& why, std::chrono::seconds retryIn) override {
     Say("no connection (" + why + "); retrying in " + std::to_string(retryIn.count()) + " s");
@@ -174,7 +175,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
   }
   // Only a stop signal ends a reception that went well: any other end is told, and fails.
   const bool endedBySignal = StopSignal() != 0 && !receiver.Failed();
-  if (!endedBySignal && !receiver.Failed()) Say("reception stopped: " + live.record + " is no longer decoded");
+  if (!endedBySignal && !receiver.Failed()) Say("reception stopped: the frames received are no longer decoded");
   const LoadSummary& summary = session.Close();
   out.Flush();
   TellSharing(sharer.get());

@@ -20,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(!address.host.empty() && address.host.find_first_of("[] \t\r\n") == std::string::npos,
            "a host without brackets or spaces");
     Expect(!kvt::PortError(address.port), "a port from 1 to 65535");
-    const bool ipv6 = address.host.find(':') != std::string::npos;
-    const std::string again = (ipv6 ? "[" + address.host + "]" : address.host) + ":" + address.port;
-    const kvt::ModemAddressParse reread = kvt::ParseModemAddress(again);
+    const kvt::ModemAddressParse reread = kvt::ParseModemAddress(kvt::ModemAddressText(address.host, address.port));
     Expect(reread.Ok() && reread.host == address.host && reread.port == address.port, "written back, read the same");
     Expect(kvt::ParseModemHost(address.host).Ok(), "the host alone is a host");
   }

@@ -49,6 +49,11 @@ std::optional<std::string> PortError(std::string_view text) {
   return std::nullopt;
 }
 
+std::string ModemAddressText(std::string_view host, std::string_view port) {
+  const bool ipv6 = host.find(':') != std::string_view::npos;
+  return (ipv6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::string(port);
+}
+
 ModemAddressParse ParseModemHost(std::string_view text) {
   if (text.empty()) return Refused("no host");
   if (text.front() == '[' || text.back() == ']') {

@@ -29,6 +29,9 @@ ModemAddressParse ParseModemAddress(std::string_view text);
 // (brackets taken off), or what is wrong with the text.
 ModemAddressParse ParseModemHost(std::string_view text);
 
+// The address written back as the user writes it: HOST:PORT, [IPV6]:PORT.
+std::string ModemAddressText(std::string_view host, std::string_view port);
+
 // A TCP port: digits only, 1..65535. What is wrong, or nothing.
 std::optional<std::string> PortError(std::string_view text);
 

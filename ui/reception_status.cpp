@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "live/host_port.h"
+
 namespace kvt::ui {
 namespace {
 
@@ -9,7 +11,9 @@ QString Counted(std::uint64_t count, const char* noun) {
   return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
 }
 
-QString Modem(const ReceptionStatus& status) { return status.host + u':' + status.port; }
+QString Modem(const ReceptionStatus& status) {
+  return QString::fromStdString(kvt::ModemAddressText(status.host.toStdString(), status.port.toStdString()));
+}
 
 // How much of the connection a form tells.
 enum class Detail { Failure, Modem, State };

@@ -47,6 +47,7 @@ TEST(ModemAddress, IsReadOrRefusedWithWhatIsWrong) {
       EXPECT_TRUE(parse.Ok()) << c.text << ": " << parse.error;
       EXPECT_EQ(parse.host, c.host) << c.text;
       EXPECT_EQ(parse.port, c.port) << c.text;
+      EXPECT_EQ(ModemAddressText(parse.host, parse.port), c.text);
     } else {
       EXPECT_FALSE(parse.Ok()) << c.text;
       EXPECT_NE(parse.error.find(c.errorPart), std::string::npos) << c.text << ": " << parse.error;
