@@ -46,22 +46,25 @@ sanitize: deps
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-# The loading pass under libFuzzer (clang), for FUZZ_SECONDS on the seed
-# corpus with the KISS dictionary; new inputs go to fuzz/corpus-run, crashes
-# to $(BUILD_FUZZ)/. Then the import's export-line reader and JSON reader,
-# FUZZ_SECONDS each, on their seeds in fuzz/corpus/<target>/.
+# Every fuzz target under libFuzzer (clang), one after the other, each for
+# FUZZ_SECONDS on its seed corpus fuzz/corpus/NAME/ (and its dictionary
+# fuzz/NAME.dict where there is one); new inputs go to fuzz/corpus-run/NAME,
+# crashes to $(BUILD_FUZZ)/NAME-. A target is added with its name here,
+# NAME_fuzzer.cpp and a line in fuzz/CMakeLists.txt.
+FUZZ_TARGETS ?= load_pass load_log_disk kiss_stream recorded_stream modem_address settings export_reader api_json
+FUZZ_MAX_LEN ?= 16384
 fuzz:
 	WITH_FUZZ=1 scripts/install-deps.sh
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKVT_FUZZ=ON -DKVT_SANITIZE=ON -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target kvt_fuzz_load_log kvt_fuzz_export_reader kvt_fuzz_api_json
-	mkdir -p fuzz/corpus-run fuzz/corpus-run-export_reader fuzz/corpus-run-api_json
-	$(BUILD_FUZZ)/kvt_fuzz_load_log -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/kiss.dict \
-	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run fuzz/corpus
-	$(BUILD_FUZZ)/kvt_fuzz_export_reader -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
-	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run-export_reader fuzz/corpus/export_reader
-	$(BUILD_FUZZ)/kvt_fuzz_api_json -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
-	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run-api_json fuzz/corpus/api_json
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(addprefix kvt_fuzz_,$(FUZZ_TARGETS))
+	set -e; for target in $(FUZZ_TARGETS); do \
+	  echo "== $$target for $(FUZZ_SECONDS) s"; \
+	  mkdir -p fuzz/corpus-run/$$target fuzz/corpus/$$target; \
+	  dict=; [ ! -f fuzz/$$target.dict ] || dict=-dict=fuzz/$$target.dict; \
+	  $(BUILD_FUZZ)/kvt_fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) $$dict \
+	    -artifact_prefix=$(BUILD_FUZZ)/$$target- fuzz/corpus-run/$$target fuzz/corpus/$$target; \
+	done
 
 # Speed and memory of the decoder, as ratios measured in one run:
 # - the command line without reports against a loop that reads the log and

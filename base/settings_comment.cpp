@@ -26,13 +26,18 @@ std::optional<std::string> ReadSettingsComment(const std::string& path) {
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
-  if (bytes.empty()) return std::nullopt;
+  return SettingsCommentOf(bytes);
+}
+
+std::optional<std::string> SettingsCommentOf(std::string_view firstBytes) {
+  if (firstBytes.empty()) return std::nullopt;
+  if (firstBytes.size() > kMaxCommentBytes) firstBytes = firstBytes.substr(0, kMaxCommentBytes);
 
   // A line ends at CR, LF or CR LF; the end of what was read ends a last line without one.
-  std::string_view line(bytes);
+  std::string_view line(firstBytes);
   if (const std::size_t lineEnd = line.find_first_of("\r\n"); lineEnd != std::string_view::npos) {
     line = line.substr(0, lineEnd);
-  } else if (got == kMaxCommentBytes && !IsUtf8(line)) {
+  } else if (firstBytes.size() == kMaxCommentBytes && !IsUtf8(line)) {
     // A longer first line, cut here: perhaps inside a UTF-8 character.
     for (std::size_t drop = 1; drop <= 3; ++drop) {
       if (IsUtf8(line.substr(0, line.size() - drop))) {

@@ -24,4 +24,8 @@ inline constexpr std::size_t kMaxCommentBytes = 32767;
 // holds no line at all (an empty file; a file of just CR LF holds one empty line).
 std::optional<std::string> ReadSettingsComment(const std::string& path);
 
+// The same from the file's first bytes (at most kMaxCommentBytes of them):
+// the first line, or nothing for no bytes at all.
+std::optional<std::string> SettingsCommentOf(std::string_view firstBytes);
+
 }  // namespace kvt

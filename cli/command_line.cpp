@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "base/program.h"
+#include "live/host_port.h"
 
 namespace kvt::cli {
 namespace {
@@ -15,28 +16,6 @@ struct ValueOption {
   std::string_view name;
   std::optional<std::string>* value;
 };
-
-// "HOST:PORT", "[::1]:8001": the host and the port (1..65535), or an error.
-std::optional<std::string> SplitAddress(std::string_view text, std::string& host, std::string& port) {
-  const auto colon = text.rfind(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) {
-    return "'--live' needs HOST:PORT, such as localhost:8001";
-  }
-  std::string_view hostPart = text.substr(0, colon);
-  if (hostPart.size() >= 2 && hostPart.front() == '[' && hostPart.back() == ']') {
-    hostPart = hostPart.substr(1, hostPart.size() - 2);
-  }
-  const std::string_view portPart = text.substr(colon + 1);
-  long number = 0;
-  for (const char ch : portPart) {
-    if (ch < '0' || ch > '9' || number > 65535) return "the port of '--live' must be a number from 1 to 65535";
-    number = number * 10 + (ch - '0');
-  }
-  if (number < 1 || number > 65535) return "the port of '--live' must be a number from 1 to 65535";
-  host = hostPart;
-  port = portPart;
-  return std::nullopt;
-}
 
 // A whole number in [low, high], or nothing.
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
@@ -138,7 +117,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     if (!line.logs.empty()) return UsageError("--live takes no LOG; record into one with --record LOG");
     if (line.importExport) return UsageError("--live and --import do not go together");
     CommandLine::Live settings;
-    if (auto error = SplitAddress(*live, settings.host, settings.port)) return UsageError(*error);
+    const ModemAddressParse address = ParseModemAddress(*live);
+    if (!address.Ok()) return UsageError("'--live' needs " + std::string(kAddressForm) + ": " + address.error);
+    settings.host = address.host;
+    settings.port = address.port;
     settings.record = record.value_or("");
     if (kissPort) {
       settings.kissPort = WholeNumber(*kissPort, 0, 15);
@@ -190,9 +172,12 @@ std::string UsageText() {
          "                  0: only copies of the same millisecond)\n"
          "  --live HOST:PORT  receive frames from a modem's KISS TCP port (Dire Wolf:\n"
          "                    8001, soundmodem and gr-satellites: 8100) and decode\n"
-         "                    them as they come, until SIGINT or SIGTERM\n"
+         "                    them as they come, until SIGINT or SIGTERM; an IPv6\n"
+         "                    address goes in brackets: [::1]:8001\n"
          "  --record LOG    with --live: append every frame received to LOG, as our\n"
-         "                  logs hold them, and write its reports as frames come\n"
+         "                  logs hold them, and write its reports as frames come;\n"
+         "                  never through a symbolic link, and only into a new or\n"
+         "                  empty file or a KISS log\n"
          "  --kiss-port N   with --live: only frames of KISS port N (0-15)\n"
          "  --share URL     with --live: send each telemetry frame received to a\n"
          "                  telemetry database (SiDS), such as\n"
@@ -234,8 +219,13 @@ std::string UsageText() {
          "when it is refused or lost, it tries again after 1 s, 2 s, ... up to 30 s,\n"
          "and goes on recording into the same LOG. Each frame goes into LOG with a\n"
          "timestamp frame before it: the modem's time when it sends one, else the\n"
-         "time it arrived. An existing LOG is appended to; its reports are made\n"
-         "anew from the whole LOG first. One line per telemetry record is printed\n"
+         "time it arrived. A frame longer than a log frame holds (510 bytes) is not\n"
+         "recorded: the first is named, and the last line counts them. An existing\n"
+         "LOG is appended to; its reports are made anew from the whole LOG first,\n"
+         "and replace the old ones only once all of LOG was read. A LOG that ends\n"
+         "inside a frame (cut off by a crash) is first cut back to its last whole\n"
+         "frame; the bytes cut off are kept in LOG.torn-OFFSET beside it. One line\n"
+         "per telemetry record is printed\n"
          "(with --json: one JSON object per record); what happens to the connection\n"
          "goes to standard error. Frames shared with --share wait in a queue on\n"
          "disk (~/.local/share/zevorin-kvt/share-queue) until the database took them.\n"
@@ -247,7 +237,9 @@ std::string UsageText() {
          "cannot be read or holds no frame); 128 + the signal's number when a\n"
          "signal stopped it. Every log is processed either way, until a signal comes.\n"
          "With --live: 0 when SIGINT or SIGTERM ended the reception, 2 when LOG\n"
-         "could not be used or written.\n";
+         "could not be used or written or the reception ended otherwise, 128 + the\n"
+         "signal's number when a signal came while an existing LOG was read (its\n"
+         "reports are then left as they were).\n";
 }
 
 std::string VersionText() {

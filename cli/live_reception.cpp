@@ -12,6 +12,7 @@
 #include "cli/json_records.h"
 #include "cli/stop_signals.h"
 #include "decoder/channels.h"
+#include "live/host_port.h"
 #include "live/live_receiver.h"
 #include "share/frame_sharer.h"
 
@@ -80,7 +81,7 @@ class LiveEvents : public ReceiverListener {
   explicit LiveEvents(FrameSharer* sharer) : sharer_(sharer) {}
 
   void Connected(const std::string& host, const std::string& port) override {
-    Say("connected to " + host + ":" + port);
+    Say("connected to " + ModemAddressText(host, port));
   }
   void Lost(const std::string& why, std::chrono::seconds retryIn) override {
     Say("no connection (" + why + "); retrying in " + std::to_string(retryIn.count()) + " s");
@@ -91,6 +92,7 @@ class LiveEvents : public ReceiverListener {
   void RecordingFailed(const IoFailure& failure) override {
     PrintError(failure.path, failure.systemText + "; reception stopped");
   }
+  void Notice(const std::string& text) override { Say(text); }
 
  private:
   FrameSharer* sharer_;
@@ -146,10 +148,12 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     Say(*problem);
     return 2;
   }
+  for (const std::string& note : session.TakeNotes()) Say(note);
   out.Flush();
-  if (StopSignal() != 0) {
+  if (session.Interrupted()) {
     session.Close();
-    return 0;
+    Say("stopped while " + live.record + " was read: its reports were left as they were");
+    return 128 + StopSignal();
   }
   host.StartPrinting();
 
@@ -169,19 +173,25 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     out.Flush();  // each record as soon as it came
     TellSharing(sharer.get());
   }
+  // Only a stop signal ends a reception that went well: any other end is told, and fails.
+  const bool endedBySignal = StopSignal() != 0 && !receiver.Failed();
+  if (!endedBySignal && !receiver.Failed()) Say("reception stopped: the frames received are no longer decoded");
   const LoadSummary& summary = session.Close();
   out.Flush();
   TellSharing(sharer.get());
   const ReceiverCounts counts = receiver.Counts();
   Say("stopped: " + std::to_string(counts.frames) + " frames received, " + std::to_string(counts.telemetry) +
       " telemetry records" +
+      (counts.notRecorded > 0 ? ", " + std::to_string(counts.notRecorded) +
+                                    " frames not recorded (longer than a log frame can hold)"
+                              : std::string()) +
       (counts.stream.oversized + counts.stream.malformed + counts.stream.cut > 0
            ? ", " + std::to_string(counts.stream.oversized + counts.stream.malformed + counts.stream.cut) +
                  " frames dropped (too long, badly escaped or cut by a lost connection)"
            : std::string()) +
       (live.record.empty() ? std::string() : "; " + live.record + " holds " + std::to_string(summary.recordCount) +
                                                  " telemetry records"));
-  return receiver.Failed() ? 2 : 0;
+  return endedBySignal ? 0 : 2;
 }
 
 }  // namespace kvt::cli

@@ -55,9 +55,19 @@ void LogFramer::Restart() {
   offset_ = 0;
   skipped_ = 0;
   pastLimitOffset_ = 0;
+  frameStart_ = 0;
+  escapeCarriedIn_ = false;
+}
+
+void LogFramer::DropOpenFrame() {
+  if (!InsideFrame()) return;
+  state_ = FramerState::SearchingForFend;
+  escapeCarried_ = escapeCarriedIn_;
+  offset_ = frameStart_;
 }
 
 void LogFramer::OpenFrame() {
+  escapeCarriedIn_ = escapeCarried_;
   buffer_.length = 0;
   state_ = escapeCarried_ ? FramerState::EscapePending : FramerState::Collecting;
   escapeCarried_ = false;
@@ -118,6 +128,7 @@ FeedResult LogFramer::Feed(std::span<const std::uint8_t> bytes, FrameSink& sink)
         skipped_ += static_cast<std::uint64_t>(stop - p);
         p = stop;
         if (fend) {
+          frameStart_ = offset_ + static_cast<std::uint64_t>(p - begin);
           ++p;
           OpenFrame();
         }

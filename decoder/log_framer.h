@@ -75,6 +75,14 @@ class LogFramer {
   bool EscapePending() const { return state_ == FramerState::EscapePending || escapeCarried_; }
   const FrameBuffer& Buffer() const { return buffer_; }
 
+  // Collecting a frame: it has been opened and not yet closed.
+  bool InsideFrame() const { return state_ == FramerState::Collecting || state_ == FramerState::EscapePending; }
+  // InsideFrame: the offset of the FEND that opened the frame.
+  std::uint64_t FrameStartOffset() const { return frameStart_; }
+  // Forgets the frame being collected, as though the log had ended right
+  // before its opening FEND (a log cut back there).
+  void DropOpenFrame();
+
   // Bytes fed since Restart(), and those of them that lay outside frames.
   std::uint64_t Offset() const { return offset_; }
   std::uint64_t BytesSkipped() const { return skipped_; }
@@ -93,6 +101,8 @@ class LogFramer {
   std::uint64_t offset_ = 0;
   std::uint64_t skipped_ = 0;
   std::uint64_t pastLimitOffset_ = 0;
+  std::uint64_t frameStart_ = 0;      // of the frame being collected
+  bool escapeCarriedIn_ = false;      // the escape that frame took over from the one before
 };
 
 // Index of the first FEND, FESC, TFEND or TFESC in `bytes`; its size if none.

@@ -5,6 +5,7 @@
 // generator all write logs this way.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,6 +49,10 @@ class ReceptionTimeReader {
 // A timestamp frame's body: command 9, the header bytes our station writes
 // (00 01 03), 0xF0, the text.
 std::vector<std::uint8_t> TimestampFrameBody(std::string_view text);
+
+// The longest AX.25 frame a log frame holds: its 512 positions less the
+// command byte and the closing FEND (escapes take no room of their own).
+inline constexpr std::size_t kMaxLoggedAx25Bytes = 510;
 
 // The timestamp frame of `unixMilliseconds`, then `ax25Frame` (an AX.25
 // frame without its check sequence) as a data frame, both KISS-framed.

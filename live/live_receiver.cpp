@@ -70,7 +70,14 @@ void LiveReceiver::OnKissFrame(std::uint8_t command, std::span<const std::uint8_
   if (kissPort_ && port != *kissPort_) return;
 
   ++counts_.frames;
-  session_.Add(receivedMs, data);
+  if (!session_.Add(receivedMs, data)) {
+    // Named once a reception; the summary counts them all.
+    if (counts_.notRecorded++ == 0) {
+      listener_.Notice("frame of " + std::to_string(data.size()) + " bytes from " + client_.Host() +
+                       " not recorded: longer than a log frame can hold");
+    }
+    return;
+  }
   if (IsTelemetryAx25(data)) {
     ++counts_.telemetry;
     received_.push_back({receivedMs, std::vector<std::uint8_t>(data.begin(), data.end())});

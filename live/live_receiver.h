@@ -31,17 +31,23 @@ class ReceiverListener {
   virtual void Lost(const std::string& /*why*/, std::chrono::seconds /*retryIn*/) {}
   // A telemetry frame of the satellite was received and is in the log.
   virtual void TelemetryReceived(std::int64_t /*receivedMs*/, std::span<const std::uint8_t> /*ax25*/) {}
-  // The log could not be written: reception stops.
+  // The log could not be written, or its pass stopped: reception stops.
   virtual void RecordingFailed(const IoFailure& /*failure*/) {}
+  // News the user should hear once, in our words ("frame of 600 bytes from
+  // localhost not recorded: longer than a log frame can hold").
+  virtual void Notice(const std::string& /*text*/) {}
 };
 
 struct ReceiverCounts {
   std::uint64_t frames = 0;     // data frames taken
   std::uint64_t telemetry = 0;  // of them, the satellite's telemetry frames
+  std::uint64_t notRecorded = 0;  // of them, those longer than a log frame can hold
   StreamCounts stream;          // dropped frames among others
 };
 
-class LiveReceiver : private LinkListener, private KissFrameSink {
+// The connection's bytes come through LinkListener, which is public so that a
+// fuzzer can hand bytes over as a connection would.
+class LiveReceiver : public LinkListener, private KissFrameSink {
  public:
   // `kissPort`: only data frames of this KISS port (0..15), or of all.
   LiveReceiver(std::string host, std::string port, std::optional<int> kissPort, LiveSession& session,

@@ -32,15 +32,31 @@ class LiveSession {
 
   // Opens the log (created when missing) and reads what it holds through the
   // pass; an empty path records nothing. The reason in our words when the
-  // log cannot be used: not a regular file, recorded into by another
-  // program, not a KISS log, or a failure of the system.
+  // log cannot be used: a symbolic link, not a regular file, recorded into
+  // by another program, not a KISS log (it holds bytes but does not begin
+  // with FEND, or a frame passes 512 positions), or a failure of the system.
+  //
+  // The log's reports are made anew from what it holds, and replace the old
+  // ones only once it was read to its end: when the host stops the reading
+  // (Interrupted()), they stay as they were. A log that ends inside a frame
+  // is mended before anything is appended (see torn_log.h); TakeNotes()
+  // then says what was done.
   std::optional<std::string> Open(const std::string& logPath);
 
+  // The host stopped the reading of what the log held: nothing may be received.
+  bool Interrupted() const { return pass_.Summary().result == LoadResult::Interrupted; }
+  // What Open did to the log that the user should know, in our words; each note once.
+  std::vector<std::string> TakeNotes();
+
   // Adds a received data frame: its reception time and its AX.25 bytes.
-  void Add(std::int64_t receivedMs, std::span<const std::uint8_t> ax25);
+  // False for a frame longer than a log frame can hold
+  // (kMaxLoggedAx25Bytes): it is not recorded, so that the log always
+  // decodes and can be appended to.
+  bool Add(std::int64_t receivedMs, std::span<const std::uint8_t> ax25);
   // Writes the frames added since the last commit into the log, decodes
   // them and brings the report files up to date. The failure when the log
-  // cannot be written: nothing of the batch is then in it, nor decoded.
+  // cannot be written (nothing of the batch is then in it, nor decoded), or
+  // when the pass has stopped: the reception cannot go on.
   std::optional<IoFailure> Commit();
 
   // Ends the pass (the end of the log) and closes the files.
@@ -50,7 +66,14 @@ class LiveSession {
   const LoadSummary& Summary() const { return pass_.Summary(); }
 
  private:
+  // Why the reception cannot go on once the pass has stopped.
+  IoFailure Stopped() const;
+  // Cuts a torn frame off the log's end and closes an escape left open.
+  std::optional<std::string> MendEnd();
+
+  LogFramer& framer_;
   LoadPass pass_;
+  std::vector<std::string> notes_;
   UniqueFd log_;
   std::string logPath_;
   std::vector<std::uint8_t> batch_;

@@ -10,7 +10,7 @@ constexpr std::string_view kTelemetryRoute = "ZVORIN -> RADIRO";
 }  // namespace
 
 LoadPass::LoadPass(LogFramer& framer, LoadHost& host)
-    : framer_(framer), host_(host), formatter_(host.DecimalMark()) {}
+    : framer_(framer), host_(host) {}
 
 LoadPass::~LoadPass() {
   // A host that throws out of the pass still finds the files closed, with
@@ -18,7 +18,7 @@ LoadPass::~LoadPass() {
   reports_.Finish();
 }
 
-void LoadPass::Begin(const std::string& logPath) {
+void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
   // Bytes that come from no file (a reception not recorded) have no reports.
   if (!logPath.empty() && host_.ReportSwitchOn()) {
     const ReportPaths paths = ReportPathsFor(logPath);
@@ -35,10 +35,12 @@ void LoadPass::Begin(const std::string& logPath) {
       summary_.reportsRefused = ReportRefusal::SameAsInput;
       summary_.refusedPath = *readPath;
     } else {
-      const ReportStart start = reports_.Start(paths);
+      const ReportStart start = reports_.Start(paths, staging);
       summary_.reportsRefused = start.refusal;
       summary_.refusedPath = start.refusedPath;
       if (start.Opened()) {
+        // Made only for reports: its tables of value texts are large, and a pass without reports needs none.
+        if (!formatter_) formatter_ = std::make_unique<ReportFormatter>(host_.DecimalMark());
         summary_.reportPath = paths.ReportPath;
         summary_.csvPath = paths.CsvPath;
         summary_.reportsWritten = true;
@@ -65,6 +67,8 @@ bool LoadPass::Feed(std::span<const std::uint8_t> bytes) {
 }
 
 void LoadPass::FlushReports() { Check(reports_.Flush()); }
+
+void LoadPass::PublishReports() { Check(reports_.Publish()); }
 
 void LoadPass::ReadFailed(const IoFailure& failure) {
   summary_.ioFailed = true;
@@ -127,12 +131,12 @@ void LoadPass::Telemetry(const FrameBuffer& frame) {
   // The switch is read anew before the block and again before the line.
   if (host_.ReportSwitchOn()) {
     reports_.WriteReport(ReportFormatter::kMaxFrameBlock,
-                         [&](char* out) { return formatter_.WriteFrameBlock(out, payload); });
+                         [&](char* out) { return formatter_->WriteFrameBlock(out, payload); });
   }
   if (host_.ReportSwitchOn()) {
     const std::string_view comment = host_.Comment();
     reports_.WriteCsv(ReportFormatter::MaxCsvLine(comment.size()), [&](char* out) {
-      return formatter_.WriteCsvLine(out, payload, currentTimestamp_, comment);
+      return formatter_->WriteCsvLine(out, payload, currentTimestamp_, comment);
     });
   }
 }

@@ -5,6 +5,7 @@
 // record to its host, writes the report files and yields to the host.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -27,7 +28,11 @@ class LoadPass : private FrameSink {
 
   // Starts the load of the log at `logPath`: the report files beside it when
   // the switch is on, then LoadStarted.
-  void Begin(const std::string& logPath);
+  // Staged (ReportStaging::UntilPublished), the report files keep what they
+  // hold until PublishReports().
+  void Begin(const std::string& logPath, ReportStaging staging = ReportStaging::InPlace);
+  // Staged: the reports written so far replace the report files.
+  void PublishReports();
 
   // Takes bytes of the log. False once the pass has ended: "no kiss file",
   // or the host said Stop.
@@ -61,7 +66,7 @@ class LoadPass : private FrameSink {
   bool running_ = false;
   bool ended_ = false;
 
-  ReportFormatter formatter_;
+  std::unique_ptr<ReportFormatter> formatter_;  // once report files are opened
   ReportWriter reports_;
 };
 

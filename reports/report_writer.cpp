@@ -53,6 +53,20 @@ std::optional<IoFailure> Empty(const OpenedReport& report, const std::string& pa
   return std::nullopt;
 }
 
+// A ".part" file beside a report file whose lock this load holds: a ".part"
+// found there is one a killed load left, and is replaced.
+std::variant<UniqueFd, IoFailure> CreatePart(const std::string& partPath) {
+  if (::unlink(partPath.c_str()) != 0 && errno != ENOENT) return LastIoFailure(partPath);
+  UniqueFd fd(::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return LastIoFailure(partPath);
+  return fd;
+}
+
+bool IsRegularFile(const UniqueFd& fd) {
+  struct stat info {};
+  return ::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 std::string RefusalText(ReportRefusal refusal, const std::string& path) {
@@ -70,7 +84,7 @@ ReportWriter::ReportWriter() = default;
 
 ReportWriter::~ReportWriter() { Finish(); }
 
-ReportStart ReportWriter::Start(const ReportPaths& paths) {
+ReportStart ReportWriter::Start(const ReportPaths& paths, ReportStaging staging) {
   Finish();
   ReportStart start;
   const std::string* const names[] = {&paths.ReportPath, &paths.CsvPath};
@@ -94,14 +108,36 @@ ReportStart ReportWriter::Start(const ReportPaths& paths) {
     return start;
   }
 
+  File files[2];
   for (int i = 0; i < 2; ++i) {
-    if (auto failure = Empty(opened[i], *names[i])) {
-      start.failure = failure;
-      return start;
+    files[i].path = *names[i];
+    // Devices and pipes have nothing to keep: they are written as they are.
+    if (staging == ReportStaging::UntilPublished && IsRegularFile(opened[i].fd)) {
+      files[i].partPath = *names[i] + ".part";
+      auto part = CreatePart(files[i].partPath);
+      if (auto* failure = std::get_if<IoFailure>(&part)) {
+        start.failure = *failure;
+        for (int k = 0; k < i; ++k) {
+          if (!files[k].partPath.empty()) ::unlink(files[k].partPath.c_str());
+        }
+        for (int k = 0; k < 2; ++k) {
+          if (opened[k].created) ::unlink(names[k]->c_str());
+        }
+        return start;
+      }
+      files[i].fd = std::move(std::get<UniqueFd>(part));
+      files[i].held = std::move(opened[i].fd);
+      files[i].createdReal = opened[i].created;
+    } else {
+      if (auto failure = Empty(opened[i], *names[i])) {
+        start.failure = failure;
+        return start;
+      }
+      files[i].fd = std::move(opened[i].fd);
     }
   }
-  report_ = File{std::move(opened[0].fd), paths.ReportPath, {}};
-  csv_ = File{std::move(opened[1].fd), paths.CsvPath, {}};
+  report_ = std::move(files[0]);
+  csv_ = std::move(files[1]);
   report_.text.Reserve(kChunkRoom);
   csv_.text.Reserve(kChunkRoom);
   report_.text.Append(ReportHeader());
@@ -135,17 +171,42 @@ std::optional<IoFailure> ReportWriter::Fail(std::optional<IoFailure> failure) {
   return failure;
 }
 
+std::optional<IoFailure> ReportWriter::Publish() {
+  if (!open_ || (report_.partPath.empty() && csv_.partPath.empty())) return std::nullopt;
+  if (auto failure = Flush()) return failure;
+  for (File* file : {&report_, &csv_}) {
+    if (file->partPath.empty()) continue;
+    if (::rename(file->partPath.c_str(), file->path.c_str()) != 0) return Fail(LastIoFailure(file->path));
+    file->partPath.clear();
+    file->held.Reset();  // the file it replaced
+  }
+  return std::nullopt;
+}
+
+void ReportWriter::Discard() {
+  for (File* file : {&report_, &csv_}) {
+    if (file->partPath.empty()) continue;
+    ::unlink(file->partPath.c_str());
+    if (file->createdReal) ::unlink(file->path.c_str());
+  }
+}
+
 void ReportWriter::Close() {
   open_ = false;
   // The thread may still be writing to the files: it finishes first.
   if (writer_) writer_->Wait();
   writer_.reset();
+  Discard();
   report_ = File{};
   csv_ = File{};
 }
 
 std::optional<IoFailure> ReportWriter::Finish() {
   if (!open_) return std::nullopt;
+  if (!report_.partPath.empty() || !csv_.partPath.empty()) {
+    Close();  // never published: the reports stay as they were
+    return std::nullopt;
+  }
   std::optional<IoFailure> failure = Flush();
   if (!open_) return failure;  // the flush failed and closed them
   open_ = false;

@@ -34,6 +34,13 @@ enum class ReportRefusal {
 // "a report file would be the log itself", "... is a symbolic link", ...
 std::string RefusalText(ReportRefusal refusal, const std::string& path);
 
+// Where a load's text goes until the load says it is whole.
+enum class ReportStaging {
+  InPlace,         // into the report files, emptied at the start
+  UntilPublished,  // into "NAME.part" beside each file, which replaces it only at Publish(); a
+                   // load that ends before leaves the reports as they were
+};
+
 struct ReportStart {
   ReportRefusal refusal = ReportRefusal::None;
   std::string refusedPath;           // the file the refusal is about
@@ -48,8 +55,13 @@ class ReportWriter {
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
-  // Opens and locks both files, then empties them and writes their header lines.
-  ReportStart Start(const ReportPaths& paths);
+  // Opens and locks both files, then empties them (or, staged, creates
+  // their ".part" files) and writes their header lines.
+  ReportStart Start(const ReportPaths& paths, ReportStaging staging = ReportStaging::InPlace);
+
+  // Staged: flushes, then the ".part" files take the reports' names, and
+  // the text goes on into them. Nothing to do otherwise.
+  std::optional<IoFailure> Publish();
 
   // Both files were opened by this load and no write has failed since.
   bool ReportsOpen() const { return open_; }
@@ -82,10 +94,15 @@ class ReportWriter {
   static constexpr std::size_t kChunkRoom = 2 * kWriteThreshold;
 
   struct File {
-    UniqueFd fd;
+    UniqueFd fd;  // written to: the report file, or while staged its ".part" file
     std::string path;
     TextChunk text;
+    UniqueFd held;          // staged: the report file itself, locked
+    std::string partPath;   // staged, until published
+    bool createdReal = false;  // staged: the report file did not exist before this load
   };
+  // The ".part" files of a load that ends unpublished go, and so do report files it created.
+  void Discard();
   std::optional<IoFailure> HandOver();
   std::optional<IoFailure> Fail(std::optional<IoFailure> failure);
   void Close();

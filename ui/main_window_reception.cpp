@@ -89,6 +89,8 @@ class MainWindow::Reception : private kvt::ReceiverListener {
     return problem;
   }
   bool Opening() const { return opening_; }
+  bool Interrupted() const { return session_.Interrupted(); }
+  std::vector<std::string> TakeNotes() { return session_.TakeNotes(); }
   void RequestStop() { load_.RequestStop(); }
   bool StopRequested() const { return load_.StopRequested(); }
 
@@ -146,6 +148,11 @@ class MainWindow::Reception : private kvt::ReceiverListener {
     });
   }
 
+  void Notice(const std::string& text) override {
+    note_ = CoreText(text);
+    ShowStatus();
+  }
+
   void AfterStep() {
     if (receiver_.Client().State() != shownLink_) ShowStatus();
   }
@@ -169,6 +176,8 @@ class MainWindow::Reception : private kvt::ReceiverListener {
     const kvt::ReceiverCounts counts = receiver_.Counts();
     status.frames = counts.frames;
     status.telemetry = counts.telemetry;
+    status.notRecorded = counts.notRecorded;
+    status.note = note_;
     if (sharer_) status.shared = sharer_->Counts();
     shownLink_ = status.link;
     window_.pathBox_->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
@@ -187,6 +196,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   int ticks_ = 0;
   bool opening_ = false;
   QString lastFailure_;
+  QString note_;
   kvt::LinkState shownLink_ = kvt::LinkState::Connecting;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for calls queued by this reception
 };
@@ -219,11 +229,17 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
 
   const std::optional<std::string> problem = reception_->Open();
   if (problem || reception_->StopRequested()) {
+    const bool interrupted = reception_->Interrupted();
     reception_.reset();
     EnableCommands();
     if (problem) messageBoxes_.ShowNotice(this, QStringLiteral("Cannot receive into this log: %1.").arg(CoreText(*problem)));
+    // Stopped by the user while the log was read (not by closing the window, which then has nothing to tell).
+    if (!problem && interrupted && isVisible()) {
+      messageBoxes_.ShowNotice(this, QStringLiteral("Stopped while the log was read: its reports were left as they were."));
+    }
     return false;
   }
+  for (const std::string& note : reception_->TakeNotes()) messageBoxes_.ShowNotice(this, CoreText(note) + u'.');
   UserConfig().AddRecentLog(choice.logPath);
   ShowRecentLogs();
   counterBox_->setToolTip(QStringLiteral("Click (or press End) to follow the newest record"));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "live/host_port.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
 
@@ -87,7 +88,9 @@ ReceiveDialog::ReceiveDialog(const ReceptionChoice& proposed, FileDialog& files,
 
 ReceptionChoice ReceiveDialog::Choice() const {
   ReceptionChoice choice;
-  choice.modem.host = host_->text().trimmed();
+  // The host as the name service takes it: an IPv6 address without its brackets.
+  const kvt::ModemAddressParse host = kvt::ParseModemHost(host_->text().trimmed().toStdString());
+  choice.modem.host = host.Ok() ? QString::fromStdString(host.host) : host_->text().trimmed();
   choice.modem.port = port_->text().trimmed();
   const int kissPort = kissPort_->currentData().toInt();
   if (kissPort >= 0) choice.modem.kissPort = kissPort;
@@ -101,7 +104,7 @@ void ReceiveDialog::OnBrowse() {
 }
 
 void ReceiveDialog::CheckFilled() {
-  const bool filled = !host_->text().trimmed().isEmpty() && port_->hasAcceptableInput() &&
+  const bool filled = kvt::ParseModemHost(host_->text().trimmed().toStdString()).Ok() && port_->hasAcceptableInput() &&
                       !log_->text().trimmed().isEmpty();
   buttons_->button(QDialogButtonBox::Ok)->setEnabled(filled);
 }

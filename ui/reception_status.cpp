@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "live/host_port.h"
+
 namespace kvt::ui {
 namespace {
 
@@ -9,7 +11,9 @@ QString Counted(std::uint64_t count, const char* noun) {
   return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
 }
 
-QString Modem(const ReceptionStatus& status) { return status.host + u':' + status.port; }
+QString Modem(const ReceptionStatus& status) {
+  return QString::fromStdString(kvt::ModemAddressText(status.host.toStdString(), status.port.toStdString()));
+}
 
 // How much of the connection a form tells.
 enum class Detail { Failure, Modem, State };
@@ -36,6 +40,9 @@ QString LinkText(const ReceptionStatus& status, Detail detail) {
 QString CountsText(const ReceptionStatus& status, Detail detail) {
   QString text = Counted(status.frames, "frame") + (detail == Detail::State ? QString() : QStringLiteral(" received")) +
                  QStringLiteral(", ") + Counted(status.telemetry, "telemetry record");
+  if (status.notRecorded > 0 && detail != Detail::State) {
+    text += QStringLiteral(", %1 not recorded").arg(status.notRecorded);
+  }
   if (status.shared) {
     text += QStringLiteral("; shared: %1 sent, %2 queued, %3 failed")
                 .arg(status.shared->sent)
@@ -59,6 +66,9 @@ QStringList ReceptionStatusTexts(const ReceptionStatus& status) {
 QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log) {
   QString tip = QStringLiteral("Receiving from %1 into %2").arg(Modem(status), log);
   if (!status.lastFailure.isEmpty()) tip += QStringLiteral("\nLast failure: %1").arg(status.lastFailure);
+  if (!status.note.isEmpty()) {
+    tip += QStringLiteral("\n%1 (%2 in all)").arg(status.note, Counted(status.notRecorded, "frame"));
+  }
   return tip;
 }
 

@@ -29,13 +29,15 @@ struct ReceptionStatus {
   std::chrono::seconds retryIn{0};  // while waiting to try again
   std::uint64_t frames = 0;
   std::uint64_t telemetry = 0;
+  std::uint64_t notRecorded = 0;    // frames longer than a log frame can hold
+  QString note;                     // the reception's news, told once (the first frame not recorded)
   std::optional<kvt::ShareCounts> shared;  // when frames are shared
 };
 
 // The status, most detailed first.
 QStringList ReceptionStatusTexts(const ReceptionStatus& status);
 
-// The tool tip: the log recorded into, the modem, and the last failure.
+// The tool tip: the log recorded into, the modem, the last failure and the reception's news.
 QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log);
 
 }  // namespace kvt::ui

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -189,6 +190,139 @@ TEST(LiveProgram, SharesEachTelemetryFrameReceived) {
   EXPECT_NE(bodies[0].find("noradID=99999"), std::string::npos) << bodies[0];
 }
 
+// Frames of 300 to 2,000 bytes among telemetry frames (Dire Wolf passes
+// frames of about 2 KB): those longer than a log frame can hold are not
+// recorded and named once; the reception goes on, and the log decodes to
+// exactly the streamed records.
+TEST(LiveProgram, FramesTooLongForALogAreNamedOnceAndReceptionGoesOn) {
+  TempFolder folder;
+  fixtures::KissServer server;
+  Bytes stream, expected;
+  int edac = 1;
+  for (const std::size_t length : {300u, 510u, 511u, 600u, 1000u, 2000u}) {
+    const Bytes telemetry = TelemetryAx25(edac, static_cast<std::uint8_t>(edac));
+    stream = stream + ModemTime(kPassStart + edac * 1000) + Kiss(0x00, telemetry) +
+             ModemTime(kPassStart + edac * 1000 + 500) + Kiss(0x00, Bytes(length, 0xC0));
+    AppendReceivedFrame(expected, kPassStart + edac * 1000, telemetry);
+    if (length <= 510) AppendReceivedFrame(expected, kPassStart + edac * 1000 + 500, Bytes(length, 0xC0));
+    ++edac;
+  }
+  stream = stream + ModemTime(kPassStart + 60000) + Kiss(0x00, TelemetryAx25(99, 99));
+  AppendReceivedFrame(expected, kPassStart + 60000, TelemetryAx25(99, 99));
+
+  RunOptions options;
+  options.whileRunning = [&](pid_t program) {
+    const StopsWith stop(program, SIGINT);
+    ASSERT_TRUE(server.Accept());
+    server.Send(stream);
+    EXPECT_TRUE(WaitFor([&] { return folder.Read("rec.kss").size() >= expected.size(); }));
+  };
+  const ProgramRun live =
+      RunDecoder({"--live", Address(server), "--record", "rec.kss", "--json"}, folder.Path(), options);
+
+  EXPECT_EQ(live.exitStatus, 0) << live.err;
+  EXPECT_EQ(folder.Read("rec.kss"), std::string(expected.begin(), expected.end()));
+  const std::string named = "frame of 511 bytes from 127.0.0.1 not recorded: longer than a log frame can hold";
+  EXPECT_NE(live.err.find(named), std::string::npos) << live.err;
+  EXPECT_EQ(live.err.find("not recorded: longer"), live.err.rfind("not recorded: longer")) << "named once: " << live.err;
+  EXPECT_NE(live.err.find("4 frames not recorded"), std::string::npos) << live.err;
+  const ProgramRun offline = RunDecoder({"--json", "--no-reports", "rec.kss"}, folder.Path());
+  ASSERT_EQ(offline.exitStatus, 0) << offline.out;
+  EXPECT_EQ(Lines(live.out), OfflineRecords(offline.out));
+  EXPECT_EQ(Lines(live.out).size(), 7u);
+}
+
+// A log cut inside a frame (a crash while it was written), then recorded
+// into: its whole frames keep their records, the torn frame's bytes are kept
+// beside it, and every frame received decodes.
+TEST(LiveProgram, ATornLogIsMendedBeforeItIsAppendedTo) {
+  TempFolder folder;
+  fixtures::KissServer server;
+  Bytes earlier;
+  AppendReceivedFrame(earlier, kPassStart - 60000, TelemetryAx25(7, 7));
+  AppendReceivedFrame(earlier, kPassStart - 50000, TelemetryAx25(8, 0xDB));
+  AppendReceivedFrame(earlier, kPassStart - 40000, TelemetryAx25(9, 9));
+  // The last data frame without its last bytes: the log is cut back to where it begins.
+  const Bytes torn(earlier.begin(), earlier.end() - 3);
+  const std::size_t whole = earlier.size() - fixtures::Framed(Bytes{0} + TelemetryAx25(9, 9)).size();
+  folder.Write("rec.kss", torn);
+  const ProgramRun before = RunDecoder({"--json", "--no-reports", "rec.kss"}, folder.Path());
+
+  Bytes received;
+  AppendReceivedFrame(received, kPassStart, TelemetryAx25(10, 10));
+  AppendReceivedFrame(received, kPassStart + 1000, TelemetryAx25(11, 11));
+  RunOptions options;
+  options.whileRunning = [&](pid_t program) {
+    const StopsWith stop(program, SIGINT);
+    ASSERT_TRUE(server.Accept());
+    server.Send(ModemTime(kPassStart) + Kiss(0x00, TelemetryAx25(10, 10)) + ModemTime(kPassStart + 1000) +
+                Kiss(0x00, TelemetryAx25(11, 11)));
+    EXPECT_TRUE(WaitFor([&] { return folder.Read("rec.kss").size() >= whole + received.size(); }));
+  };
+  const ProgramRun live =
+      RunDecoder({"--live", Address(server), "--record", "rec.kss", "--json"}, folder.Path(), options);
+
+  EXPECT_EQ(live.exitStatus, 0) << live.err;
+  const std::string side = "rec.kss.torn-" + std::to_string(whole);
+  EXPECT_EQ(folder.Read(side), std::string(torn.begin() + static_cast<long>(whole), torn.end()));
+  EXPECT_NE(live.err.find(side), std::string::npos) << live.err;
+  const ProgramRun after = RunDecoder({"--json", "--no-reports", "rec.kss"}, folder.Path());
+  ASSERT_EQ(after.exitStatus, 0);
+  std::vector<std::string> expected = OfflineRecords(before.out);
+  expected.resize(2);  // the torn frame gives none
+  for (const std::string& record : Lines(live.out)) expected.push_back(record);
+  EXPECT_EQ(OfflineRecords(after.out), expected);
+  EXPECT_EQ(Lines(live.out).size(), 2u);
+}
+
+// The log is never written through a symbolic link, and a file that is no
+// KISS log is not recorded into.
+TEST(LiveProgram, RefusesALinkAndAFileThatIsNoKissLog) {
+  TempFolder folder;
+  folder.Write("notes.txt", std::string_view("my notes\n"));
+  ASSERT_EQ(::symlink("notes.txt", folder.File("link.kss").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere.kss", folder.File("dangling.kss").c_str()), 0);
+  struct Case {
+    const char* log;
+    const char* errPart;
+  };
+  for (const Case& c : {Case{"link.kss", "symbolic link"}, Case{"dangling.kss", "symbolic link"},
+                        Case{"notes.txt", "is no KISS log"}}) {
+    const ProgramRun live = RunDecoder({"--live", "127.0.0.1:1", "--record", c.log}, folder.Path());
+    EXPECT_EQ(live.exitStatus, 2) << c.log;
+    EXPECT_NE(live.err.find(c.errPart), std::string::npos) << c.log << ": " << live.err;
+  }
+  EXPECT_EQ(folder.Read("notes.txt"), "my notes\n");
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"dangling.kss", "link.kss", "notes.txt"}));
+}
+
+// A stop signal while an existing log's frames are read again leaves its
+// reports as they were, says so, and the exit status names the signal.
+TEST(LiveProgram, AStopSignalDuringTheRereadLeavesTheReportsAsTheyWere) {
+  TempFolder folder;
+  Bytes one;
+  AppendReceivedFrame(one, kPassStart, TelemetryAx25(1, 1));
+  Bytes log;
+  log.reserve(one.size() * 400000);
+  for (int i = 0; i < 400000; ++i) log.insert(log.end(), one.begin(), one.end());
+  folder.Write("big.kss", log);
+  folder.Write("big.tlm", std::string_view("the old report"));
+  folder.Write("big.csv", std::string_view("the old table"));
+
+  RunOptions options;
+  options.whileRunning = [&](pid_t program) {
+    EXPECT_TRUE(WaitFor([&] { return folder.Read("big.csv") != "the old table" || folder.Names().size() > 3; }));
+    ::kill(program, SIGTERM);
+  };
+  const ProgramRun live = RunDecoder({"--live", "127.0.0.1:1", "--record", "big.kss"}, folder.Path(), options);
+
+  EXPECT_EQ(live.exitStatus, 128 + SIGTERM) << live.err;
+  EXPECT_NE(live.err.find("reports were left as they were"), std::string::npos) << live.err;
+  EXPECT_EQ(folder.Read("big.tlm"), "the old report");
+  EXPECT_EQ(folder.Read("big.csv"), "the old table");
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"big.csv", "big.kss", "big.tlm"}));
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -198,6 +332,10 @@ struct UsageCase {
 const UsageCase kUsageCases[] = {
     {"no port", {"--live", "localhost"}, "'--live' needs HOST:PORT"},
     {"port out of range", {"--live", "localhost:70000"}, "from 1 to 65535"},
+    {"an open bracket", {"--live", "[::1"}, "HOST:PORT or [IPV6]:PORT"},
+    {"empty brackets", {"--live", "[]:8001"}, "HOST:PORT or [IPV6]:PORT"},
+    {"brackets without a port", {"--live", "[::1]"}, "HOST:PORT or [IPV6]:PORT"},
+    {"IPv6 without brackets", {"--live", "::1:8001"}, "[IPV6]:PORT"},
     {"a log too", {"--live", "localhost:8001", "pass.kss"}, "--live takes no LOG"},
     {"record without live", {"--record", "rec.kss", "pass.kss"}, "go with --live"},
     {"kiss port out of range", {"--live", "localhost:8001", "--kiss-port", "16"}, "from 0 to 15"},

@@ -202,3 +202,45 @@ TEST(FrameBuilding, FindsEverySpecialByteInAnyPlace) {
 
 }  // namespace
 }  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// A log cut back to where its torn frame began: the framer forgets that
+// frame and goes on as a framer fed only the bytes before it would, the
+// escape that frame took over from the one before included.
+TEST(LogFramer, ForgetsAFrameCutOffAsThoughTheLogEndedBeforeIt) {
+  struct Case {
+    const char* name;
+    fixtures::Bytes before;  // the log up to the torn frame's opening FEND
+    fixtures::Bytes torn;
+  };
+  const Case cases[] = {
+      {"after a whole frame", {0xC0, 0x00, 0x41, 0xC0}, {0xC0, 0x00, 0x42, 0x43}},
+      {"after bytes outside frames", {0xC0, 0x00, 0x41, 0xC0, 0x31, 0x32}, {0xC0, 0x09, 0x44}},
+      {"inside an escape pair", {0xC0, 0x00, 0x41, 0xC0}, {0xC0, 0x00, 0xDB}},
+      {"after a frame that left its escape open", {0xC0, 0x00, 0xDB, 0xC0}, {0xC0, 0x00, 0x45}},
+      {"just after the opening FEND", {}, {0xC0}},
+  };
+  const fixtures::Bytes next = fixtures::Framed({0x00, 0xDC, 0x46});
+  for (const Case& c : cases) {
+    LogFramer mended;
+    FrameRecorder mendedFrames;
+    mended.Feed(c.before + c.torn, mendedFrames);
+    ASSERT_TRUE(mended.InsideFrame()) << c.name;
+    EXPECT_EQ(mended.FrameStartOffset(), c.before.size()) << c.name;
+    mended.DropOpenFrame();
+    EXPECT_FALSE(mended.InsideFrame()) << c.name;
+    EXPECT_EQ(mended.Offset(), c.before.size()) << c.name;
+    mended.Feed(next, mendedFrames);
+
+    LogFramer cut;
+    FrameRecorder cutFrames;
+    cut.Feed(c.before + next, cutFrames);
+    EXPECT_EQ(mendedFrames.frames, cutFrames.frames) << c.name;
+    EXPECT_EQ(mended.EscapePending(), cut.EscapePending()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kvt

@@ -120,6 +120,8 @@ TEST(LiveSession, RefusesALogItCannotUse) {
   fixtures::WriteFile(folder.File("broken.kss"), Bytes{0xC0} + Bytes(600, 0x41) + Bytes{0xC0});
   fixtures::WriteFile(folder.File("busy.kss"), Bytes{});
   ASSERT_EQ(::mkfifo(folder.File("pipe.kss").c_str(), 0600), 0);
+  fixtures::WriteFile(folder.File("text.kss"), std::string_view("a text, no log"));
+  ASSERT_EQ(::symlink("text.kss", folder.File("link.kss").c_str()), 0);
   const UniqueFd held(::open(folder.File("busy.kss").c_str(), O_RDONLY));
   ASSERT_EQ(::flock(held.Get(), LOCK_EX), 0);
   struct Case {
@@ -133,6 +135,8 @@ TEST(LiveSession, RefusesALogItCannotUse) {
       {"no KISS log", folder.File("broken.kss"), "is no KISS log (no kiss file at byte offset 513)"},
       {"recorded into by another program", folder.File("busy.kss"), "is being recorded into by another program"},
       {"a folder that does not exist", folder.File("nowhere/live.kss"), "No such file or directory"},
+      {"a symbolic link", folder.File("link.kss"), "is a symbolic link"},
+      {"a file that does not begin with FEND", folder.File("text.kss"), "is no KISS log (its first byte is no FEND"},
   };
   for (const Case& c : cases) {
     LogFramer framer;
@@ -143,6 +147,30 @@ TEST(LiveSession, RefusesALogItCannotUse) {
     EXPECT_NE(problem->find(c.reason), std::string::npos) << c.name << ": " << *problem;
   }
   EXPECT_EQ(fixtures::ReadFile(folder.File("broken.kss")).size(), 602u);
+}
+
+// A log whose last frame closed with its escape open: a frame of its own
+// closes the escape, so that the frames appended decode as received.
+TEST(LiveSession, AnEscapeLeftOpenIsClosedBeforeFramesAreAppended) {
+  fixtures::TempFolder folder;
+  const std::string log = folder.File("open.kss");
+  fixtures::WriteFile(log, Bytes{0xC0, 0x00, 0x41, 0xDB, 0xC0});
+  LogFramer framer;
+  fixtures::RecordingHost host;
+  LiveSession session(framer, host);
+  ASSERT_EQ(session.Open(log), std::nullopt);
+  const std::vector<std::string> notes = session.TakeNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("escape"), std::string::npos) << notes[0];
+  const Bytes ax25 = logmaker::TelemetryAx25(logmaker::TelemetryPayload(0xDCDD, 0xDC, 0xDD, {0xDC, 2, 3, 4, 5, 6, 7}));
+  session.Add(kPassStart, ax25);
+  ASSERT_EQ(session.Commit(), std::nullopt);
+  session.Close();
+  ASSERT_EQ(host.records.Count(), 1);
+  EXPECT_EQ(host.records.Record(1).Edac, 0xDCDD);
+  Offline offline;
+  DecodeOffline(log, offline);
+  ExpectSameRecords(host.records, offline.host.records);
 }
 
 // A batch that cannot be written whole is neither in the log nor decoded.

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -286,6 +287,53 @@ TEST_F(ReportFiles, WriteFailureDuringALoadIsToldOnce) {
   EXPECT_EQ(host.failures[0].errorNumber, EFBIG);
   EXPECT_EQ(summary.recordCount, 4);
   EXPECT_EQ(Tlm(), kHeader + kStamp1 + "\r\n\r\n" + kBlock1 + kStamp2 + "\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// Staged reports (a live log's re-read): the report files keep what they
+// hold until the load publishes its own, and a load that ends before leaves
+// them as they were, nothing of its own beside them; a ".part" a killed load
+// left is replaced.
+TEST(StagedReports, ReplaceTheReportsOnlyWhenPublished) {
+  for (const bool publish : {false, true}) {
+    for (const bool existed : {false, true}) {
+      fixtures::TempFolder folder;
+      const ReportPaths paths{folder.File("pass.tlm"), folder.File("pass.csv")};
+      if (existed) {
+        folder.Write("pass.tlm", std::string_view("old report"));
+        folder.Write("pass.csv", std::string_view("old table"));
+      }
+      folder.Write("pass.csv.part", std::string_view("left by a killed load"));
+      {
+        ReportWriter writer;
+        ASSERT_TRUE(writer.Start(paths, ReportStaging::UntilPublished).Opened());
+        writer.WriteCsv(8, [](char* out) { return std::copy_n("new line", 8, out); });
+        ASSERT_EQ(writer.Flush(), std::nullopt);
+        EXPECT_EQ(folder.Read("pass.csv"), existed ? "old table" : "");
+        if (publish) {
+          ASSERT_EQ(writer.Publish(), std::nullopt);
+        }
+        ASSERT_EQ(writer.Finish(), std::nullopt);
+      }
+      const std::string how = std::string(publish ? "published" : "unpublished") + (existed ? ", over old reports" : "");
+      if (publish) {
+        EXPECT_EQ(folder.Read("pass.csv"), std::string(CsvHeader()) + "new line") << how;
+        EXPECT_EQ(folder.Read("pass.tlm"), std::string(ReportHeader())) << how;
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"pass.csv", "pass.tlm"})) << how;
+      } else if (existed) {
+        EXPECT_EQ(folder.Read("pass.csv"), "old table") << how;
+        EXPECT_EQ(folder.Read("pass.tlm"), "old report") << how;
+        EXPECT_EQ(folder.Names(), (std::set<std::string>{"pass.csv", "pass.tlm"})) << how;
+      } else {
+        EXPECT_TRUE(folder.Names().empty()) << how;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ class ReceptionTest : public QObject {
   void aLogThatCannotBeWrittenEndsTheReception();
   void logThatCannotBeRecordedIntoIsTold_data();
   void logThatCannotBeRecordedIntoIsTold();
+  void tornLogIsMendedAndFramesTooLongAreNamed();
 };
 
 void ReceptionTest::dialogProposesANewLogAndRemembersTheModem() {
@@ -402,6 +403,35 @@ void ReceptionTest::logThatCannotBeRecordedIntoIsTold() {
   QVERIFY(!server.Accept(std::chrono::milliseconds(0)));  // no connection was made
   QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
   QCOMPARE(fixtures::ReadFile(log.Raw()).size(), (kind == u"no kiss" ? NoKissFileLog() : ThreeRecordLog()).size());
+}
+
+// A log cut off inside a frame is cut back before anything is appended, and
+// the user is told; a frame too long for a log is not recorded, counted in
+// the status and named in its tool tip, and the reception goes on.
+void ReceptionTest::tornLogIsMendedAndFramesTooLongAreNamed() {
+  fixtures::KissServer server;
+  const Bytes whole = ThreeRecordLog();
+  const LogFile log("pass.kss", whole + InLog(kPassStartMs - 1000, TelemetryAx25(9)));
+  const std::string full = fixtures::ReadFile(log.Raw());
+  fixtures::WriteFile(log.Raw(), std::string_view(full).substr(0, full.size() - 5));
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QCOMPARE(messages.notices.size(), 1);
+  QVERIFY2(messages.notices[0].contains(QStringLiteral("pass.kss.torn-")), qPrintable(messages.notices[0]));
+  QCOMPARE(window.RecordCount(), 3);
+
+  QVERIFY(server.Accept());
+  server.Send(FromModem(kPassStartMs, Bytes(600, 0x41)) + FromModem(kPassStartMs + 1000, Bytes(700, 0x41)) +
+              FromModem(kPassStartMs + 2000, TelemetryAx25(4)));
+  QTRY_COMPARE(window.RecordCount(), 4);
+  QTRY_VERIFY2(StatusText(window).contains(QStringLiteral("3 frames received, 1 telemetry record, 2 not recorded")),
+               qPrintable(StatusText(window)));
+  const QString tip = Find<QWidget>(window, QStringLiteral("Text4"))->toolTip();
+  QVERIFY2(tip.contains(QStringLiteral("frame of 600 bytes from 127.0.0.1 not recorded: longer than a log frame can hold")),
+           qPrintable(tip));
+  window.StopReceiving();
+  QCOMPARE(window.OpenLog(log.Raw())->recordCount, 4);
 }
 
 }  // namespace kvt::ui

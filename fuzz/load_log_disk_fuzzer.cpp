@@ -1,6 +1,7 @@
-// Any bytes as a log: one load with both reports on, and what the pass
-// promises checked as it goes and afterwards. A broken promise aborts, so
-// libFuzzer keeps the input.
+// Any bytes as a log file on disk: one load with both reports on, and what
+// the pass promises checked as it goes and afterwards, the report files on
+// disk ending at a frame boundary at every yield. Slower than the in-memory
+// load_pass target: it writes the log and both reports with every run.
 
 #include <stdlib.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "decoder/frame_layout.h"
+#include "fuzz/fuzz_support.h"
 #include "decoder/record_table.h"
 #include "pass/load_log.h"
 #include "reports/report_text.h"
@@ -21,10 +23,10 @@
 namespace {
 
 using namespace kvt;
-
-void Expect(bool holds, const char* promise);
-std::string ReadWhole(const std::string& path);
-std::size_t CsvLineCount(const std::string& csv);
+using fuzz::CheckRecords;
+using fuzz::CsvLineCount;
+using fuzz::Expect;
+using fuzz::ReadWhole;
 
 // Keeps the records as the window does, and at every few frames checks the
 // report files on disk: they must end where a frame's text ends.
@@ -58,81 +60,19 @@ class FuzzHost : public LoadHost {
   int calls_ = 0;
 };
 
-// A folder of this process for the log and its reports, in memory where the
-// system has such a folder: emptying a file on disk with every run would
-// make the file system write it out each time.
-class Workspace {
- public:
-  Workspace() {
-    const std::filesystem::path memory = "/dev/shm";
-    const std::filesystem::path base =
-        std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "kvt-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Log() const { return folder_ + "/input.kss"; }
-  std::string Csv() const { return folder_ + "/input.csv"; }
-
- private:
-  std::string folder_;
-};
-
-void Expect(bool holds, const char* promise) {
-  if (holds) return;
-  std::fprintf(stderr, "broken promise: %s\n", promise);
-  std::abort();
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// CSV lines, counting only line ends outside quoted fields.
-std::size_t CsvLineCount(const std::string& csv) {
-  std::size_t lines = 0;
-  bool quoted = false;
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    if (csv[i] == '"') quoted = !quoted;
-    if (!quoted && csv.compare(i, 2, "\r\n") == 0) ++lines;
-  }
-  return lines;
-}
-
-void CheckRecords(const RecordTable& records) {
-  for (int n = 1; n <= records.Count(); ++n) {
-    const TelemetryRecord record = records.Record(n);
-    Expect(record.HexDump.size() == 54, "a hex dump has 54 characters");
-    Expect(record.Timestamp.size() < kFrameCapacity, "a timestamp fits in a frame");
-    Expect(record.Edac >= 0 && record.Edac <= 65535, "EDAC is 0..65535");
-    Expect(record.StatusLow >= 0 && record.StatusLow <= 255, "status byte 1 is 0..255");
-    Expect(record.StatusHigh >= 0 && record.StatusHigh <= 255, "status byte 2 is 0..255");
-    Expect(std::all_of(record.Values.begin(), record.Values.end(), [](double v) { return std::isfinite(v); }),
-           "values are finite");
-  }
-  Expect(records.Record(0) == TelemetryRecord{}, "slot 0 reads as empty");
-  Expect(records.Record(records.Count() + 1) == TelemetryRecord{}, "the slot above the count reads as empty");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Workspace workspace;  // libFuzzer calls this function many times over
+  static const fuzz::Workspace workspace;  // libFuzzer calls this function many times over
+  const std::string logPath = workspace.File("input.kss");
   {
-    std::ofstream log(workspace.Log(), std::ios::binary | std::ios::trunc);
+    std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
     log.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
   LogFramer framer;
-  FuzzHost host(workspace.Csv());
-  const LoadSummary summary = LoadLog(framer, workspace.Log(), host);
+  FuzzHost host(workspace.File("input.csv"));
+  const LoadSummary summary = LoadLog(framer, logPath, host);
 
   Expect(summary.result != LoadResult::LogUnreadable && !summary.ioFailed, "the log and reports are usable");
   Expect(summary.recordCount == host.records.Count(), "the summary counts the records handed over");
