@@ -105,7 +105,7 @@ FrameExportFile ReadFrameExportFile(const std::string& path) {
   FrameExportFile file;
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) {
-    file.failure = LastIoFailure(path);
+    file.failure = LastIoFailure(path, IoOperation::Open);
     return file;
   }
   FrameExportReader reader;
@@ -114,7 +114,7 @@ FrameExportFile ReadFrameExportFile(const std::string& path) {
     const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      file.failure = LastIoFailure(path);
+      file.failure = LastIoFailure(path, IoOperation::Read);
       return file;
     }
     if (n == 0) break;

@@ -83,10 +83,10 @@ std::vector<std::uint8_t> ImportedLogBytes(std::span<const ExportFrame> frames) 
 std::optional<IoFailure> WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   TemporaryFile temporary;
   UniqueFd fd = temporary.Create(path);
-  if (!fd) return LastIoFailure(path);
-  if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) return LastIoFailure(path);
-  if (fd.Reset() != 0) return LastIoFailure(path);
-  if (!temporary.NameWithoutReplacing(path)) return LastIoFailure(path);
+  if (!fd) return LastIoFailure(path, IoOperation::Create);
+  if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) return LastIoFailure(path, IoOperation::Write);
+  if (fd.Reset() != 0) return LastIoFailure(path, IoOperation::Write);
+  if (!temporary.NameWithoutReplacing(path)) return LastIoFailure(path, IoOperation::Create);
   return std::nullopt;
 }
 

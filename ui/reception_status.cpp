@@ -33,14 +33,20 @@ QString LinkText(const ReceptionStatus& status, Detail detail) {
       .arg(std::max<std::chrono::seconds::rep>(1, status.retryIn.count()));
 }
 
-QString CountsText(const ReceptionStatus& status, Detail detail) {
+QString CountsText(const ReceptionStatus& status, Detail detail, bool withNews) {
   QString text = Counted(status.frames, "frame") + (detail == Detail::State ? QString() : QStringLiteral(" received")) +
                  QStringLiteral(", ") + Counted(status.telemetry, "telemetry record");
+  const QString news = withNews && !status.sharingNews.isEmpty()
+                           ? QStringLiteral(" (%1)").arg(status.sharingNews.last())
+                           : QString();
   if (status.shared) {
     text += QStringLiteral("; shared: %1 sent, %2 queued, %3 failed")
                 .arg(status.shared->sent)
                 .arg(status.shared->queued)
-                .arg(status.shared->failed);
+                .arg(status.shared->failed) +
+            news;
+  } else if (!news.isEmpty()) {
+    text += QStringLiteral("; not shared") + news;
   }
   return text;
 }
@@ -49,9 +55,11 @@ QString CountsText(const ReceptionStatus& status, Detail detail) {
 
 QStringList ReceptionStatusTexts(const ReceptionStatus& status) {
   QStringList texts;
-  for (const Detail detail : {Detail::Failure, Detail::Modem, Detail::State}) {
-    const QString text = LinkText(status, detail) + QStringLiteral("; ") + CountsText(status, detail);
-    if (!texts.contains(text)) texts << text;
+  for (const bool withNews : {true, false}) {
+    for (const Detail detail : {Detail::Failure, Detail::Modem, Detail::State}) {
+      const QString text = LinkText(status, detail) + QStringLiteral("; ") + CountsText(status, detail, withNews);
+      if (!texts.contains(text)) texts << text;
+    }
   }
   return texts;
 }
@@ -59,6 +67,9 @@ QStringList ReceptionStatusTexts(const ReceptionStatus& status) {
 QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log) {
   QString tip = QStringLiteral("Receiving from %1 into %2").arg(Modem(status), log);
   if (!status.lastFailure.isEmpty()) tip += QStringLiteral("\nLast failure: %1").arg(status.lastFailure);
+  const QString lead = status.shared ? QStringLiteral("Sharing frames: ")
+                                     : QStringLiteral("No frames are shared during this reception: ");
+  for (const QString& news : status.sharingNews) tip += u'\n' + lead + news;
   return tip;
 }
 
