@@ -28,9 +28,9 @@ struct Reply {
   std::string location;  // a Location header, when not empty
 
   static Reply Status(int status, std::string reason, std::string body = {}) {
-    return Reply{status, std::move(reason), std::move(body), false};
+    return Reply{status, std::move(reason), std::move(body), false, {}};
   }
-  static Reply Silence() { return Reply{0, {}, {}, true}; }
+  static Reply Silence() { return Reply{0, {}, {}, true, {}}; }
   static Reply Moved(int status, std::string reason, std::string location) {
     return Reply{status, std::move(reason), {}, false, std::move(location)};
   }

@@ -148,8 +148,6 @@ void StartupSettingsTest::readOnlyStartFolder() {
   QCOMPARE(CommentBox(window)->text(), QString());
 }
 
-}  // namespace kvt::ui
-
 // The hint is the box's placeholder: grey, never the box's text, gone once the user types.
 void StartupSettingsTest::emptyCommentBoxShowsAHint() {
   const StartFolder folder;
@@ -201,5 +199,7 @@ void StartupSettingsTest::userConfigFile() {
   }
 }
 
-QTEST_MAIN(StartupSettingsTest)
+}  // namespace kvt::ui
+
+QTEST_MAIN(kvt::ui::StartupSettingsTest)
 #include "startup_settings_test.moc"

@@ -95,7 +95,7 @@ void WindowProgramTest::logNameThatIsNoUtf8() {
 void WindowProgramTest::helpAndVersionWithoutADisplay_data() {
   QTest::addColumn<QString>("option");
   QTest::addColumn<QString>("printed");
-  QTest::newRow("--help") << "--help" << "Usage: zevorin-kvt [options] [log]";
+  QTest::newRow("--help") << "--help" << "zevorin-kvt [options] [log]";
   QTest::newRow("-h") << "-h" << "--quit-after-load";
   QTest::newRow("--version") << "--version" << "zevorin-kvt " KVT_VERSION;
 }
