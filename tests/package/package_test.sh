@@ -130,12 +130,12 @@ for program in zevorin-kvt zevorin-kvt-decode kvt-replay; do
   readelf -h "$binary" | grep -q 'DYN' || fail "usr/bin/$program is no position-independent executable"
   readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "usr/bin/$program is not linked with -z now"
   readelf -l "$binary" | grep -q 'GNU_RELRO' || fail "usr/bin/$program is not linked with -z relro"
-  readelf --dyn-syms "$binary" | grep -q '__stack_chk_fail' || fail "usr/bin/$program has no stack protector"
-  readelf --dyn-syms "$binary" | grep -qE '__[a-z_]+_chk@' || fail "usr/bin/$program is not fortified"
+  nm -D "$binary" | grep -q '__stack_chk_fail' || fail "usr/bin/$program has no stack protector"
+  nm -D "$binary" | grep -qE '__[a-z_]+_chk@' || fail "usr/bin/$program is not fortified"
 done
 
 # lintian, as Debian's archive runs it: no error, no warning.
-lintian --no-tag-display-limit "$deb" > "$scratch/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" > "$scratch/lintian.log" 2>&1 || true
 if grep -qE '^[EW]: ' "$scratch/lintian.log"; then
   cat "$scratch/lintian.log" >&2
   fail "lintian reports errors or warnings"
