@@ -109,18 +109,20 @@ bench: deps
 	@$(BUILD_BENCH)/kvt-import-memory $(BUILD_BENCH)/zevorin-kvt-decode $(BUILD_BENCH)
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last
-# record (with the menus and the Info window), the chart zoomed in on a record
-# with its marker, a log of 200,000 records at its last record, the window
-# receiving the sample from kvt-replay (with the Receive and Share dialogs),
-# and the whole screen of a 1366 x 768 display at 150 %, where the window
-# shrinks to fit.
+# record (with the menus, the Info window and the chart as Export Chart
+# writes it), the chart zoomed in on a record with its marker, the chart by
+# record number with the comment box empty (its hint showing), a log of
+# 200,000 records at its last record, the window receiving the sample from
+# kvt-replay (with the Receive and Share dialogs), and the whole screen of a
+# 1366 x 768 display at 150 %, where the window shrinks to fit.
 SCREENSHOT     = $(BUILD)/kvt-window-screenshot
 SCREENSHOT_LOG = $(BUILD)/screenshot-200000.kss
 XVFB           = xvfb-run -a -s "-screen 0 1024x768x24"
 screenshot: build
 	[ -f $(SCREENSHOT_LOG) ] || $(BUILD)/kvt-make-log --frames 200000 --seed 3 $(SCREENSHOT_LOG)
-	$(XVFB) $(SCREENSHOT) --record 120 --with-menus $(SAMPLE) docs/window.png
+	$(XVFB) $(SCREENSHOT) --record 120 --with-menus --export docs/chart-export.png $(SAMPLE) docs/window.png
 	$(XVFB) $(SCREENSHOT) --record 60 --zoom $(SAMPLE) docs/window-chart-zoomed.png
+	$(XVFB) $(SCREENSHOT) --record 60 --by-record --empty-comment $(SAMPLE) docs/window-by-record.png
 	$(XVFB) $(SCREENSHOT) --record last $(SCREENSHOT_LOG) docs/window-200000-records.png
 	$(XVFB) $(SCREENSHOT) --receiving $(BUILD)/kvt-replay --dialogs $(SAMPLE) docs/window-receiving.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \

@@ -5,9 +5,9 @@
 
 namespace kvt {
 
-IoFailure LastIoFailure(const std::string& path) {
+IoFailure LastIoFailure(const std::string& path, IoOperation operation) {
   const int error = errno;
-  return IoFailure{path, error, std::strerror(error)};
+  return IoFailure{path, error, std::strerror(error), operation};
 }
 
 }  // namespace kvt

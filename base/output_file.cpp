@@ -15,7 +15,7 @@ std::optional<IoFailure> WriteWhole(int fd, const std::string& path, std::string
     const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      IoFailure failure = LastIoFailure(path);
+      IoFailure failure = LastIoFailure(path, IoOperation::Write);
       if (written > 0 && before >= 0 && ::ftruncate(fd, before) == 0) ::lseek(fd, before, SEEK_SET);
       return failure;
     }
@@ -30,7 +30,7 @@ std::optional<IoFailure> OutputFile::Create(const std::string& path) {
   Close();
   path_ = path;
   fd_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd_) return LastIoFailure(path);
+  if (!fd_) return LastIoFailure(path, IoOperation::Create);
   return std::nullopt;
 }
 
@@ -43,7 +43,7 @@ std::optional<IoFailure> OutputFile::Flush() {
 std::optional<IoFailure> OutputFile::Close() {
   if (!fd_) return std::nullopt;
   std::optional<IoFailure> failure = Flush();
-  if (fd_.Reset() != 0 && !failure) failure = LastIoFailure(path_);
+  if (fd_.Reset() != 0 && !failure) failure = LastIoFailure(path_, IoOperation::Write);
   buffer_.Clear();
   return failure;
 }

@@ -38,4 +38,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
+# What Debian asks of every package beside the programs: the licences of
+# what it ships (machine-readable) and a changelog, gzipped, in its doc folder.
+set(KVT_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/copyright DESTINATION ${KVT_DOC_DIR})
+find_program(KVT_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND ${KVT_GZIP} -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../packaging/changelog
+  COMMENT "Debian changelog")
+add_custom_target(kvt-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${KVT_DOC_DIR})
+
 include(CPack)

@@ -19,17 +19,17 @@ std::optional<IoFailure> LogFile::Open(const std::string& path, LogKind kind) {
   // Opening a FIFO waits for its writer; where only regular files will do, it must not.
   const int flags = O_RDONLY | O_CLOEXEC | (kind == LogKind::RegularFile ? O_NONBLOCK : 0);
   fd_ = UniqueFd(::open(path.c_str(), flags));
-  if (!fd_) return LastIoFailure(path);
+  if (!fd_) return LastIoFailure(path, IoOperation::Open);
   struct stat info {};
-  if (::fstat(fd_.Get(), &info) != 0) return LastIoFailure(path);
+  if (::fstat(fd_.Get(), &info) != 0) return LastIoFailure(path, IoOperation::Open);
   if (S_ISDIR(info.st_mode)) {
     fd_.Reset();
     errno = EISDIR;
-    return LastIoFailure(path);
+    return LastIoFailure(path, IoOperation::Open);
   }
   if (kind == LogKind::RegularFile && !S_ISREG(info.st_mode)) {
     fd_.Reset();
-    return IoFailure{path, 0, kNotARegularFile};
+    return IoFailure{path, 0, kNotARegularFile, IoOperation::Open};
   }
   return std::nullopt;
 }
@@ -41,7 +41,7 @@ std::span<const std::uint8_t> LogFile::Read() {
     if (n >= 0) return {buffer_.get(), static_cast<std::size_t>(n)};
     if (errno == EINTR) continue;
     // A vanished disk: the log ends here, and the caller is told.
-    readError_ = LastIoFailure(path_);
+    readError_ = LastIoFailure(path_, IoOperation::Read);
     fd_.Reset();
     return {};
   }

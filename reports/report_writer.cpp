@@ -33,23 +33,23 @@ std::variant<OpenedReport, Refused, IoFailure> OpenReport(const std::string& pat
   if (!opened.fd && errno == EEXIST) opened.fd = UniqueFd(::open(path.c_str(), kFlags));
   if (!opened.fd) {
     if (errno == ELOOP) return Refused{ReportRefusal::Link};
-    return LastIoFailure(path);
+    return LastIoFailure(path, IoOperation::Create);
   }
   if (::flock(opened.fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return Refused{ReportRefusal::Locked};
-    return LastIoFailure(path);
+    return LastIoFailure(path, IoOperation::Create);
   }
   // Writes may block from here on, as writes to any file do.
   const int flags = ::fcntl(opened.fd.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(opened.fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return LastIoFailure(path);
+  if (flags < 0 || ::fcntl(opened.fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return LastIoFailure(path, IoOperation::Create);
   return opened;
 }
 
 // Empties a regular file; devices and pipes have nothing to empty.
 std::optional<IoFailure> Empty(const OpenedReport& report, const std::string& path) {
   struct stat info {};
-  if (::fstat(report.fd.Get(), &info) != 0) return LastIoFailure(path);
-  if (S_ISREG(info.st_mode) && ::ftruncate(report.fd.Get(), 0) != 0) return LastIoFailure(path);
+  if (::fstat(report.fd.Get(), &info) != 0) return LastIoFailure(path, IoOperation::Create);
+  if (S_ISREG(info.st_mode) && ::ftruncate(report.fd.Get(), 0) != 0) return LastIoFailure(path, IoOperation::Create);
   return std::nullopt;
 }
 
@@ -212,7 +212,7 @@ std::optional<IoFailure> ReportWriter::Finish() {
   open_ = false;
   writer_.reset();
   for (File* file : {&report_, &csv_}) {
-    if (file->fd.Reset() != 0 && !failure) failure = LastIoFailure(file->path);
+    if (file->fd.Reset() != 0 && !failure) failure = LastIoFailure(file->path, IoOperation::Write);
   }
   report_ = File{};
   csv_ = File{};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need
-# (help2man makes the manual pages; dpkg-dev, appstream, desktop-file-utils
-# and man-db build and check the Debian package).
+# (help2man makes the manual pages; dpkg-dev, appstream, desktop-file-utils,
+# man-db, binutils and lintian build and check the Debian package).
 # Only what is missing is installed, so a second run costs a dpkg query.
 set -euo pipefail
 
@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   qt6-base-dev qt6-svg-dev libgl1-mesa-dev libqcustomplot-dev libqcustomplot2.1-qt6
   xvfb xauth
-  help2man man-db dpkg-dev appstream desktop-file-utils
+  help2man man-db dpkg-dev appstream desktop-file-utils binutils lintian
   libcurl4-openssl-dev
   nlohmann-json3-dev
 )

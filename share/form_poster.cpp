@@ -2,6 +2,7 @@
 
 #include "share/form_poster.h"
 
+#include <cctype>
 #include <stdexcept>
 #include <string_view>
 
@@ -13,12 +14,31 @@ constexpr std::size_t kLongestLine = 200;
 
 struct Received {
   std::string statusLine;  // the last one: an interim "100 Continue" comes before the real one
+  std::string location;    // of the last answer
   std::string body;
 };
 
+std::string Trimmed(std::string_view text);
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::size_t KeepHeader(char* data, std::size_t size, std::size_t count, void* user) {
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) static_cast<Received*>(user)->statusLine = line;
+  auto& received = *static_cast<Received*>(user);
+  if (line.starts_with("HTTP/")) {
+    received.statusLine = line;
+    received.location.clear();
+  } else if (StartsWithNoCase(line, "location:")) {
+    received.location = Trimmed(line.substr(std::string_view("location:").size()));
+  }
   return size * count;
 }
 
@@ -42,6 +62,8 @@ std::string ReasonOf(const std::string& statusLine, long status) {
   };
   static constexpr Phrase kUsual[] = {
       {200, "OK"},          {201, "Created"},           {202, "Accepted"},         {204, "No Content"},
+      {301, "Moved Permanently"},                       {302, "Found"},            {303, "See Other"},
+      {307, "Temporary Redirect"},                      {308, "Permanent Redirect"},
       {400, "Bad Request"}, {401, "Unauthorized"},      {403, "Forbidden"},        {404, "Not Found"},
       {405, "Method Not Allowed"},                      {408, "Request Timeout"},  {413, "Content Too Large"},
       {415, "Unsupported Media Type"},                  {429, "Too Many Requests"},
@@ -137,6 +159,7 @@ PostAnswer FormPoster::Post(const std::string& url, const std::string& body, con
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &answer.status);
   answer.reason = ReasonOf(received.statusLine, answer.status);
   answer.firstBodyLine = FirstLine(received.body);
+  answer.location = received.location;
   return answer;
 }
 

@@ -20,6 +20,7 @@ struct PostAnswer {
   long status = 0;            // the HTTP status; 0 when no answer came
   std::string reason;         // "Bad Request"; the usual phrase when the server sent none
   std::string firstBodyLine;  // trimmed, shortened
+  std::string location;       // a redirection's Location header, trimmed
   std::string failure;        // status 0: why, in libcurl's words
   bool interrupted = false;
 };

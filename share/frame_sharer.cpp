@@ -65,6 +65,7 @@ std::vector<std::string> FrameSharer::TakeMessages() {
 
 FrameSharer::Verdict FrameSharer::VerdictOf(long status) {
   if (status >= 200 && status < 300) return Verdict::Delivered;
+  if (status >= 300 && status < 400) return Verdict::Moved;
   // "Request Timeout" and "Too Many Requests" ask to come back later.
   if (status >= 400 && status < 500 && status != 408 && status != 429) return Verdict::Refused;
   return Verdict::TryAgain;
@@ -87,6 +88,11 @@ void FrameSharer::Work() {
     switch (VerdictOf(answer.status)) {
       case Verdict::Delivered: Deliver(); break;
       case Verdict::Refused: Refuse(answer); break;
+      case Verdict::Moved:
+        // Only the user can follow it: asking often would not help.
+        TellMoved(answer);
+        wake_.wait_for(lock, options_.longestRetryDelay, [this] { return stopping_; });
+        break;
       case Verdict::TryAgain:
         TellTrouble(answer);
         wake_.wait_for(lock, retryDelay_, [this] { return stopping_; });
@@ -114,10 +120,23 @@ void FrameSharer::Refuse(const PostAnswer& answer) {
 }
 
 void FrameSharer::TellTrouble(const PostAnswer& answer) {
-  const std::string trouble = answer.status == 0 ? "no answer from " + settings_.url + ": " + answer.failure
+  const std::string trouble = answer.status == 0 ? "no answer from " + UrlToShow(settings_.url) + ": " + answer.failure
                                                  : "the server does not take frames now: " + StatusText(answer);
   if (trouble != toldTrouble_) {
     messages_.push_back(trouble + "; the frames wait in the queue and are sent later");
+    toldTrouble_ = trouble;
+  }
+}
+
+void FrameSharer::TellMoved(const PostAnswer& answer) {
+  std::string status = std::to_string(answer.status);
+  if (!answer.reason.empty()) status += " " + answer.reason;
+  const std::string trouble =
+      answer.location.empty()
+          ? "the database has moved (" + status + ", no new address given)"
+          : "the database has moved to " + UrlToShow(answer.location) + " (" + status + ")";
+  if (trouble != toldTrouble_) {
+    messages_.push_back(trouble + "; the frames wait in the queue until the URL is changed");
     toldTrouble_ = trouble;
   }
 }

@@ -6,7 +6,14 @@
 //
 // Answers: 2xx delivered; 4xx refused for good (told once per status), except
 // 408 and 429, which like 5xx, no answer or a timeout keep the frame and try
-// it again after a delay that doubles up to a ceiling.
+// it again after a delay that doubles up to a ceiling. 3xx: the database has
+// moved (told once, with its new address); the frames stay queued and are
+// tried again only after the ceiling, as the user has to change the URL.
+// Messages show the URL without its user name and password.
+//
+// Delivery is at least once: a frame whose answer was lost (a timeout after
+// the server took it, a stop during the request) is sent again. The
+// database takes that: it keeps one copy of identical frames from a station.
 
 #include <chrono>
 #include <condition_variable>
@@ -57,12 +64,13 @@ class FrameSharer {
   std::vector<std::string> TakeMessages();
 
  private:
-  enum class Verdict { Delivered, Refused, TryAgain };
+  enum class Verdict { Delivered, Refused, Moved, TryAgain };
   static Verdict VerdictOf(long status);
   void Work();
   void Deliver();                               // with mutex_ held
   void Refuse(const PostAnswer& answer);        // with mutex_ held
   void TellTrouble(const PostAnswer& answer);   // with mutex_ held, once per passing trouble
+  void TellMoved(const PostAnswer& answer);     // with mutex_ held, once per new address
   void RemoveFront();                           // with mutex_ held
 
   const ShareSettings settings_;

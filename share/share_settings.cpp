@@ -2,6 +2,7 @@
 
 #include "share/share_settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -34,6 +35,16 @@ bool ShareSettings::Ready() const {
   const bool webAddress = url.starts_with("http://") || url.starts_with("https://");
   const bool plainCallsign = !callsign.empty() && callsign.find_first_of(" \t\r\n") == std::string::npos;
   return webAddress && noradId > 0 && plainCallsign && InRange(latitude, 90) && InRange(longitude, 180);
+}
+
+std::string UrlToShow(std::string_view url) {
+  // The user information ends with the last "@" of the authority, which ends at the first "/", "?" or "#".
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
+  const std::size_t at = url.substr(start, authorityEnd - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
 }
 
 PositionParse ParsePosition(std::string_view text) {

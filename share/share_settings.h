@@ -28,6 +28,10 @@ struct ShareSettings {
   bool Ready() const;
 };
 
+// `url` as messages show it: without the user name and password it may
+// carry ("http://user:secret@host/..." shows as "http://host/...").
+std::string UrlToShow(std::string_view url);
+
 // A position typed as "LAT,LON" in decimal degrees ("49.73145,8.95564").
 struct PositionParse {
   std::optional<StationPosition> position;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/program.h"
 #include "base/unique_fd.h"
 #include "decoder/frame_classification.h"
 #include "decoder/kiss_encoding.h"
@@ -36,10 +37,17 @@ using namespace kvt;
 
 constexpr const char* kUsage =
     "Usage: kvt-replay LOG [--port N] [--speed S] [--no-times]\n"
-    "Serves the data frames of LOG on 127.0.0.1:N (default 8100) as a modem's\n"
-    "KISS TCP port does, at the pace they were received, S times faster (default\n"
-    "1; 0: all at once), each after its reception time (command 9, as gr-satellites\n"
-    "sends it) unless --no-times. Each program that connects gets the whole log.\n";
+    "Serves the data frames of LOG on 127.0.0.1:N as a software modem's KISS TCP\n"
+    "port does, at the pace they were received: a modem for trying the programs\n"
+    "without a radio. Each program that connects gets the whole log.\n"
+    "\n"
+    "Options:\n"
+    "  --port N      the TCP port to listen on (default 8100)\n"
+    "  --speed S     S times faster than received (default 1; 0: all at once)\n"
+    "  --no-times    no reception time before each frame (by default each frame\n"
+    "                follows its time as command 9, as gr-satellites sends it)\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n";
 
 struct Options {
   std::string log;
@@ -129,6 +137,16 @@ bool Replay(int client, const std::vector<Frame>& frames, double speed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("kvt-replay %s\n", std::string(kvt::kVersion).c_str());
+      return 0;
+    }
+  }
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fputs(kUsage, stderr);

@@ -38,12 +38,38 @@ class ChannelChart : public QCustomPlot {
 
   struct Series {
     std::vector<double> values;  // row r at index r - 1
+    QString name;  // the channel's, as the window shows it (trailing spaces are dropped here)
     QString unit;
     RowText label;  // the row's label on the record axis
     RowText when;   // the row's date and time, for its tooltip
     // Seconds since 1970 UTC of each row (NaN: none), at least as many as
     // values; null when no record carries a timestamp.
     std::shared_ptr<const std::vector<double>> times;
+  };
+
+  // While it lives, the chart is drawn as a picture file shows it: a title
+  // (the channel and its unit), a line naming the log and the span of the
+  // records shown, a named x axis, and dates on a time axis. The window's
+  // look comes back when it ends.
+  class ExportView {
+   public:
+    ExportView(ChannelChart& chart, const QString& logName);
+    ~ExportView();
+    ExportView(const ExportView&) = delete;
+    ExportView& operator=(const ExportView&) = delete;
+
+    // "+10V Battery Bus (V)"
+    const QString& Title() const { return title_; }
+    // "pass.kss: records 1 to 120, 2008-03-29 14:20:04 to 14:30:04 UTC"
+    const QString& Subtitle() const { return subtitle_; }
+
+   private:
+    ChannelChart& chart_;
+    QString title_;
+    QString subtitle_;
+    QString timeFormat_;
+    QCPLayoutElement* titleElement_ = nullptr;
+    QCPLayoutElement* subtitleElement_ = nullptr;
   };
 
   explicit ChannelChart(QWidget* parent = nullptr);
@@ -116,6 +142,10 @@ class ChannelChart : public QCustomPlot {
   void ShowMarker(bool replotNow);
   void FitValueRange(bool visibleOnly);
   void UpdateTickFonts();
+  // "+10V Battery Bus (V)"; a channel without a unit ("-") by its name alone.
+  QString ValueLabel() const;
+  // The records drawn within the x axis's range, as the export's subtitle names them.
+  QString ShownSpanText() const;
 
   Series series_;
   // Time axis: the rows that have a time, in the order of their times.

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/program.h"
 #include "pass/load_summary.h"
@@ -20,8 +22,8 @@ namespace {
 // With --quit-after-load nobody may be there to close a box: messages go to stderr.
 class StderrMessages : public kvt::ui::MessageBoxes {
  public:
-  void ShowIoFailure(QWidget*, const kvt::IoFailure& failure) override {
-    std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(kvt::ui::IoFailureText(failure)));
+  void ShowIoFailure(QWidget*, const kvt::IoFailure& failure, const QString& consequence = {}) override {
+    std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(kvt::ui::IoFailureText(failure, consequence)));
   }
   void ShowNotice(QWidget*, const QString& text) override {
     std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(text));
@@ -40,31 +42,65 @@ std::string RawArgument(int argc, char* argv[], const QString& log) {
   return QFile::encodeName(log).toStdString();
 }
 
-}  // namespace
+// The program's names, set before any QCoreApplication exists.
+void NameTheProgram() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kvt::kWindowProgramName));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
+}
 
-int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QString::fromLatin1(kvt::kWindowProgramName));
-  QApplication::setApplicationVersion(QString::fromLatin1(kvt::kVersion));
-  // The menu entry's name (data/org.zevorin.kvt.desktop): desktops find the window's icon by it.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.zevorin.kvt"));
-
+// The command line the program understands; the options stay for isSet().
+struct CommandLine {
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("ZEVORIN KVT Telemetry Decoder: shows the telemetry of a KISS log."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  parser.addPositionalArgument(QStringLiteral("log"), QStringLiteral("A KISS log to open at start (optional)."),
-                               QStringLiteral("[log]"));
-  const QCommandLineOption quitAfterLoad(
+  QCommandLineOption quitAfterLoad{
       QStringLiteral("quit-after-load"),
       QStringLiteral("Open the log, write its reports, then quit (for scripts and tests). Messages go to stderr; "
                      "exit status 0 when the log loaded, 1 for \"no kiss file\", 2 when a file could not be read "
-                     "or written."));
-  parser.addOption(quitAfterLoad);
+                     "or written.")};
+
+  CommandLine() {
+    parser.setApplicationDescription(
+        QStringLiteral("ZEVORIN KVT Telemetry Decoder: shows the telemetry of a KISS log."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("log"), QStringLiteral("A KISS log to open at start (optional)."),
+                                 QStringLiteral("[log]"));
+    parser.addOption(quitAfterLoad);
+  }
+};
+
+// --help and --version need no window: they are answered before Qt looks for
+// a display (without one, its platform plugin would end the program).
+bool AsksForHelpOrVersion(int argc, char* argv[]) {
+  static constexpr std::string_view kOptions[] = {"-h", "--help", "-?", "--help-all", "-v", "--version"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") return false;
+    if (std::find(std::begin(kOptions), std::end(kOptions), argument) != std::end(kOptions)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  NameTheProgram();
+  if (AsksForHelpOrVersion(argc, argv)) {
+    const QCoreApplication noWindow(argc, argv);
+    CommandLine commandLine;
+    commandLine.parser.process(noWindow);  // prints and ends the program
+    return 0;
+  }
+
+  QApplication app(argc, argv);
+  // The menu entry's name (data/org.zevorin.kvt.desktop): desktops find the window's icon by it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.zevorin.kvt"));
+
+  CommandLine commandLine;
+  QCommandLineParser& parser = commandLine.parser;
   parser.process(app);
 
   const QStringList logs = parser.positionalArguments();
-  const bool quitWhenLoaded = parser.isSet(quitAfterLoad);
+  const bool quitWhenLoaded = parser.isSet(commandLine.quitAfterLoad);
   if (quitWhenLoaded && logs.isEmpty()) {
     std::fprintf(stderr, "zevorin-kvt: --quit-after-load needs a log\n");
     return 2;

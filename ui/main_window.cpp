@@ -29,6 +29,7 @@
 #include "ui/text_box.h"
 #include "ui/thumb_style.h"
 #include "ui/timestamp_text.h"
+#include "ui/user_config.h"
 
 namespace kvt::ui {
 namespace {
@@ -78,6 +79,8 @@ MainWindow::MainWindow(FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
       fileDialog_(dialog ? *dialog : *ownDialog_),
       messageBoxes_(boxes ? *boxes : *ownBoxes_),
       decimalMark_(QLocale().decimalPoint().toStdString()) {
+  // Before the menus read the recent logs from it.
+  const std::optional<QString> userConfigNotice = SetAsideTooLargeUserConfig();
   BuildControls();
   BuildMenus();
   chart_->SetDecimalMark(Utf8(decimalMark_));
@@ -86,6 +89,7 @@ MainWindow::MainWindow(FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
 
   OnStartUp();
+  if (userConfigNotice) messageBoxes_.ShowNotice(this, *userConfigNotice);
   ApplyLayoutScale(1.0);
   FitToScreen(true);
   // The record keys work wherever the focus is in this window.
@@ -213,6 +217,7 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
                         QStringLiteral("]"));
   ChannelChart::Series series;
   series.values = records_.Values(channel);
+  series.name = Utf8(Channels[channel].Name);
   series.unit = Utf8(Channels[channel].Unit);
   series.label = [this](int row) { return RowLabelText(records_.Timestamp(row), row); };
   series.when = [this](int row) { return TimestampBoxText(records_.Timestamp(row)); };

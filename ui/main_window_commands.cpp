@@ -80,7 +80,10 @@ void MainWindow::OnExportChart() {
 
   const QString path = fileDialog_.ChooseExportPath(this, suggestion, QString::fromLatin1(kChartExportFilter));
   if (path.isEmpty()) return;
-  if (const std::optional<QString> failure = ExportChart(*chart_, path)) messageBoxes_.ShowNotice(this, *failure);
+  const QString logName = logPath_.empty() ? QStringLiteral("no log") : log.fileName();
+  if (const std::optional<QString> failure = ExportChart(*chart_, path, logName)) {
+    messageBoxes_.ShowNotice(this, *failure);
+  }
 }
 
 void MainWindow::OnExit() {

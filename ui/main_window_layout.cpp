@@ -184,6 +184,7 @@ void MainWindow::BuildBottomBar(QWidget* client) {
   commentBox_ = Place(NewTextBox(client, kEditable | kFaceBackground), QStringLiteral("Text7"), {120, 7320, 2055, 285},
                       kFontPoints, true);
   commentBox_->setToolTip(QStringLiteral("comments e.g. callsign"));
+  commentBox_->setPlaceholderText(QStringLiteral("call sign"));  // grey while the box is empty
   pathBox_ = Place(NewTextBox(client, kReadOnly | kNoBorder | kFaceBackground), QStringLiteral("Text4"),
                    {2280, 7320, 9015, 285});
 }

@@ -106,15 +106,23 @@ void MainWindow::Load::LoadEnded(const kvt::LoadSummary& summary) {
 }
 
 void MainWindow::Load::IoFailed(const kvt::IoFailure& failure) {
+  // Any file but the log is one of its reports: they stop, the log goes on.
+  const QString consequence =
+      failure.path == window_.logPath_
+          ? QString()
+          : QStringLiteral("The log is shown without its reports. Settings \u2192 Write TLM File switches the "
+                           "reports off.");
   if (receiving_) {
     // Not inside the batch: a box waits for the user in an event loop of its own.
-    QTimer::singleShot(0, &window_, [window = &window_, failure] { window->messageBoxes_.ShowIoFailure(window, failure); });
+    QTimer::singleShot(0, &window_, [window = &window_, failure, consequence] {
+      window->messageBoxes_.ShowIoFailure(window, failure, consequence);
+    });
     return;
   }
   // The box must not show the busy pointer.
   const bool wasBusy = busy_;
   SetBusyPointer(false);
-  window_.messageBoxes_.ShowIoFailure(&window_, failure);
+  window_.messageBoxes_.ShowIoFailure(&window_, failure, consequence);
   SetBusyPointer(wasBusy);
 }
 

@@ -46,6 +46,8 @@ namespace {
 constexpr std::chrono::milliseconds kViewInterval{100};
 // The sharing's news, once in this many view updates (about once a second).
 constexpr int kViewUpdatesPerNews = 10;
+// The sharing's news the status's tool tip lists, the newest.
+constexpr int kSharingNewsKept = 10;
 // The status text is set no smaller than this part of the layout's size while a shorter form would fit.
 constexpr double kSmallestStatus = 0.85;
 
@@ -113,19 +115,23 @@ class MainWindow::Reception : private kvt::ReceiverListener {
       try {
         sharer_ = std::make_unique<kvt::FrameSharer>(sharing, kvt::DefaultShareQueueFolder());
       } catch (const std::exception& failure) {
-        window_.messageBoxes_.ShowNotice(
-            &window_, QStringLiteral("No frames are shared during this reception: %1.").arg(CoreText(failure.what())));
+        // Told in the status, as the sharing's other news: a box would interrupt the reception.
+        AddSharingNews(CoreText(failure.what()));
       }
     }
     if (driver_) ShowStatus();
   }
 
-  // What became of shared frames since the last time, each message once.
-  void TellSharingNews() {
-    if (!sharer_) return;
+  // What became of shared frames since the last time, each message once: it
+  // goes into the status and its tool tip. Returns the news just taken.
+  QStringList TakeSharingNews() {
+    QStringList taken;
+    if (!sharer_) return taken;
     for (const std::string& message : sharer_->TakeMessages()) {
-      window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Sharing frames: %1.").arg(CoreText(message)));
+      taken << CoreText(message);
+      AddSharingNews(taken.last());
     }
+    return taken;
   }
 
  private:
@@ -159,8 +165,13 @@ class MainWindow::Reception : private kvt::ReceiverListener {
 
   void Tick() {
     window_.ShowReceivedRecords();
+    if (++ticks_ % kViewUpdatesPerNews == 0) TakeSharingNews();
     ShowStatus();
-    if (++ticks_ % kViewUpdatesPerNews == 0) TellSharingNews();
+  }
+
+  void AddSharingNews(const QString& news) {
+    sharingNews_ << news;
+    if (sharingNews_.size() > kSharingNewsKept) sharingNews_.removeFirst();
   }
 
   void ShowStatus() {
@@ -179,6 +190,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
     status.notRecorded = counts.notRecorded;
     status.note = note_;
     if (sharer_) status.shared = sharer_->Counts();
+    status.sharingNews = sharingNews_;
     shownLink_ = status.link;
     window_.pathBox_->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
     window_.pathBox_->setToolTip(ReceptionStatusTip(status, PathText(choice_.logPath)));
@@ -197,6 +209,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   bool opening_ = false;
   QString lastFailure_;
   QString note_;
+  QStringList sharingNews_;  // the newest kSharingNewsKept, oldest first
   kvt::LinkState shownLink_ = kvt::LinkState::Connecting;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for calls queued by this reception
 };
@@ -250,9 +263,13 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
 }
 
 void MainWindow::OnStopReceiving() {
-  // The sharing's last news are told before the reception ends (not when the window closes).
-  if (reception_ && !reception_->Opening()) reception_->TellSharingNews();
+  // The sharing's news that came since the status last showed are told once
+  // the reception has ended (not when the window closes), in a box that does not wait.
+  const QStringList late = reception_ && !reception_->Opening() ? reception_->TakeSharingNews() : QStringList();
   StopReceiving();
+  for (const QString& news : late) {
+    messageBoxes_.ShowNoticeAside(this, QStringLiteral("Sharing frames: %1.").arg(news));
+  }
 }
 
 void MainWindow::StopReceiving() {

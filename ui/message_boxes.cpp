@@ -14,17 +14,33 @@ QString BoxTitle() {
 
 }  // namespace
 
-QString IoFailureText(const kvt::IoFailure& failure) {
-  // The failure does not say whether it came from opening, reading or
-  // writing; the system's text does. One arg() call, so that a "%1" in a
-  // path stays as it is.
-  return QStringLiteral("Cannot read or write \"%1\": error %2, %3")
-      .arg(QFile::decodeName(QByteArray::fromStdString(failure.path)), QString::number(failure.errorNumber),
-           QString::fromLocal8Bit(failure.systemText));
+QString IoFailureText(const kvt::IoFailure& failure, const QString& consequence) {
+  static constexpr struct {
+    kvt::IoOperation operation;
+    const char* verb;
+  } kVerbs[] = {
+      {kvt::IoOperation::Unknown, "use"},      {kvt::IoOperation::Open, "open"},
+      {kvt::IoOperation::Read, "read"},        {kvt::IoOperation::Create, "create"},
+      {kvt::IoOperation::Write, "write"},
+  };
+  const char* verb = "use";
+  for (const auto& entry : kVerbs) {
+    if (entry.operation == failure.operation) verb = entry.verb;
+  }
+  // Error 0 means nothing to the user: the text alone says what is wrong.
+  const QString why = failure.errorNumber == 0
+                          ? QString::fromLocal8Bit(failure.systemText)
+                          : QStringLiteral("error %1, %2").arg(QString::number(failure.errorNumber),
+                                                               QString::fromLocal8Bit(failure.systemText));
+  // One arg() call, so that a "%1" in a path stays as it is.
+  QString text = QStringLiteral("Cannot %1 \"%2\": %3")
+                     .arg(QLatin1String(verb), QFile::decodeName(QByteArray::fromStdString(failure.path)), why);
+  if (!consequence.isEmpty()) text += u'\n' + consequence;
+  return text;
 }
 
-void MessageBoxes::ShowIoFailure(QWidget* parent, const kvt::IoFailure& failure) {
-  QMessageBox::warning(parent, BoxTitle(), IoFailureText(failure));
+void MessageBoxes::ShowIoFailure(QWidget* parent, const kvt::IoFailure& failure, const QString& consequence) {
+  QMessageBox::warning(parent, BoxTitle(), IoFailureText(failure, consequence));
 }
 
 void MessageBoxes::ShowNotice(QWidget* parent, const QString& text) {

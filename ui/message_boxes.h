@@ -13,8 +13,9 @@ class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
 
-  // A file that could not be opened, read or written: its path, the system's error number and text.
-  virtual void ShowIoFailure(QWidget* parent, const kvt::IoFailure& failure);
+  // A file that could not be opened, read or written: what was done to it, its path, the system's error
+  // number and text, and what follows for the user (may be empty).
+  virtual void ShowIoFailure(QWidget* parent, const kvt::IoFailure& failure, const QString& consequence = {});
 
   // A notice in the program's own words (for example: no reports were written because the report path is the log).
   virtual void ShowNotice(QWidget* parent, const QString& text);
@@ -25,7 +26,9 @@ class MessageBoxes {
   virtual void ShowNoticeAside(QWidget* parent, const QString& text);
 };
 
-// The text ShowIoFailure shows (testable without a box).
-QString IoFailureText(const kvt::IoFailure& failure);
+// The text ShowIoFailure shows (testable without a box):
+//   Cannot create "/x/pass.tlm": error 13, Permission denied
+// without the error number where the system gave none, and the consequence on a line of its own.
+QString IoFailureText(const kvt::IoFailure& failure, const QString& consequence = {});
 
 }  // namespace kvt::ui

@@ -37,17 +37,23 @@ QString LinkText(const ReceptionStatus& status, Detail detail) {
       .arg(std::max<std::chrono::seconds::rep>(1, status.retryIn.count()));
 }
 
-QString CountsText(const ReceptionStatus& status, Detail detail) {
+QString CountsText(const ReceptionStatus& status, Detail detail, bool withNews) {
   QString text = Counted(status.frames, "frame") + (detail == Detail::State ? QString() : QStringLiteral(" received")) +
                  QStringLiteral(", ") + Counted(status.telemetry, "telemetry record");
   if (status.notRecorded > 0 && detail != Detail::State) {
     text += QStringLiteral(", %1 not recorded").arg(status.notRecorded);
   }
+  const QString news = withNews && !status.sharingNews.isEmpty()
+                           ? QStringLiteral(" (%1)").arg(status.sharingNews.last())
+                           : QString();
   if (status.shared) {
     text += QStringLiteral("; shared: %1 sent, %2 queued, %3 failed")
                 .arg(status.shared->sent)
                 .arg(status.shared->queued)
-                .arg(status.shared->failed);
+                .arg(status.shared->failed) +
+            news;
+  } else if (!news.isEmpty()) {
+    text += QStringLiteral("; not shared") + news;
   }
   return text;
 }
@@ -56,9 +62,11 @@ QString CountsText(const ReceptionStatus& status, Detail detail) {
 
 QStringList ReceptionStatusTexts(const ReceptionStatus& status) {
   QStringList texts;
-  for (const Detail detail : {Detail::Failure, Detail::Modem, Detail::State}) {
-    const QString text = LinkText(status, detail) + QStringLiteral("; ") + CountsText(status, detail);
-    if (!texts.contains(text)) texts << text;
+  for (const bool withNews : {true, false}) {
+    for (const Detail detail : {Detail::Failure, Detail::Modem, Detail::State}) {
+      const QString text = LinkText(status, detail) + QStringLiteral("; ") + CountsText(status, detail, withNews);
+      if (!texts.contains(text)) texts << text;
+    }
   }
   return texts;
 }
@@ -69,6 +77,9 @@ QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log) {
   if (!status.note.isEmpty()) {
     tip += QStringLiteral("\n%1 (%2 in all)").arg(status.note, Counted(status.notRecorded, "frame"));
   }
+  const QString lead = status.shared ? QStringLiteral("Sharing frames: ")
+                                     : QStringLiteral("No frames are shared during this reception: ");
+  for (const QString& news : status.sharingNews) tip += u'\n' + lead + news;
   return tip;
 }
 

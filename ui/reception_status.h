@@ -8,6 +8,10 @@
 // The box is narrow for all of it when a host name, a failure and the counts
 // are long: the text comes in forms from the most to the least detailed, and
 // the window shows the first that fits. The tool tip holds every detail.
+//
+// What became of shared frames (a refusal, a server that does not answer or
+// has moved) is told here, never in a box: the most detailed forms add the
+// latest news, the tool tip lists them all.
 
 #include <QString>
 #include <QStringList>
@@ -32,12 +36,14 @@ struct ReceptionStatus {
   std::uint64_t notRecorded = 0;    // frames longer than a log frame can hold
   QString note;                     // the reception's news, told once (the first frame not recorded)
   std::optional<kvt::ShareCounts> shared;  // when frames are shared
+  // The sharing's news so far, oldest first; without `shared`, why no frames are shared.
+  QStringList sharingNews;
 };
 
 // The status, most detailed first.
 QStringList ReceptionStatusTexts(const ReceptionStatus& status);
 
-// The tool tip: the log recorded into, the modem, the last failure and the reception's news.
+// The tool tip: the log recorded into, the modem, the last failure, the reception's news and the sharing's news.
 QString ReceptionStatusTip(const ReceptionStatus& status, const QString& log);
 
 }  // namespace kvt::ui

@@ -1,10 +1,15 @@
 #include "ui/user_config.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kvt::ui {
 namespace {
@@ -21,13 +26,45 @@ const QString kShareLatitudeKey = QStringLiteral("Sharing/Latitude");
 const QString kShareLongitudeKey = QStringLiteral("Sharing/Longitude");
 const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
 
+// A log opened by a relative name is remembered by its whole path: the
+// menu may be used from another folder.
+std::string WholePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(path, error);
+  return error ? path : whole.string();
+}
+
+QString UserConfigPath() { return UserConfigFolder() + QStringLiteral("/window.conf"); }
+
 QSettings Settings() {
-  return QSettings(UserConfigFolder() + QStringLiteral("/window.conf"), QSettings::IniFormat);
+  // Another window may have let the file grow since the start. One that
+  // cannot be set aside is not read: this run keeps its settings beside it.
+  SetAsideTooLargeUserConfig();
+  const QString path = UserConfigPath();
+  const bool tooLarge = QFileInfo(path).size() > kLargestUserConfig;
+  return QSettings(tooLarge ? path + QStringLiteral(".this-run") : path, QSettings::IniFormat);
 }
 
 }  // namespace
 
 QString UserConfigFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
+
+std::optional<QString> SetAsideTooLargeUserConfig() {
+  const QString path = UserConfigPath();
+  const QFileInfo file(path);
+  if (!file.exists() || file.size() <= kLargestUserConfig) return std::nullopt;
+  QString aside = path + QStringLiteral(".too-large");
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + QStringLiteral(".too-large.%1").arg(n);
+  const QString size = QLocale::c().formattedDataSize(file.size(), 1, QLocale::DataSizeTraditionalFormat);
+  if (!QFile::rename(path, aside)) {
+    return QStringLiteral("\"%1\" is %2, more than a settings file of this program holds, and it cannot be set "
+                          "aside. The window starts with its defaults and does not read it.")
+        .arg(path, size);
+  }
+  return QStringLiteral("\"%1\" was %2, more than a settings file of this program holds. It is kept as \"%3\", "
+                        "and the window starts with its defaults.")
+      .arg(path, size, aside);
+}
 
 std::vector<std::string> UserConfig::RecentLogs() const {
   std::vector<std::string> paths;
@@ -40,16 +77,17 @@ std::vector<std::string> UserConfig::RecentLogs() const {
 }
 
 void UserConfig::AddRecentLog(const std::string& path) {
+  const std::string whole = WholePath(path);
   std::vector<std::string> paths = RecentLogs();
-  std::erase(paths, path);
-  paths.insert(paths.begin(), path);
+  std::erase(paths, whole);
+  paths.insert(paths.begin(), whole);
   if (static_cast<int>(paths.size()) > kRecentLogCount) paths.resize(kRecentLogCount);
   StoreRecentLogs(paths);
 }
 
 void UserConfig::RemoveRecentLog(const std::string& path) {
   std::vector<std::string> paths = RecentLogs();
-  std::erase(paths, path);
+  std::erase(paths, WholePath(path));
   StoreRecentLogs(paths);
 }
 

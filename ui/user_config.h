@@ -31,11 +31,21 @@ struct ModemAddress {
 // The user's configuration folder of this program.
 QString UserConfigFolder();
 
+// window.conf is read only up to this size: it holds a few lines, and a
+// larger file is none of ours (or damaged).
+inline constexpr qint64 kLargestUserConfig = 1024 * 1024;
+
+// Sets a window.conf larger than kLargestUserConfig aside, renamed to
+// window.conf.too-large (or .too-large.2, ...: an earlier one is never
+// replaced), so that the window starts with the defaults. The message for
+// the user when it did; nothing when the file is fine or missing.
+std::optional<QString> SetAsideTooLargeUserConfig();
+
 class UserConfig {
  public:
-  // Paths as the file system's bytes, newest first, at most kRecentLogCount.
+  // Whole paths as the file system's bytes, newest first, at most kRecentLogCount.
   std::vector<std::string> RecentLogs() const;
-  // Puts `path` first (once).
+  // Puts `path` first (once), made whole against the current folder.
   void AddRecentLog(const std::string& path);
   void RemoveRecentLog(const std::string& path);
 

@@ -54,8 +54,12 @@ expected_files=(
   usr/share/applications/org.zevorin.kvt.desktop
   usr/share/metainfo/org.zevorin.kvt.metainfo.xml
   usr/share/mime/packages/zevorin-kvt.xml
+  usr/bin/kvt-replay
   usr/share/man/man1/zevorin-kvt.1.gz
   usr/share/man/man1/zevorin-kvt-decode.1.gz
+  usr/share/man/man1/kvt-replay.1.gz
+  usr/share/doc/zevorin-kvt/copyright
+  usr/share/doc/zevorin-kvt/changelog.gz
 )
 # Every icon of the source tree, in every size.
 while IFS= read -r icon; do
@@ -64,14 +68,14 @@ done < <(find "$source/data/icons/hicolor" -type f \( -name '*.png' -o -name '*.
 for file in "${expected_files[@]}"; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
-for program in zevorin-kvt zevorin-kvt-decode; do
+for program in zevorin-kvt zevorin-kvt-decode kvt-replay; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
 done
 # Generated caches (mime.cache, icon-theme.cache ...) belong to the system, not to us.
 while IFS= read -r file; do
   fail "unexpected file in the package: $file"
 done < <(cd "$root" && find . -type f | sed 's|^\./||' \
-           | grep -vE '^usr/(bin/|share/(applications|icons/hicolor|man/man1|metainfo|mime/packages)/)')
+           | grep -vE '^usr/(bin/|share/(applications|doc/zevorin-kvt|icons/hicolor|man/man1|metainfo|mime/packages)/)')
 
 desktop-file-validate "$root/usr/share/applications/org.zevorin.kvt.desktop" \
   || fail "desktop-file-validate"
@@ -98,7 +102,7 @@ run_program decode zevorin-kvt-decode
 run_program window zevorin-kvt --quit-after-load
 
 # --- manual pages ------------------------------------------------------------------
-for page in zevorin-kvt zevorin-kvt-decode; do
+for page in zevorin-kvt zevorin-kvt-decode kvt-replay; do
   file=$root/usr/share/man/man1/$page.1.gz
   if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2> "$scratch/man.err"); then
     fail "man -l $page exited with an error"
@@ -111,6 +115,31 @@ for page in zevorin-kvt zevorin-kvt-decode; do
   # help2man ran the program from the build folder: that path must not show.
   grep -qF "$build" <<<"$text" && fail "$page(1) names the build folder"
 done
+
+# --- what Debian asks of a package ---------------------------------------------------
+doc=$root/usr/share/doc/zevorin-kvt
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "the copyright file is not machine-readable (DEP-5)"
+grep -q '^License: GPL-3+' "$doc/copyright" || fail "the copyright file names no GPL-3+"
+grep -q 'QCustomPlot' "$doc/copyright" || fail "the copyright file does not name QCustomPlot"
+changelog_version=$(zcat "$doc/changelog.gz" | sed -n '1s/^zevorin-kvt (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] || fail "the changelog's newest entry is '$changelog_version', the package $version"
+for program in zevorin-kvt zevorin-kvt-decode kvt-replay; do
+  binary=$root/usr/bin/$program
+  readelf -S "$binary" | grep -q '\.debug_info' && fail "usr/bin/$program is not stripped"
+  readelf -h "$binary" | grep -q 'DYN' || fail "usr/bin/$program is no position-independent executable"
+  readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "usr/bin/$program is not linked with -z now"
+  readelf -l "$binary" | grep -q 'GNU_RELRO' || fail "usr/bin/$program is not linked with -z relro"
+  nm -D "$binary" | grep -q '__stack_chk_fail' || fail "usr/bin/$program has no stack protector"
+  nm -D "$binary" | grep -qE '__[a-z_]+_chk@' || fail "usr/bin/$program is not fortified"
+done
+
+# lintian, as Debian's archive runs it: no error, no warning.
+lintian --tag-display-limit 0 "$deb" > "$scratch/lintian.log" 2>&1 || true
+if grep -qE '^[EW]: ' "$scratch/lintian.log"; then
+  cat "$scratch/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

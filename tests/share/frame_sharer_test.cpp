@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "support/temp_folder.h"
 #include "support/case_names.h"
@@ -211,6 +212,49 @@ TEST(Restart, NothingIsLostWhileNobodyListens) {
   ASSERT_TRUE(WaitUntil([&] { return again.Counts().sent == 4; }));
   EXPECT_EQ(server.DeliveredBodies(), bodies);
 }
+
+// A URL with a user name and password: no message shows them.
+TEST(Messages, NeverShowTheUrlsCredentials) {
+  TempFolder queue;
+  RefusingPort nobody;
+  const std::string url = nobody.Url();  // http://127.0.0.1:<port>/...
+  const std::string withCredentials = "http://kvtuser:S3cretPass@" + url.substr(std::string("http://").size());
+  FrameSharer sharer(Station(withCredentials), queue.Path(), Quick());
+  sharer.Submit(Frame(0));
+  const std::vector<std::string> messages = GatherMessages(sharer, 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("no answer from " + url + ": ")) << messages[0];
+  EXPECT_EQ(messages[0].find("S3cretPass"), std::string::npos);
+  EXPECT_EQ(messages[0].find("kvtuser"), std::string::npos);
+}
+
+// A database that moved is told once, with where it went; its frames stay in
+// the queue and are tried again only after the longest retry delay.
+class Moved : public testing::TestWithParam<int> {};
+
+TEST_P(Moved, IsToldOnceAndNotHammered) {
+  TestHttpServer server;
+  server.AnswerWith(Reply::Moved(GetParam(), "Moved", "https://kvt:S3cret@db.example.org/api/telemetry/"));
+  TempFolder queue;
+  SharerOptions options = Quick();
+  options.longestRetryDelay = std::chrono::milliseconds(60'000);
+  FrameSharer sharer(Station(server.Url()), queue.Path(), options);
+  for (int i = 0; i < 3; ++i) sharer.Submit(Frame(i));
+
+  const std::vector<std::string> messages = GatherMessages(sharer, 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "the database has moved to https://db.example.org/api/telemetry/ (" +
+                             std::to_string(GetParam()) +
+                             " Moved); the frames wait in the queue until the URL is changed");
+  // The usual back-off would have tried again several times by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(sharer.Counts().queued, 3);
+  EXPECT_EQ(sharer.Counts().failed, 0);
+  EXPECT_EQ(FilesIn(queue.Path()), 3u);
+  EXPECT_TRUE(sharer.TakeMessages().empty());
+}
+INSTANTIATE_TEST_SUITE_P(Answers, Moved, testing::Values(301, 302, 307, 308));
 
 // A stop neither waits out a long request nor a long retry delay, and keeps the frame.
 struct StopCase {

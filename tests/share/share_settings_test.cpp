@@ -60,6 +60,24 @@ TEST(ShareSettings, DefaultsToTheCommunityDatabase) {
   EXPECT_FALSE(ShareSettings().Ready());
 }
 
+// A URL as messages show it: never the user name or password it may carry.
+TEST(UrlToShow, LeavesTheUserInformationOut) {
+  const struct {
+    const char* url;
+    const char* shown;
+  } kCases[] = {
+      {"http://kvtuser:S3cretPass@db.example.org:8080/api/telemetry/", "http://db.example.org:8080/api/telemetry/"},
+      {"https://token@db.example.org/api/", "https://db.example.org/api/"},
+      {"https://a:b@c@db.example.org", "https://db.example.org"},
+      {"http://db.example.org/api/?next=user@host", "http://db.example.org/api/?next=user@host"},
+      {"http://db.example.org/path@x", "http://db.example.org/path@x"},
+      {"https://db.satnogs.org/api/telemetry/", "https://db.satnogs.org/api/telemetry/"},
+      {"user:pass@db.example.org/api", "db.example.org/api"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(UrlToShow(c.url), c.shown) << c.url;
+}
+
 TEST(ParsePosition, ReadsDecimalDegrees) {
   const std::tuple<const char*, double, double> cases[] = {
       {"49.73145,8.95564", 49.73145, 8.95564},

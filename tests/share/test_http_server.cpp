@@ -165,7 +165,8 @@ void TestHttpServer::Handle(int connection) {
     }
     return;
   }
-  SendAll(connection, "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason +
+  const std::string location = reply.location.empty() ? "" : "\r\nLocation: " + reply.location;
+  SendAll(connection, "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + location +
                           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
                           "\r\nConnection: close\r\n\r\n" + reply.body);
 }

@@ -25,11 +25,15 @@ struct Reply {
   std::string reason = "Created";
   std::string body;
   bool silent = false;  // read the request, never answer, keep the connection until the client gives up
+  std::string location;  // a Location header, when not empty
 
   static Reply Status(int status, std::string reason, std::string body = {}) {
-    return Reply{status, std::move(reason), std::move(body), false};
+    return Reply{status, std::move(reason), std::move(body), false, {}};
   }
-  static Reply Silence() { return Reply{0, {}, {}, true}; }
+  static Reply Silence() { return Reply{0, {}, {}, true, {}}; }
+  static Reply Moved(int status, std::string reason, std::string location) {
+    return Reply{status, std::move(reason), {}, false, std::move(location)};
+  }
 };
 
 class TestHttpServer {

@@ -64,6 +64,11 @@ class ChannelChartTest : public QObject {
   void wheelZoomsTheRowAxis();
   void labelsAreThinnedToFit();
   void dropPassesLocalFilesOn();
+  void recordAxisIsLabelledWithRecordNumbers();
+  void valueAxisLabel_data();
+  void valueAxisLabel();
+  void exportViewCarriesTheContext_data();
+  void exportViewCarriesTheContext();
 };
 
 void ChannelChartTest::seriesReplacesTheRows() {
@@ -279,6 +284,94 @@ void ChannelChartTest::dropPassesLocalFilesOn() {
   textEnter.ignore();
   QApplication::sendEvent(&chart, &textEnter);
   QVERIFY(!textEnter.isAccepted());
+}
+
+// View → By Record Number: the axis counts records, whatever the rows' own labels say.
+void ChannelChartTest::recordAxisIsLabelledWithRecordNumbers() {
+  ChannelChart chart;
+  QVERIFY(ShowOnScreen(chart));
+  ChannelChart::Series series = Rows(3);
+  series.times = std::make_shared<const Times>(Times{100, 110, 120});
+  chart.SetSeries(series);
+  chart.SetAxis(ChannelChart::Axis::RecordNumber);
+  chart.replot();
+  QCOMPARE(chart.xAxis->tickVectorLabels(), QVector<QString>({"1", "2", "3"}));
+
+  // Rows without times on the reception-time view keep their own labels.
+  chart.SetAxis(ChannelChart::Axis::ReceptionTime);
+  chart.SetSeries(Rows(3));
+  chart.replot();
+  QCOMPARE(chart.xAxis->tickVectorLabels(), QVector<QString>({"r1", "r2", "r3"}));
+}
+
+// The value axis says what it shows: the channel and its unit, never a lone unit sign.
+void ChannelChartTest::valueAxisLabel_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("unit");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("volts") << "+10V Battery Bus   " << "V" << "+10V Battery Bus (V)";
+  QTest::newRow("degrees") << "Base Temp          " << QString::fromUtf8("\xC2\xB0" "C")
+                           << QString::fromUtf8("Base Temp (\xC2\xB0" "C)");
+  QTest::newRow("no unit") << "TX Power           " << "-" << "TX Power";
+}
+void ChannelChartTest::valueAxisLabel() {
+  QFETCH(QString, name);
+  QFETCH(QString, unit);
+  QFETCH(QString, label);
+  ChannelChart chart;
+  ChannelChart::Series series = Rows(3);
+  series.name = name;
+  series.unit = unit;
+  chart.SetSeries(series);
+  QCOMPARE(chart.yAxis->label(), label);
+}
+
+// An exported chart names the channel, the log and the span of the records
+// it shows, and its time axis carries dates; the window's chart stays as it was.
+void ChannelChartTest::exportViewCarriesTheContext_data() {
+  constexpr double kStart = 1206800400;  // 2008-03-29 14:20:00 UTC
+  QTest::addColumn<Times>("times");
+  QTest::addColumn<int>("axis");
+  QTest::addColumn<QString>("subtitle");
+  QTest::newRow("by time") << Times{kStart, kStart + 10, kStart + 20} << int(ChannelChart::Axis::ReceptionTime)
+                           << "pass.kss: records 1 to 3, 2008-03-29 14:20:00 to 14:20:20 UTC";
+  QTest::newRow("by record") << Times{kStart, kStart + 10, kStart + 20} << int(ChannelChart::Axis::RecordNumber)
+                             << "pass.kss: records 1 to 3, 2008-03-29 14:20:00 to 14:20:20 UTC";
+  QTest::newRow("over midnight") << Times{kStart + 34000, kStart + 34860, kStart + 35400}
+                                 << int(ChannelChart::Axis::ReceptionTime)
+                                 << "pass.kss: records 1 to 3, 2008-03-29 23:46:40 to 2008-03-30 00:10:00 UTC";
+  QTest::newRow("no times") << Times{} << int(ChannelChart::Axis::ReceptionTime) << "pass.kss: records 1 to 3";
+}
+void ChannelChartTest::exportViewCarriesTheContext() {
+  QFETCH(Times, times);
+  QFETCH(int, axis);
+  QFETCH(QString, subtitle);
+  ChannelChart chart;
+  QVERIFY(ShowOnScreen(chart));
+  ChannelChart::Series series = Rows(3);
+  series.name = QStringLiteral("+10V Battery Bus   ");
+  if (!times.empty()) series.times = std::make_shared<const Times>(times);
+  chart.SetSeries(series);
+  chart.SetAxis(static_cast<ChannelChart::Axis>(axis));
+  chart.replot();
+  const QVector<QString> windowLabels = chart.xAxis->tickVectorLabels();
+  const int windowElements = chart.plotLayout()->elementCount();
+  {
+    const ChannelChart::ExportView view(chart, QStringLiteral("pass.kss"));
+    QCOMPARE(view.Title(), QStringLiteral("+10V Battery Bus (V)"));
+    QCOMPARE(view.Subtitle(), subtitle);
+    chart.replot();
+    QVERIFY(chart.plotLayout()->elementCount() > windowElements);  // the title and the subtitle
+    QVERIFY(!chart.xAxis->label().isEmpty());
+    if (static_cast<ChannelChart::Axis>(axis) == ChannelChart::Axis::ReceptionTime && !times.empty()) {
+      QVERIFY2(chart.xAxis->tickVectorLabels().first().contains(QStringLiteral("2008-03-29")),
+               qPrintable(chart.xAxis->tickVectorLabels().first()));
+    }
+  }
+  chart.replot();
+  QCOMPARE(chart.plotLayout()->elementCount(), windowElements);
+  QCOMPARE(chart.xAxis->tickVectorLabels(), windowLabels);
+  QCOMPARE(chart.xAxis->label(), QString());
 }
 
 }  // namespace kvt::ui

@@ -84,6 +84,7 @@ class CommandsTest : public QObject {
   void openStartsInTheLastFolder();
   void recentLogsAreRememberedAcrossRuns();
   void recentLogOpensAndAGoneOneIsDropped();
+  void recentLogOpenedByARelativeNameOpensFromAnotherFolder();
   void namesThatAreNoUtf8_data();
   void namesThatAreNoUtf8();
   void exportWritesTheChart_data();
@@ -264,6 +265,25 @@ void CommandsTest::recentLogOpensAndAGoneOneIsDropped() {
   QCOMPARE(RecentLogTexts(window), QStringList{QStringLiteral("&1  ") + kept.Path()});
 }
 
+void CommandsTest::recentLogOpenedByARelativeNameOpensFromAnotherFolder() {
+  const UserConfigFolder config;  // no recent logs
+  const LogFile log("pass.kss", UntimedLog(4));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(log.Folder().Path());
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  window.OpenLog("pass.kss");  // as `zevorin-kvt pass.kss` in the log's folder
+  std::filesystem::current_path(before);  // the program was started in folder A, the user is now elsewhere
+
+  QCOMPARE(RecentLogTexts(window), QStringList{QStringLiteral("&1  ") + log.Path()});
+  for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
+    if (action->objectName() == u"RecentLog") action->trigger();
+  }
+  QCOMPARE(messages.failures.size(), std::size_t{0});
+  QCOMPARE(window.LogPath(), log.Raw());
+  QCOMPARE(window.RecordCount(), 4);
+}
+
 void CommandsTest::namesThatAreNoUtf8_data() {
   QTest::addColumn<bool>("dropped");
   QTest::newRow("Open") << false;
@@ -315,6 +335,12 @@ void CommandsTest::exportWritesTheChart() {
   QCOMPARE(messages.notices, QStringList());
   const std::string bytes = fixtures::ReadFile(dialog.exportAnswer.toStdString());
   QVERIFY2(QByteArray::fromStdString(bytes).startsWith(start), bytes.substr(0, 8).c_str());
+  // The drawing's texts can be read back from SVG: the channel, the log and the dates.
+  if (name.endsWith(QStringLiteral(".svg"))) {
+    for (const char* text : {"+10V Battery Bus (V)", "pass1.kss: records 1 to 3, 2008-03-29 14:22:31 to 14:22:36 UTC"}) {
+      QVERIFY2(bytes.find(text) != std::string::npos, text);
+    }
+  }
 }
 
 void CommandsTest::reportSwitchClickedTwiceEndsOn() {
@@ -418,6 +444,8 @@ void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, missing);
   QCOMPARE(messages.failures[0].errorNumber, ENOENT);
+  QCOMPARE(messages.failures[0].operation, kvt::IoOperation::Open);
+  QCOMPARE(messages.consequences[0], QString());
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
   QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));
   QCOMPARE(window.RecordCount(), 3);
@@ -435,6 +463,10 @@ void CommandsTest::unwritableReportIsToldAndTheLogStillLoads() {
   QCOMPARE(messages.failures.size(), std::size_t{1});
   QCOMPARE(messages.failures[0].path, log.Folder().File("pass.tlm"));
   QCOMPARE(messages.failures[0].errorNumber, EISDIR);
+  QCOMPARE(messages.failures[0].operation, kvt::IoOperation::Create);
+  // The user learns that the log is shown all the same, and how to stop the reports.
+  QCOMPARE(messages.consequences[0], QStringLiteral("The log is shown without its reports. Settings \u2192 Write TLM "
+                                                    "File switches the reports off."));
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
 }
 

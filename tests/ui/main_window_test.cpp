@@ -323,7 +323,7 @@ void MainWindowTest::choosingAChannelHighlightsAndChartsIt() {
   QCOMPARE(chart->RowCount(), 3);
   QCOMPARE(chart->Value(1), 95 - 200 * 0.62);
   QCOMPARE(chart->Value(3), 95 - 255 * 0.62);
-  QCOMPARE(chart->yAxis->label(), QStringLiteral("°C"));
+  QCOMPARE(chart->yAxis->label(), QStringLiteral("Base Temp (°C)"));  // the channel with its unit, never a lone unit
   // Row labels: characters 17 to 24 of the record's timestamp.
   QCOMPARE(chart->RowLabel(1), QStringLiteral("14:22:31"));
   QCOMPARE(chart->RowLabel(3), QStringLiteral("14:22:36"));
@@ -405,6 +405,8 @@ void MainWindowTest::viewMenuSwitchesTheAxis() {
   QCOMPARE(chart->ShownAxis(), ChannelChart::Axis::RecordNumber);
   QCOMPARE(chart->KeyOf(3), 3.0);
   QVERIFY(!Find<QAction>(window, QStringLiteral("ViewByTime"))->isChecked());
+  chart->replot();
+  QCOMPARE(chart->xAxis->tickVectorLabels().value(0), QStringLiteral("1"));  // a record number, not a time
 
   // The choice holds for the next load; the time axis comes back when chosen.
   window.LoadLog(log.Raw());

@@ -4,6 +4,7 @@
 // and an HTTP server of the test's own on 127.0.0.1.
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "share/sids_form.h"
 #include "tests/ui/reception_fixtures.h"
 #include "test_http_server.h"
+#include "ui/reception_status.h"
 #include "ui/share_dialog.h"
 #include "ui/user_config.h"
 
@@ -79,6 +81,7 @@ class ShareTest : public QObject {
   void receivedTelemetryIsSentWithItsTime();
   void aRefusalIsToldOnce();
   void aQueueInUseIsToldAndReceptionGoesOn();
+  void statusCarriesTheSharingNews();
 };
 
 void ShareTest::sendingCanBeSwitchedOnOnlyWhenAllIsFilledIn() {
@@ -174,6 +177,8 @@ void ShareTest::receivedTelemetryIsSentWithItsTime() {
   QCOMPARE(http.Requests().size(), std::size_t{2});
 }
 
+// Sharing news never interrupts a pass: no box, modal or not; the status box
+// and its tool tip tell it, a refusal once.
 void ShareTest::aRefusalIsToldOnce() {
   TestHttpServer http;
   http.AnswerWith(Reply::Status(400, "Bad Request", "unknown satellite"));
@@ -186,12 +191,18 @@ void ShareTest::aRefusalIsToldOnce() {
   QVERIFY(modem.Accept());
 
   SendTelemetry(modem, 1, 3);
-  QTRY_VERIFY2(StatusText(window).endsWith(QStringLiteral("; shared: 0 sent, 0 queued, 3 failed")), qPrintable(StatusText(window)));
-  QTRY_COMPARE(messages.noticesAside.size(), 1);
-  QCOMPARE(messages.noticesAside[0],
-           QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request: unknown satellite."));
+  QTRY_VERIFY2(StatusText(window).contains(QStringLiteral("; shared: 0 sent, 0 queued, 3 failed")), qPrintable(StatusText(window)));
+  const QString news = QStringLiteral("Sharing frames: the server refused a frame: 400 Bad Request: unknown satellite");
+  QTRY_VERIFY2(StatusTip(window).contains(news), qPrintable(StatusTip(window)));
+  QCOMPARE(StatusTip(window).count(news), 1);
+  QCOMPARE(messages.noticesAside, QStringList());
   QCOMPARE(messages.notices, QStringList());
+  QCOMPARE(QApplication::activeModalWidget(), nullptr);
   QCOMPARE(window.RecordCount(), 3);  // recorded all the same
+
+  // Stopped, the window tells nothing more: the news was told.
+  window.StopReceiving();
+  QCOMPARE(messages.noticesAside, QStringList());
 }
 
 void ShareTest::aQueueInUseIsToldAndReceptionGoesOn() {
@@ -203,17 +214,45 @@ void ShareTest::aQueueInUseIsToldAndReceptionGoesOn() {
   RecordedMessages messages;
   MainWindow window(nullptr, &messages);
   QVERIFY(window.StartReceiving(ChoiceFor(modem, log.Raw())));
-  QCOMPARE(messages.notices.size(), 1);
-  QVERIFY2(messages.notices[0].startsWith(QStringLiteral("No frames are shared during this reception: ")) &&
-               messages.notices[0].contains(QStringLiteral("in use by another running program")),
-           qPrintable(messages.notices[0]));
+  QCOMPARE(messages.notices, QStringList());
+  QCOMPARE(messages.noticesAside, QStringList());
+  const QString tip = StatusTip(window);
+  QVERIFY2(tip.contains(QStringLiteral("No frames are shared during this reception: ")) &&
+               tip.contains(QStringLiteral("in use by another running program")),
+           qPrintable(tip));
 
   QVERIFY(modem.Accept());
   SendTelemetry(modem, 1, 2);
   QTRY_COMPARE(window.RecordCount(), 2);
-  QTRY_COMPARE(StatusText(window), QStringLiteral("Connected to 127.0.0.1:%1; 2 frames received, 2 telemetry records")
-                                       .arg(modem.Port()));
+  QTRY_VERIFY2(StatusText(window).startsWith(QStringLiteral("Connected to 127.0.0.1:%1; 2 frames received, 2 telemetry records")
+                                                 .arg(modem.Port())),
+               qPrintable(StatusText(window)));
   QCOMPARE(http.Requests().size(), std::size_t{0});
+}
+
+// The most detailed forms carry the news, the shorter ones may leave it to the tool tip.
+void ShareTest::statusCarriesTheSharingNews() {
+  ReceptionStatus status;
+  status.link = kvt::LinkState::Connected;
+  status.host = QStringLiteral("localhost");
+  status.port = QStringLiteral("8001");
+  status.frames = 3;
+  status.telemetry = 3;
+  status.shared = kvt::ShareCounts{0, 0, 3, 0};
+  status.sharingNews = {QStringLiteral("the server refused a frame: 400 Bad Request")};
+  const QStringList texts = ReceptionStatusTexts(status);
+  QCOMPARE(texts.first(), QStringLiteral("Connected to localhost:8001; 3 frames received, 3 telemetry records; "
+                                         "shared: 0 sent, 0 queued, 3 failed (the server refused a frame: 400 Bad "
+                                         "Request)"));
+  QVERIFY(!texts.last().contains(QStringLiteral("refused")));
+  QCOMPARE(ReceptionStatusTip(status, QStringLiteral("/x/pass.kss")),
+           QStringLiteral("Receiving from localhost:8001 into /x/pass.kss\n"
+                          "Sharing frames: the server refused a frame: 400 Bad Request"));
+
+  status.shared.reset();  // sharing could not start
+  QCOMPARE(ReceptionStatusTexts(status).first(),
+           QStringLiteral("Connected to localhost:8001; 3 frames received, 3 telemetry records; not shared (the "
+                          "server refused a frame: 400 Bad Request)"));
 }
 
 }  // namespace kvt::ui

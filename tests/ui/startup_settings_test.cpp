@@ -3,6 +3,7 @@
 // that keeps the comment when the start-up folder cannot.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 
 #include "tests/ui/window_fixtures.h"
+#include "ui/user_config.h"
 
 namespace kvt::ui {
 namespace {
@@ -25,7 +27,7 @@ QLineEdit* CommentBox(const MainWindow& window) { return Find<QLineEdit>(window,
 class StartupSettingsTest : public QObject {
   Q_OBJECT
 
-  UserConfigFolder config_;
+  testing::UserConfigFolder config_;
 
  private slots:
   void startUpReadsTheComment_data();
@@ -34,6 +36,9 @@ class StartupSettingsTest : public QObject {
   void settingsPathIsFixedAtStartUp();
   void unwritableStartFolderKeepsTheCommentInTheUserConfig();
   void readOnlyStartFolder();
+  void emptyCommentBoxShowsAHint();
+  void userConfigFile_data();
+  void userConfigFile();
 };
 
 void StartupSettingsTest::startUpReadsTheComment_data() {
@@ -98,7 +103,7 @@ void StartupSettingsTest::settingsPathIsFixedAtStartUp() {
 
 void StartupSettingsTest::unwritableStartFolderKeepsTheCommentInTheUserConfig() {
   // A folder where the settings file would be: it can be neither read nor written.
-  const UserConfigFolder config;
+  const testing::UserConfigFolder config;
   const StartFolder folder;
   std::filesystem::create_directory(folder.File("varkvt.ini"));
   const std::string kept = config.Path() + "/" + QCoreApplication::applicationName().toStdString() + "/varkvt.ini";
@@ -141,6 +146,57 @@ void StartupSettingsTest::readOnlyStartFolder() {
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY(messages.notices[0].contains(QStringLiteral("error %1").arg(EACCES)));
   QCOMPARE(CommentBox(window)->text(), QString());
+}
+
+// The hint is the box's placeholder: grey, never the box's text, gone once the user types.
+void StartupSettingsTest::emptyCommentBoxShowsAHint() {
+  const StartFolder folder;
+  MainWindow window;
+  QLineEdit* box = CommentBox(window);
+  const QRect place = box->geometry();
+  QCOMPARE(box->text(), QString());
+  QCOMPARE(box->placeholderText(), QStringLiteral("call sign"));
+  box->setText(QStringLiteral("AB1CD"));
+  QCOMPARE(box->geometry(), place);
+  QCOMPARE(fixtures::ReadFile(folder.File("varkvt.ini")), std::string("AB1CD\r\n"));
+}
+
+// window.conf is read only up to kLargestUserConfig bytes: a larger file is
+// set aside under another name, the user is told, and the window starts with
+// the defaults.
+void StartupSettingsTest::userConfigFile_data() {
+  QTest::addColumn<qint64>("size");
+  QTest::addColumn<bool>("setAside");
+  QTest::newRow("at the limit: read") << qint64(kLargestUserConfig) << false;
+  QTest::newRow("one byte more: set aside") << qint64(kLargestUserConfig + 1) << true;
+}
+void StartupSettingsTest::userConfigFile() {
+  QFETCH(qint64, size);
+  QFETCH(bool, setAside);
+  const testing::UserConfigFolder config;
+  const StartFolder folder;
+  const QString folderPath = kvt::ui::UserConfigFolder();
+  QVERIFY(QDir().mkpath(folderPath));
+  const std::string conf = (folderPath + QStringLiteral("/window.conf")).toStdString();
+  std::string text = "[General]\nLastOpenFolder=/x/logs\n";
+  text += std::string(static_cast<std::size_t>(size) - text.size() - 1, ';') + "\n";  // a comment line fills it up
+  fixtures::WriteFile(conf, fixtures::Bytes(text.begin(), text.end()));
+
+  RecordedMessages messages;
+  {
+    MainWindow window(nullptr, &messages);
+    QCOMPARE(UserConfig().LastOpenFolder(), setAside ? QString() : QStringLiteral("/x/logs"));
+  }
+  const std::string asideName = conf + ".too-large";
+  QCOMPARE(std::filesystem::exists(asideName), setAside);
+  if (setAside) {
+    QCOMPARE(static_cast<qint64>(std::filesystem::file_size(asideName)), size);  // kept whole
+    QCOMPARE(messages.notices.size(), 1);
+    QVERIFY2(messages.notices[0].contains(QString::fromStdString(asideName)), qPrintable(messages.notices[0]));
+    QVERIFY(messages.notices[0].contains(QStringLiteral("defaults")));
+  } else {
+    QCOMPARE(messages.notices, QStringList());
+  }
 }
 
 }  // namespace kvt::ui

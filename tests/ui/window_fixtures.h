@@ -155,11 +155,15 @@ class ScriptedDialog : public FileDialog {
 // Message boxes that only take notes.
 class RecordedMessages : public MessageBoxes {
  public:
-  void ShowIoFailure(QWidget*, const kvt::IoFailure& failure) override { failures.push_back(failure); }
+  void ShowIoFailure(QWidget*, const kvt::IoFailure& failure, const QString& consequence = {}) override {
+    failures.push_back(failure);
+    consequences.push_back(consequence);
+  }
   void ShowNotice(QWidget*, const QString& text) override { notices.push_back(text); }
   void ShowNoticeAside(QWidget*, const QString& text) override { noticesAside.push_back(text); }
 
   std::vector<kvt::IoFailure> failures;
+  QStringList consequences;  // one per failure
   QStringList notices;
   QStringList noticesAside;
 };

@@ -48,6 +48,8 @@ class WindowProgramTest : public QObject {
   void writesTheReportsOfTheLogGiven();
   void unreadableLogEndsWithStatusTwo();
   void logNameThatIsNoUtf8();
+  void helpAndVersionWithoutADisplay_data();
+  void helpAndVersionWithoutADisplay();
 };
 
 void WindowProgramTest::writesTheReportsOfTheLogGiven() {
@@ -88,6 +90,33 @@ void WindowProgramTest::logNameThatIsNoUtf8() {
                            log.Folder().Path());
   QVERIFY2(window.exitCode == 0, qPrintable(window.errors));
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("lat\xe9.csv")), "\r\n"), 4);
+}
+
+void WindowProgramTest::helpAndVersionWithoutADisplay_data() {
+  QTest::addColumn<QString>("option");
+  QTest::addColumn<QString>("printed");
+  QTest::newRow("--help") << "--help" << "zevorin-kvt [options] [log]";
+  QTest::newRow("-h") << "-h" << "--quit-after-load";
+  QTest::newRow("--version") << "--version" << "zevorin-kvt " KVT_VERSION;
+}
+
+// No display and no platform plugin chosen: what a packaging script or a
+// terminal over ssh has.
+void WindowProgramTest::helpAndVersionWithoutADisplay() {
+  QFETCH(QString, option);
+  QFETCH(QString, printed);
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QLatin1String(name));
+  process.setProcessEnvironment(environment);
+  process.start(kWindowProgram, {option});
+  QVERIFY(process.waitForFinished(60000));
+  const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+  const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+  QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+  QVERIFY2(process.exitCode() == 0, qPrintable(errors));
+  QVERIFY2(output.contains(printed), qPrintable(output));
+  QCOMPARE(errors, QString());
 }
 
 }  // namespace kvt::ui

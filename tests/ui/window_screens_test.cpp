@@ -17,6 +17,7 @@
 
 #include "decoder/station_log.h"
 #include "tests/ui/window_fixtures.h"
+#include "ui/channel_chart.h"
 #include "ui/counter_box.h"
 #include "ui/fitted_font.h"
 #include "ui/main_window.h"
@@ -84,6 +85,13 @@ QString Problems(const MainWindow& window) {
     problems << QStringLiteral("Text2: ") + counter->Text();
   }
   if (window.menuBar()->sizeHint().width() > window.menuBar()->width()) problems << QStringLiteral("menu bar");
+  // The value axis's label (turned upright) is read whole beside the chart.
+  auto* chart = Find<ChannelChart>(window, QStringLiteral("MSChart1"));
+  chart->replot();
+  const QString valueLabel = chart->yAxis->label();
+  if (chart->RowCount() > 0 && (valueLabel.size() < 2 || QFontMetrics(chart->yAxis->labelFont()).horizontalAdvance(valueLabel) > chart->axisRect()->height())) {
+    problems << QStringLiteral("MSChart1: ") + valueLabel;
+  }
   return problems.join(QStringLiteral("; "));
 }
 

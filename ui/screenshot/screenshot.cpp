@@ -3,7 +3,8 @@
 // of its records and saves a PNG of what the screen shows.
 //
 //   kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus]
-//                         [--receiving REPLAY] [--dialogs] LOG PICTURE.png
+//                         [--receiving REPLAY] [--dialogs] [--by-record]
+//                         [--empty-comment] [--export CHART.png] LOG PICTURE.png
 //
 //   --record     the record to show (default 1)
 //   --zoom       zoom the chart in on the records around it
@@ -15,12 +16,16 @@
 //                kvt-replay), part way through the pass, instead of opening it
 //   --dialogs    also the Receive from Modem and Share Frames dialogs beside
 //                PICTURE (dialog-receive.png, dialog-share.png)
+//   --by-record  the chart by record number (View → By Record Number)
+//   --empty-comment  the comment box emptied, showing its hint
+//   --export     also the chart as File → Export Chart writes it, to this PNG
 
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -34,6 +39,7 @@
 #include <cstdio>
 
 #include "ui/channel_chart.h"
+#include "ui/chart_export.h"
 #include "ui/file_dialog.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
@@ -167,7 +173,11 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption receiving(QStringLiteral("receiving"), QStringLiteral("Receive LOG from this kvt-replay."),
                                      QStringLiteral("REPLAY"));
   const QCommandLineOption dialogs(QStringLiteral("dialogs"), QStringLiteral("Also the Receive and Share dialogs."));
-  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, dialogs});
+  const QCommandLineOption byRecord(QStringLiteral("by-record"), QStringLiteral("The chart by record number."));
+  const QCommandLineOption emptyComment(QStringLiteral("empty-comment"), QStringLiteral("The comment box emptied."));
+  const QCommandLineOption exportChart(QStringLiteral("export"), QStringLiteral("Also the chart exported to this PNG."),
+                                       QStringLiteral("CHART"));
+  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, dialogs, byRecord, emptyComment, exportChart});
   parser.process(app);
   if (parser.positionalArguments().size() != 2) {
     std::fprintf(stderr,
@@ -178,6 +188,7 @@ int main(int argc, char* argv[]) {
   const QString source = parser.positionalArguments()[0];
   const QString replay = QFileInfo(parser.value(receiving)).absoluteFilePath();  // before the folder changes
   const QString picture = QFileInfo(parser.positionalArguments()[1]).absoluteFilePath();
+  const QString exported = parser.isSet(exportChart) ? QFileInfo(parser.value(exportChart)).absoluteFilePath() : QString();
   QDir().mkpath(QFileInfo(picture).absolutePath());
 
   // The window starts in a folder of its own, holding its settings file (with
@@ -207,6 +218,8 @@ int main(int argc, char* argv[]) {
     const QString shown = parser.value(record);
     scrollBar->setValue(shown == u"last" ? scrollBar->maximum() : shown.toInt());
   }
+  if (parser.isSet(byRecord)) window.findChild<QAction*>(QStringLiteral("ViewByRecord"))->trigger();
+  if (parser.isSet(emptyComment)) window.findChild<QLineEdit*>(QStringLiteral("Text7"))->clear();
   if (parser.isSet(zoom)) {
     auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
     const int row = scrollBar->value();
@@ -220,6 +233,15 @@ int main(int argc, char* argv[]) {
 
   QPixmap shot = parser.isSet(wholeScreen) ? window.screen()->grabWindow(0) : Picture(window);
   bool saved = Save(shot, picture);
+  if (!exported.isEmpty()) {
+    auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+    if (const std::optional<QString> failure = kvt::ui::ExportChart(*chart, exported, QFileInfo(source).fileName())) {
+      std::fprintf(stderr, "kvt-window-screenshot: %s\n", qPrintable(*failure));
+      saved = false;
+    } else {
+      std::printf("%s\n", qPrintable(exported));
+    }
+  }
   if (parser.isSet(withMenus)) saved = SaveExtras(window, QFileInfo(picture).absolutePath()) && saved;
   if (parser.isSet(dialogs)) saved = SaveDialogs(window, QFileInfo(picture).absolutePath()) && saved;
   window.StopReceiving();
