@@ -146,10 +146,12 @@ HttpAnswer HttpClient::Exchange(const HttpRequest& request) {
 
   CURLcode result = CURLE_FAILED_INIT;  // until libcurl says the transfer is done
   curl_multi_add_handle(multi_, easy_);
-  for (int running = 1; running > 0 && !interrupted_;) {
+  const auto stopped = [&] { return interrupted_ || (request.stopRequested && request.stopRequested()); };
+  bool stop = stopped();
+  for (int running = 1; running > 0 && !stop; stop = stopped()) {
     if (curl_multi_perform(multi_, &running) != CURLM_OK) break;
     // libcurl shortens this wait to its own next timeout.
-    if (running > 0) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    if (running > 0) curl_multi_poll(multi_, nullptr, 0, request.stopRequested ? 200 : 1000, nullptr);
   }
   int left = 0;
   while (const CURLMsg* message = curl_multi_info_read(multi_, &left)) {
@@ -157,7 +159,7 @@ HttpAnswer HttpClient::Exchange(const HttpRequest& request) {
   }
   curl_multi_remove_handle(multi_, easy_);
 
-  answer.interrupted = interrupted_;
+  answer.interrupted = stop;
   if (answer.interrupted || result != CURLE_OK) {
     answer.failure = answer.interrupted ? "stopped" : curl_easy_strerror(result);
     return answer;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct HttpRequest {
   std::string body;                  // POST only
   PostTimeouts timeouts;
   std::size_t keptBody = 4096;       // the rest of a longer answer is read and dropped
+  // Asked every 200 ms while the request runs: true ends it as interrupted
+  // (a stop signal seen by a single-threaded program).
+  std::function<bool()> stopRequested;
 };
 
 struct HttpAnswer {
