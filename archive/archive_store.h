@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/bucket_stats.h"
 #include "decoder/telemetry_record.h"
 
 namespace kvt {
@@ -29,6 +30,9 @@ namespace kvt {
 // $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, ~/.local/share/zevorin-kvt/archive.sqlite
 // when XDG_DATA_HOME is unset or empty. Empty when neither it nor HOME is set.
 std::string DefaultArchivePath();
+
+// Records closer than this form one pass.
+inline constexpr std::int64_t kPassGapMs = 15 * 60'000;
 
 // One frame as a station received it.
 struct Reception {
@@ -145,6 +149,17 @@ class ArchiveStore {
   // it went well.
   std::string ForEachRecord(const TimeRange& range, bool withoutTime,
                             const std::function<bool(const ArchivedRecord&)>& visit);
+
+  // The records over `range` (on the timeline) reduced to at most `spans`
+  // stretches of equal length, in time order, each with its count, first and
+  // last time and per channel min, max and sum: what a chart of `spans`
+  // pixels needs. Read from the stored minute, hour and day sums wherever
+  // they fit, so the time taken follows `spans`, not the archive's size. An
+  // open end of the range is the first or last record's time. Stretches
+  // without records are skipped.
+  std::string ForEachSpan(const TimeRange& range, int spans, const std::function<bool(const BucketStats&)>& visit);
+  // How many records lie in `range` (on the timeline), read the same way.
+  std::string CountRecords(const TimeRange& range, std::uint64_t& count);
 
   std::string Stats(ArchiveStats& stats);
 
