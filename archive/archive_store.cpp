@@ -124,6 +124,13 @@ std::string DefaultArchivePath() {
   return base + "/zevorin-kvt/archive.sqlite";
 }
 
+std::vector<std::uint8_t> UsualTelemetryAx25(const Payload& payload) {
+  const auto header = UsualHeader();
+  std::vector<std::uint8_t> ax25(header.size() + payload.size());
+  std::copy(payload.begin(), payload.end(), std::copy(header.begin(), header.end(), ax25.begin()));
+  return ax25;
+}
+
 void AddCounts::Count(AddOutcome outcome) {
   switch (outcome) {
     case AddOutcome::NewRecord: ++newRecords; break;

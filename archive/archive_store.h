@@ -34,6 +34,10 @@ std::string DefaultArchivePath();
 // Records closer than this form one pass.
 inline constexpr std::int64_t kPassGapMs = 15 * 60'000;
 
+// The AX.25 frame of a telemetry payload with the header our station and
+// the usual modems give it (what a log's telemetry record stands for).
+std::vector<std::uint8_t> UsualTelemetryAx25(const Payload& payload);
+
 // One frame as a station received it.
 struct Reception {
   std::optional<std::int64_t> timeMs;  // milliseconds since 1970-01-01 UTC; none when unreadable

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   help2man man-db dpkg-dev appstream desktop-file-utils
   libcurl4-openssl-dev
+  libsqlite3-dev
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then
