@@ -3,17 +3,32 @@
 #include <charconv>
 
 #include "base/number_format.h"
+#include "base/utf8.h"
 #include "decoder/channels.h"
 
 namespace kvt {
 namespace {
 
-// A tag value: commas, equal signs and spaces escaped with a backslash;
-// line ends, which the protocol cannot carry, become spaces.
-void AppendTagValue(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (c == ',' || c == '=' || c == ' ' || c == '\\') out += '\\';
-    out += (c == '\n' || c == '\r') ? ' ' : c;
+// A tag value, read alike by InfluxDB 1.x and 2.x: commas, equal signs and
+// spaces escaped with a backslash; control characters (a line end would end
+// the line) become spaces. A backslash stays as it is, except before another
+// backslash, a space, comma or equal sign, or at the end, where no form means
+// the same to both versions: there it becomes a slash. Text that is not UTF-8
+// is read as Latin-1.
+void AppendTagValue(std::string& out, std::string_view bytes) {
+  const std::string text = Utf8OrLatin1(bytes);
+  const auto special = [](unsigned char c) { return c < 0x20 || c == 0x7F || c == ',' || c == '=' || c == ' '; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      const bool ambiguous = i + 1 == text.size() || text[i + 1] == '\\' || special(static_cast<unsigned char>(text[i + 1]));
+      out += ambiguous ? '/' : '\\';
+    } else if (special(c)) {
+      out += '\\';
+      out += (c < 0x20 || c == 0x7F) ? ' ' : static_cast<char>(c);
+    } else {
+      out += static_cast<char>(c);
+    }
   }
 }
 
