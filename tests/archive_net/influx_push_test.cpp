@@ -230,5 +230,43 @@ TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
   EXPECT_EQ(PushState(url), std::to_string(kPass + 10'000));
 }
 
+TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
+  Add({{kPass, "DL1ABC", Telemetry(1, 10)}});
+  TestHttpServer server;
+  server.AnswerWith(Reply::Json(401, "Unauthorized", R"({"code":"unauthorized","message":"unauthorized access"})"));
+  const std::string v2 = server.BaseUrl() + "/api/v2/write?org=club&bucket=kvt";
+  const PushResult refused = Push(v2, "tok3n");
+  EXPECT_EQ(refused.outcome, PushResult::Outcome::Refused);
+  EXPECT_EQ(refused.message, v2 + " refused the records: 401 Unauthorized: unauthorized access");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const sharetest::RecordedRequest request = server.Requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/api/v2/write?org=club&bucket=kvt&precision=ms");
+  EXPECT_EQ(request.headers.at("authorization"), "Token tok3n");
+  EXPECT_EQ(request.headers.at("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(PushState(v2), std::nullopt);
+
+  // 1.x credentials go to the server as basic authentication, never into a message or the archive.
+  const std::string hostAndPort = server.BaseUrl().substr(std::string("http://").size());
+  const std::string withPassword = "http://ham:secret@" + hostAndPort + "/write?db=kvt&u=ham&p=secret";
+  server.AnswerWith(Reply::Json(401, "Unauthorized", R"({"error":"authorization failed"})"));
+  const PushResult unauthorized = Push(withPassword);
+  EXPECT_EQ(unauthorized.message,
+            server.BaseUrl() + "/write?db=kvt&u=ham&p=... refused the records: 401 Unauthorized: authorization failed");
+  EXPECT_EQ(server.Requests().back().headers.at("authorization"), "Basic aGFtOnNlY3JldA==");  // ham:secret
+
+  sharetest::RefusingPort closed;
+  const std::string unreachable = "http://ham:secret@" + closed.Url().substr(7, closed.Url().find('/', 7) - 7) + "/write?db=kvt";
+  const PushResult away = Push(unreachable);
+  EXPECT_EQ(away.outcome, PushResult::Outcome::Unreachable);
+  EXPECT_EQ(away.message.find("secret"), std::string::npos) << away.message;
+  EXPECT_NE(away.message.find("no answer from http://127.0.0.1:"), std::string::npos) << away.message;
+
+  server.AnswerWith(Reply::Status(204, "No Content"));
+  EXPECT_EQ(Push(withPassword).outcome, PushResult::Outcome::Pushed);
+  // The key of what was pushed holds no password: another one is the same URL.
+  EXPECT_EQ(PushState(server.BaseUrl() + "/write?db=kvt&u=ham&p=other"), std::to_string(kPass));
+}
+
 }  // namespace
 }  // namespace kvt
