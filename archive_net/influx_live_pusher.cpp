@@ -117,7 +117,10 @@ InfluxLivePusher::InfluxLivePusher(InfluxTarget target, std::string station, std
   worker_ = std::thread(&InfluxLivePusher::Work, this);
 }
 
-InfluxLivePusher::~InfluxLivePusher() {
+InfluxLivePusher::~InfluxLivePusher() { Stop(); }
+
+void InfluxLivePusher::Stop() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

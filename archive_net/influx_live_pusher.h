@@ -53,8 +53,7 @@ class InfluxLivePusher {
   // Opens (and locks) the queue folder and starts sending what waits there.
   // Throws ShareQueueError for the folder.
   InfluxLivePusher(InfluxTarget target, std::string station, std::string queueFolder, LivePushOptions options = {});
-  // Gives the server stopGrace to take what waits, then ends a request under
-  // way and returns; what was not taken stays on disk.
+  // Stop().
   ~InfluxLivePusher();
   InfluxLivePusher(const InfluxLivePusher&) = delete;
   InfluxLivePusher& operator=(const InfluxLivePusher&) = delete;
@@ -63,6 +62,10 @@ class InfluxLivePusher {
   // framing): stored on disk, then returns. false: it could not be stored
   // (a message says why).
   bool Submit(std::int64_t receivedMs, std::span<const std::uint8_t> ax25);
+
+  // Gives the server stopGrace to take what waits, then ends a request under
+  // way and returns; what was not taken stays on disk. Nothing is pushed after it.
+  void Stop();
 
   // Thread-safe.
   LivePushCounts Counts() const;

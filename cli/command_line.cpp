@@ -61,10 +61,10 @@ CommandLine UsageError(std::string message) {
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position;
+  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, influx;
   const ValueOption valueOptions[] = {{"--live", &live},         {"--record", &record},   {"--kiss-port", &kissPort},
                                       {"--share", &shareUrl},    {"--norad", &norad},     {"--callsign", &callsign},
-                                      {"--position", &position}};
+                                      {"--position", &position}, {"--influx", &influx}};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     const ValueOption* valueOption = nullptr;
@@ -108,9 +108,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
-  const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position;
+  const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position || influx;
   if (!live && liveOnly) {
-    return UsageError("the options --record, --kiss-port, --share, --norad, --callsign and --position go with --live");
+    return UsageError(
+        "the options --record, --kiss-port, --share, --norad, --callsign, --position and --influx go with --live");
   }
   if (live) {
     if (!line.logs.empty()) return UsageError("--live takes no LOG; record into one with --record LOG");
@@ -133,6 +134,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     settings.shareUrl = shareUrl;
     settings.callsign = callsign;
     settings.position = position;
+    settings.influxUrl = influx;
     line.live = settings;
     return line;
   }
@@ -168,6 +170,10 @@ std::string UsageText() {
          "  --norad N       the satellite's NORAD catalogue number, for --share\n"
          "  --callsign C    the station's call sign for --share (default: the comment)\n"
          "  --position LAT,LON  the station's position in decimal degrees, for --share\n"
+         "  --influx URL    with --live: write each telemetry record to InfluxDB, once\n"
+         "                  a second (1.x: http://HOST:8086/write?db=NAME, 2.x:\n"
+         "                  http://HOST:8086/api/v2/write?org=O&bucket=B with the\n"
+         "                  token in $INFLUX_TOKEN); the comment is the station tag\n"
          "  --help          print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
@@ -196,7 +202,8 @@ std::string UsageText() {
          "anew from the whole LOG first. One line per telemetry record is printed\n"
          "(with --json: one JSON object per record); what happens to the connection\n"
          "goes to standard error. Frames shared with --share wait in a queue on\n"
-         "disk (~/.local/share/zevorin-kvt/share-queue) until the database took them.\n"
+         "disk (~/.local/share/zevorin-kvt/share-queue) until the database took them;\n"
+         "records for --influx likewise in ~/.local/share/zevorin-kvt/influx-queue.\n"
          "\n"
          "Exit status: 0 when every log was loaded; 1 when a log is no KISS log\n"
          "(\"no kiss file\": a frame longer than 512 bytes); 2 on a usage error or\n"

@@ -28,6 +28,8 @@ struct CommandLine {
     std::optional<long> norad;
     std::optional<std::string> callsign;
     std::optional<std::string> position;
+    // --influx URL: each telemetry frame also to InfluxDB (token: $INFLUX_TOKEN)
+    std::optional<std::string> influxUrl;
   };
   std::optional<Live> live;
   std::vector<std::string> logs;       // in the order given

@@ -10,6 +10,7 @@
 #include "base/number_format.h"
 #include "base/program.h"
 #include "cli/json_records.h"
+#include "cli/live_influx.h"
 #include "cli/stop_signals.h"
 #include "decoder/channels.h"
 #include "live/live_receiver.h"
@@ -77,7 +78,7 @@ class LiveHost : public LoadHost {
 // The connection's events and the frames to share.
 class LiveEvents : public ReceiverListener {
  public:
-  explicit LiveEvents(FrameSharer* sharer) : sharer_(sharer) {}
+  LiveEvents(FrameSharer* sharer, InfluxLivePusher* influx) : sharer_(sharer), influx_(influx) {}
 
   void Connected(const std::string& host, const std::string& port) override {
     Say("connected to " + host + ":" + port);
@@ -87,6 +88,7 @@ class LiveEvents : public ReceiverListener {
   }
   void TelemetryReceived(std::int64_t receivedMs, std::span<const std::uint8_t> ax25) override {
     if (sharer_) sharer_->Submit(SharedFrame{receivedMs, std::vector<std::uint8_t>(ax25.begin(), ax25.end())});
+    if (influx_) influx_->Submit(receivedMs, ax25);
   }
   void RecordingFailed(const IoFailure& failure) override {
     PrintError(failure.path, failure.systemText + "; reception stopped");
@@ -94,6 +96,7 @@ class LiveEvents : public ReceiverListener {
 
  private:
   FrameSharer* sharer_;
+  InfluxLivePusher* influx_;
 };
 
 // The sharing the options ask for, or an error message.
@@ -134,6 +137,7 @@ void TellSharing(FrameSharer* sharer) {
 int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
   std::string error;
   std::unique_ptr<FrameSharer> sharer = StartSharing(live, settings, error);
+  std::unique_ptr<InfluxLivePusher> influx = error.empty() ? StartInfluxPush(live, settings, error) : nullptr;
   if (!error.empty()) {
     Say(error);
     return 2;
@@ -153,7 +157,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
   }
   host.StartPrinting();
 
-  LiveEvents events(sharer.get());
+  LiveEvents events(sharer.get(), influx.get());
   LiveReceiver receiver(live.host, live.port, live.kissPort, session, events);
   receiver.Start();
   while (StopSignal() == 0 && !receiver.Failed() && session.Running()) {
@@ -168,10 +172,12 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     client.Step(ready > 0 ? watched.revents : 0, Clock::now());
     out.Flush();  // each record as soon as it came
     TellSharing(sharer.get());
+    TellInfluxPush(influx.get());
   }
   const LoadSummary& summary = session.Close();
   out.Flush();
   TellSharing(sharer.get());
+  StopInfluxPush(influx.get());
   const ReceiverCounts counts = receiver.Counts();
   Say("stopped: " + std::to_string(counts.frames) + " frames received, " + std::to_string(counts.telemetry) +
       " telemetry records" +
