@@ -48,15 +48,20 @@ sanitize: deps
 
 # The loading pass under libFuzzer (clang), for FUZZ_SECONDS on the seed
 # corpus with the KISS dictionary; new inputs go to fuzz/corpus-run, crashes
-# to $(BUILD_FUZZ)/.
+# to $(BUILD_FUZZ)/. Then the import's export-line reader and JSON reader,
+# FUZZ_SECONDS each, on their seeds in fuzz/corpus/<target>/.
 fuzz:
 	WITH_FUZZ=1 scripts/install-deps.sh
 	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKVT_FUZZ=ON -DKVT_SANITIZE=ON -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target kvt_fuzz_load_log
-	mkdir -p fuzz/corpus-run
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target kvt_fuzz_load_log kvt_fuzz_export_reader kvt_fuzz_api_json
+	mkdir -p fuzz/corpus-run fuzz/corpus-run-export_reader fuzz/corpus-run-api_json
 	$(BUILD_FUZZ)/kvt_fuzz_load_log -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/kiss.dict \
 	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run fuzz/corpus
+	$(BUILD_FUZZ)/kvt_fuzz_export_reader -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run-export_reader fuzz/corpus/export_reader
+	$(BUILD_FUZZ)/kvt_fuzz_api_json -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	  -artifact_prefix=$(BUILD_FUZZ)/ fuzz/corpus-run-api_json fuzz/corpus/api_json
 
 # Speed and memory of the decoder, as ratios measured in one run:
 # - the command line without reports against a loop that reads the log and
@@ -67,7 +72,8 @@ fuzz:
 #   process, on a log of 240,000 frames with other stations' frames between);
 # - the window's record table per record at a million records, and the
 #   command line's peak memory on a small and on the large log;
-# - telemetry frames a second the command line records over loopback.
+# - telemetry frames a second the command line records over loopback;
+# - the import's peak memory per export line, on 2,000,000 lines against 20,000.
 # The logs are made once and kept.
 BENCH_LOG     = $(BUILD_BENCH)/bench.kss
 MILLION_LOG   = $(BUILD_BENCH)/million.kss
@@ -77,7 +83,7 @@ bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON \
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
-	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench
+	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench kvt-import-memory
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
@@ -96,6 +102,8 @@ bench: deps
 	@$(BUILD_BENCH)/kvt-live-bench $(BUILD_BENCH)/zevorin-kvt-decode 200000
 	@echo "Decoding with both reports against plain writes of the same bytes:"
 	@$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
+	@echo "The import's memory stays bounded: a four-field export of 2,000,000 lines against 20,000:"
+	@$(BUILD_BENCH)/kvt-import-memory $(BUILD_BENCH)/zevorin-kvt-decode $(BUILD_BENCH)
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last
 # record (with the menus and the Info window), the chart zoomed in on a record

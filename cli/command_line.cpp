@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kCommentOption = "--comment";
 constexpr std::string_view kImportOption = "--import";
+constexpr long kMaxMergeWindowSeconds = 3600;
 
 // Options that take a value, as "--name VALUE" or "--name=VALUE": the value, or
 // nothing when `arg` is not this option. A missing value is a usage error.
@@ -49,6 +50,26 @@ std::optional<long> WholeNumber(std::string_view text, long low, long high) {
   return number;
 }
 
+// "2", "1.5", "0.25": seconds, at most three decimals, up to `maxSeconds`, in milliseconds.
+std::optional<std::int64_t> SecondsAsMilliseconds(std::string_view text, long maxSeconds) {
+  const auto dot = text.find('.');
+  const auto whole = WholeNumber(text.substr(0, dot), 0, maxSeconds);
+  if (!whole) return std::nullopt;
+  std::int64_t ms = *whole * 1000;
+  if (dot != std::string_view::npos) {
+    const std::string_view fraction = text.substr(dot + 1);
+    if (fraction.empty() || fraction.size() > 3) return std::nullopt;
+    std::int64_t scale = 100;
+    for (const char ch : fraction) {
+      if (ch < '0' || ch > '9') return std::nullopt;
+      ms += (ch - '0') * scale;
+      scale /= 10;
+    }
+    if (ms > maxSeconds * 1000) return std::nullopt;
+  }
+  return ms;
+}
+
 CommandLine UsageError(std::string message) {
   CommandLine line;
   line.action = CommandLine::Action::UsageError;
@@ -61,10 +82,10 @@ CommandLine UsageError(std::string message) {
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, influx;
+  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, influx, mergeWindow;
   const ValueOption valueOptions[] = {{"--live", &live},         {"--record", &record},   {"--kiss-port", &kissPort},
                                       {"--share", &shareUrl},    {"--norad", &norad},     {"--callsign", &callsign},
-                                      {"--position", &position}, {"--influx", &influx}};
+                                      {"--position", &position}, {"--influx", &influx},   {"--merge-window", &mergeWindow}};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     const ValueOption* valueOption = nullptr;
@@ -114,6 +135,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
         "the options --record, --kiss-port, --share, --norad, --callsign, --position and --influx go with --live");
   }
   if (live) {
+    if (mergeWindow) return UsageError("option '--merge-window' goes with --import");
     if (!line.logs.empty()) return UsageError("--live takes no LOG; record into one with --record LOG");
     if (line.importExport) return UsageError("--live and --import do not go together");
     CommandLine::Live settings;
@@ -140,12 +162,19 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   }
   if (line.logs.empty()) return UsageError("no log file given");
   if (line.importExport && line.logs.size() != 1) return UsageError("option '--import' takes exactly one LOG");
+  if (mergeWindow) {
+    if (!line.importExport) return UsageError("option '--merge-window' goes with --import");
+    const auto ms = SecondsAsMilliseconds(*mergeWindow, kMaxMergeWindowSeconds);
+    if (!ms) return UsageError("option '--merge-window' must be a number of seconds from 0 to 3600, such as 2 or 1.5");
+    line.mergeWindowMs = *ms;
+  }
   return line;
 }
 
 std::string UsageText() {
   return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
-         "  or:  zevorin-kvt-decode --import EXPORT [--no-reports] [--comment TEXT] [--json] LOG\n"
+         "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS] [--no-reports]\n"
+         "                             [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
          "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
          "after the other, and prints one summary line per log. Beside each LOG it\n"
@@ -158,6 +187,9 @@ std::string UsageText() {
          "  --json          print one JSON object per log instead (JSON Lines)\n"
          "  --import EXPORT  write LOG, which must not exist yet, from a frame\n"
          "                   export of a telemetry database, then decode it\n"
+         "  --merge-window SECONDS  with --import: copies of one frame heard by\n"
+         "                  several stations within this time are one (default 2;\n"
+         "                  0: only copies of the same millisecond)\n"
          "  --live HOST:PORT  receive frames from a modem's KISS TCP port (Dire Wolf:\n"
          "                    8001, soundmodem and gr-satellites: 8100) and decode\n"
          "                    them as they come, until SIGINT or SIGTERM\n"
@@ -186,13 +218,23 @@ std::string UsageText() {
          "next frame; the report files then hold every frame decoded so far.\n"
          "\n"
          "An export has one frame a line: the reception time in UTC\n"
-         "(\"YYYY-MM-DD HH:MM:SS\" or \"YYYY-MM-DDTHH:MM:SS[.fff]Z\"), '|' or ',', then\n"
-         "the AX.25 frame in hexadecimal, without its check sequence (at most 510\n"
-         "bytes). Lines may end with CR LF or LF; a header line, blank lines and\n"
-         "quoted fields are fine. LOG gets each frame once, in order of time: its\n"
-         "timestamp frame and its data frame, as our station writes them. A line\n"
-         "that cannot be read is skipped; the first line printed counts them and\n"
-         "names the first few. LOG is never replaced, and appears only once whole.\n"
+         "(\"YYYY-MM-DD HH:MM:SS\" or \"YYYY-MM-DDTHH:MM:SS[.fff]Z\", years 2000 to\n"
+         "2099), '|' or ',', the AX.25 frame in hexadecimal, without its check\n"
+         "sequence (at most 510 bytes), then any further fields, as today's\n"
+         "database exports \"time|frame||observer\": the last one that is not\n"
+         "empty names the station that heard the frame. Lines may end with CR LF\n"
+         "or LF; a header line, blank lines and quoted fields are fine. The JSON of\n"
+         "the database's API (GET /api/telemetry/?satellite=N saved to a file: a\n"
+         "list of items, or a page with \"results\") is read too, its items'\n"
+         "\"timestamp\", \"frame\" and \"observer\"; an export starting with '[' or\n"
+         "'{' is taken as such. LOG gets each frame once, in order of time: copies\n"
+         "of a frame within the merge window count once, at the earliest time;\n"
+         "each frame is written as a timestamp frame and a data frame, as our\n"
+         "station writes them. A line or item that cannot be read is skipped; the\n"
+         "first line printed counts them and names the first few. LOG is never\n"
+         "replaced, and appears only once whole. Only a regular file or a FIFO is\n"
+         "read. No report is ever written over a file the run reads (the export,\n"
+         "a log): the summary says so instead.\n"
          "\n"
          "With --live the program connects to the modem and keeps the connection up:\n"
          "when it is refused or lost, it tries again after 1 s, 2 s, ... up to 30 s,\n"
@@ -209,7 +251,7 @@ std::string UsageText() {
          "(\"no kiss file\": a frame longer than 512 bytes); 2 on a usage error or\n"
          "when a file could not be read or written (report files that were refused\n"
          "included), and when --import wrote no LOG (LOG exists, or the export\n"
-         "cannot be read or holds no frame line); 128 + the signal's number when a\n"
+         "cannot be read or holds no frame); 128 + the signal's number when a\n"
          "signal stopped it. Every log is processed either way, until a signal comes.\n"
          "With --live: 0 when SIGINT or SIGTERM ended the reception, 2 when LOG\n"
          "could not be used or written.\n";

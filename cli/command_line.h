@@ -1,6 +1,7 @@
 #pragma once
 // The command line of zevorin-kvt-decode.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@ struct CommandLine {
   std::optional<std::string> comment;  // --comment TEXT; else the settings file's
   bool json = false;
   std::optional<std::string> importExport;  // --import EXPORT: the one log is written from it first
+  std::int64_t mergeWindowMs = 2000;        // --merge-window SECONDS, in milliseconds
 
   // --live HOST:PORT: frames from a modem's KISS port instead of logs.
   struct Live {

@@ -25,6 +25,7 @@ class CliHost : public LoadHost {
   bool ReportSwitchOn() override { return settings_.writeReports; }
   std::string_view Comment() override { return settings_.comment; }
   std::string DecimalMark() override { return settings_.decimalMark; }
+  std::vector<std::string> FilesRead() override { return settings_.filesRead; }
   void LoadStarted() override {
     if (json_) json_->Begin();
   }

@@ -3,6 +3,7 @@
 // JSON object on standard output and its file failures on standard error.
 
 #include <string>
+#include <vector>
 
 #include "cli/output_stream.h"
 #include "pass/load_summary.h"
@@ -14,6 +15,7 @@ struct RunSettings {
   bool json = false;
   std::string comment;      // the "Call" column
   std::string decimalMark;  // of the user's locale
+  std::vector<std::string> filesRead;  // the export and the logs: no report goes over one
 };
 
 // Loads `log` with a framer of its own, so nothing of an earlier log reaches

@@ -1,12 +1,10 @@
 #include "cli/import_export.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "cli/decode_log.h"
 #include "cli/json_text.h"
+#include "cli/stop_signals.h"
 #include "import/frame_export.h"
 #include "import/imported_log.h"
 
@@ -15,6 +13,7 @@ namespace {
 
 constexpr std::string_view kLogExists = "exists already; an import never replaces a file";
 constexpr std::string_view kNoFrameLine = "no line holds a frame";
+constexpr std::string_view kStopped = "stopped by a signal; nothing written";
 
 // "1 frame", "2 frames".
 std::string Counted(std::uint64_t count, std::string_view noun) {
@@ -22,100 +21,105 @@ std::string Counted(std::uint64_t count, std::string_view noun) {
 }
 
 // "2 lines not read (line 4: <problem>; line 9: <problem>)", with "; ..."
-// when more were not read than are named.
+// when more were not read than are named; "items" for the API's JSON.
 std::string LinesNotRead(const FrameExport& contents) {
-  std::string text = Counted(contents.badLines, "line") + " not read";
+  const char* const unit = contents.items ? "item" : "line";
+  std::string text = Counted(contents.badLines, unit) + " not read";
   if (contents.firstBadLines.empty()) return text;
   text += " (";
   for (const BadLine& bad : contents.firstBadLines) {
     if (&bad != &contents.firstBadLines.front()) text += "; ";
-    text += "line " + std::to_string(bad.number) + ": " + std::string(LineProblemText(bad.problem));
+    text += std::string(unit) + " " + std::to_string(bad.number) + ": " + std::string(LineProblemText(bad.problem));
   }
   if (contents.badLines > contents.firstBadLines.size()) text += "; ...";
   return text + ")";
 }
 
+// ", heard by 3 stations" where the export names the observers.
+std::string Stations(const FrameExport& contents) {
+  if (contents.stations == 0) return "";
+  if (contents.stations > kMaxStationsCounted) return ", heard by more than " + Counted(kMaxStationsCounted, "station");
+  return ", heard by " + Counted(contents.stations, "station");
+}
+
 // What became of the import, for the line or the JSON object.
-struct ImportOutcome {
+struct Told {
   const FrameExport* contents = nullptr;  // when the export was read
   std::optional<std::string> error;       // why LOG was not written
+  std::uint64_t written = 0;
 };
 
 // "frames.csv: 12 frames imported into pass.kss, 3 duplicates dropped, 0 lines not read", or
 // "frames.csv: not imported: <error>", then what the export held if it was read.
-std::string ImportLine(const std::string& exportPath, const std::string& log, const ImportOutcome& outcome) {
+std::string ImportLine(const std::string& exportPath, const std::string& log, const Told& outcome) {
   const FrameExport* contents = outcome.contents;
   if (!outcome.error) {
-    return exportPath + ": " + Counted(contents->frames.size(), "frame") + " imported into " + log + ", " +
-           Counted(contents->duplicates, "duplicate") + " dropped, " + LinesNotRead(*contents);
+    return exportPath + ": " + Counted(outcome.written, "frame") + " imported into " + log + ", " +
+           Counted(contents->duplicates, "duplicate") + " dropped, " + LinesNotRead(*contents) + Stations(*contents);
   }
   std::string line = exportPath + ": not imported: " + *outcome.error;
   if (contents) {
-    line += "; " + Counted(contents->frames.size(), "frame") + " read, " + Counted(contents->duplicates, "duplicate") +
-            " dropped, " + LinesNotRead(*contents);
+    line += "; " + Counted(outcome.written, "frame") + " read, " + Counted(contents->duplicates, "duplicate") + " dropped, " + LinesNotRead(*contents);
   }
   return line;
 }
 
-std::string ImportJson(const std::string& exportPath, const std::string& log, const ImportOutcome& outcome) {
+std::string ImportJson(const std::string& exportPath, const std::string& log, const Told& outcome) {
   std::string json = "{\"import\": " + JsonString(exportPath, TextBytes::Utf8) +
                      ", \"log\": " + JsonString(log, TextBytes::Utf8) + ", \"result\": ";
   json += outcome.error ? "\"error\", \"error\": " + JsonString(*outcome.error, TextBytes::Utf8) : "\"ok\"";
   if (const FrameExport* contents = outcome.contents) {
-    json += ", \"frames_written\": " + std::to_string(outcome.error ? 0 : contents->frames.size());
-    json += ", \"frames_read\": " + std::to_string(contents->frames.size());
+    const std::string unit = contents->items ? "item" : "line";
+    json += ", \"frames_written\": " + std::to_string(outcome.error ? 0 : outcome.written);
+    json += ", \"frames_read\": " + std::to_string(outcome.written);
     json += ", \"duplicates_dropped\": " + std::to_string(contents->duplicates);
-    json += ", \"lines_not_read\": " + std::to_string(contents->badLines);
-    json += ", \"first_lines_not_read\": [";
+    json += ", \"" + unit + "s_not_read\": " + std::to_string(contents->badLines);
+    json += ", \"first_" + unit + "s_not_read\": [";
     for (const BadLine& bad : contents->firstBadLines) {
       if (&bad != &contents->firstBadLines.front()) json += ", ";
-      json += "{\"line\": " + std::to_string(bad.number) +
+      json += "{\"" + unit + "\": " + std::to_string(bad.number) +
               ", \"problem\": " + JsonString(LineProblemText(bad.problem), TextBytes::Utf8) + "}";
     }
-    json += "]";
+    json += "], \"stations\": " + std::to_string(contents->stations);
   }
   return json + "}\n";
 }
 
 bool Tell(const std::string& exportPath, const std::string& log, bool json, OutputStream& out,
-          const ImportOutcome& outcome) {
+          const Told& outcome) {
   out.Write(json ? ImportJson(exportPath, log, outcome) : ImportLine(exportPath, log, outcome) + "\n");
   return !outcome.error;
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 }  // namespace
 
-bool ImportExport(const std::string& exportPath, const std::string& log, bool json, OutputStream& out) {
-  // Asked first so that a long export is not read for nothing; writing the
-  // log checks again, and that check is the one that counts.
-  if (Exists(log)) {
-    PrintError(log, std::string(kLogExists));
-    return Tell(exportPath, log, json, out, {nullptr, log + " " + std::string(kLogExists)});
+bool ImportExport(const std::string& exportPath, const std::string& log, const ImportOptions& options,
+                  OutputStream& out) {
+  ImportSettings settings;
+  settings.mergeWindowMs = options.mergeWindowMs;
+  settings.stopRequested = [] { return StopSignal() != 0; };
+  const kvt::ImportOutcome outcome = ImportFrameExport(exportPath, log, settings);
+  const FrameExport* contents = outcome.exportRead ? &outcome.contents : nullptr;
+  using Result = kvt::ImportOutcome::Result;
+  switch (outcome.result) {
+    case Result::Written:
+      return Tell(exportPath, log, options.json, out, {contents, std::nullopt, outcome.framesWritten});
+    case Result::LogExists:
+      PrintError(log, std::string(kLogExists));
+      return Tell(exportPath, log, options.json, out, {contents, log + " " + std::string(kLogExists), outcome.framesWritten});
+    case Result::ExportUnreadable:
+      PrintError(exportPath, outcome.failure->systemText);
+      return Tell(exportPath, log, options.json, out, {nullptr, exportPath + " not read: " + outcome.failure->systemText});
+    case Result::NoFrame:
+      PrintError(exportPath, std::string(kNoFrameLine) + "; " + log + " not written");
+      return Tell(exportPath, log, options.json, out, {contents, std::string(kNoFrameLine)});
+    case Result::LogUnwritable:
+      PrintError(log, outcome.failure->systemText);
+      return Tell(exportPath, log, options.json, out, {contents, log + " not written: " + outcome.failure->systemText, outcome.framesWritten});
+    case Result::Stopped:
+      return Tell(exportPath, log, options.json, out, {contents, std::string(kStopped)});
   }
-
-  const FrameExportFile file = ReadFrameExportFile(exportPath);
-  if (file.failure) {
-    PrintError(exportPath, file.failure->systemText);
-    return Tell(exportPath, log, json, out, {nullptr, exportPath + " not read: " + file.failure->systemText});
-  }
-  const FrameExport& contents = file.contents;
-  if (contents.frames.empty()) {
-    PrintError(exportPath, std::string(kNoFrameLine) + "; " + log + " not written");
-    return Tell(exportPath, log, json, out, {&contents, std::string(kNoFrameLine)});
-  }
-
-  if (const auto failure = WriteNewFile(log, ImportedLogBytes(contents.frames))) {
-    const bool exists = failure->errorNumber == EEXIST;
-    const std::string text = exists ? std::string(kLogExists) : failure->systemText;
-    PrintError(log, text);
-    return Tell(exportPath, log, json, out, {&contents, log + (exists ? " " : " not written: ") + text});
-  }
-  return Tell(exportPath, log, json, out, {&contents, std::nullopt});
+  return false;
 }
 
 }  // namespace kvt::cli

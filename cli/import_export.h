@@ -6,13 +6,21 @@
 #include <string>
 
 #include "cli/output_stream.h"
+#include "import/reception_merge.h"
 
 namespace kvt::cli {
 
 // Tells the user what the import did: one line, or with `json` one JSON
 // object, on `out`; failures on standard error too. True when LOG was
 // written; false when LOG exists already (nothing is ever replaced), the
-// export cannot be read or holds no frame line, or LOG cannot be written.
-bool ImportExport(const std::string& exportPath, const std::string& log, bool json, OutputStream& out);
+// export cannot be read or holds no frame line, LOG cannot be written, or a
+// stop signal came (nothing is left behind then).
+struct ImportOptions {
+  bool json = false;
+  std::int64_t mergeWindowMs = kDefaultMergeWindowMs;  // --merge-window
+};
+
+bool ImportExport(const std::string& exportPath, const std::string& log, const ImportOptions& options,
+                  OutputStream& out);
 
 }  // namespace kvt::cli

@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   // The process locale stays "C"; only the decimal mark is taken from the user's.
   settings.decimalMark = LocaleDecimalMark();
   if (settings.writeReports) WarnOfSharedReports(line.logs);
+  settings.filesRead = line.logs;
+  if (line.importExport) settings.filesRead.push_back(*line.importExport);
 
   OutputStream out(STDOUT_FILENO);
   if (line.live) {
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
     return status;
   }
   int status = 0;
-  if (line.importExport && !ImportExport(*line.importExport, line.logs.front(), settings.json, out)) {
+  if (line.importExport &&
+      !ImportExport(*line.importExport, line.logs.front(), {settings.json, line.mergeWindowMs}, out)) {
     status = 2;  // no log was written: nothing to decode
   } else {
     for (const std::string& log : line.logs) {

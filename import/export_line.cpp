@@ -8,20 +8,25 @@
 namespace kvt {
 namespace {
 
-constexpr std::array<std::string_view, 11> kProblemTexts = {
+constexpr std::array<std::string_view, 16> kProblemTexts = {
     "",                                           // None
     "a line longer than 65536 bytes",             // TooLong
     "a quote is not closed",                      // UnclosedQuote
     "text after a closing quote",                 // TextAfterQuote
     "no '|' or ',' between time and frame",       // NoDelimiter
-    "more than two fields",                       // ExtraFields
     "no time of the form YYYY-MM-DD HH:MM:SS",    // BadTime
     "no frame bytes",                             // NoFrame
     "an odd number of hex digits",                // OddHexLength
     "a character that is no hex digit",           // NotHex
     "a frame longer than 510 bytes",              // FrameTooLong
+    "a time outside the years 2000 to 2099",      // TimeOutOfRange
+    "an item that is no JSON object",             // NotAnObject
+    "no \"timestamp\" of the form YYYY-MM-DDTHH:MM:SSZ",  // NoTimestamp
+    "no \"frame\" in hexadecimal",                // NoFrameText
+    "broken JSON, nothing after it read",         // JsonSyntax
+    "a JSON value longer than 65536 bytes, nothing after it read",  // JsonTooLong
 };
-static_assert(kProblemTexts.size() == static_cast<std::size_t>(LineProblem::FrameTooLong) + 1);
+static_assert(kProblemTexts.size() == static_cast<std::size_t>(LineProblem::JsonTooLong) + 1);
 static_assert(kMaxImportedFrameBytes == 510 && kMaxExportLineBytes == 65536, "the texts name the limits");
 
 // What a time may carry after its seconds and fraction: UTC, said or not.
@@ -102,7 +107,9 @@ bool IsHeaderField(std::string_view field) {
   return true;
 }
 
-LineProblem ReadHex(std::string_view text, std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+LineProblem ReadFrameHex(std::string_view text, std::vector<std::uint8_t>& bytes) {
   std::size_t digits = 0;
   int high = 0;
   for (const char c : text) {
@@ -120,6 +127,8 @@ LineProblem ReadHex(std::string_view text, std::vector<std::uint8_t>& bytes) {
   if (bytes.size() > kMaxImportedFrameBytes) return LineProblem::FrameTooLong;
   return LineProblem::None;
 }
+
+namespace {
 
 ExportLine Bad(LineProblem problem) {
   ExportLine line;
@@ -153,21 +162,38 @@ std::optional<std::int64_t> ExportTimeMilliseconds(std::string_view text) {
   return ReceptionMilliseconds(stamp);
 }
 
+std::optional<std::int64_t> FrameTime(std::string_view text, LineProblem& problem) {
+  const auto time = ExportTimeMilliseconds(text);
+  if (!time) {
+    problem = LineProblem::BadTime;
+    return std::nullopt;
+  }
+  if (*time < static_cast<std::int64_t>(kEarliestReceptionMs) || *time >= static_cast<std::int64_t>(kLatestReceptionMs)) {
+    problem = LineProblem::TimeOutOfRange;
+    return std::nullopt;
+  }
+  return time;
+}
+
 ExportLine ParseExportLine(std::string_view line, bool mayBeHeader) {
   if (SkipBlanks(line, 0) == line.size()) return ExportLine{};
 
   const Fields fields = SplitFields(line);
   if (fields.problem != LineProblem::None) return Bad(fields.problem);
   if (fields.values.size() < 2) return Bad(LineProblem::NoDelimiter);
-  if (fields.values.size() > 2) return Bad(LineProblem::ExtraFields);
   if (mayBeHeader && IsHeaderField(fields.values[0])) return ExportLine{ExportLine::Kind::Header, {}, {}};
 
   ExportLine parsed;
-  const auto time = ExportTimeMilliseconds(fields.values[0]);
-  if (!time) return Bad(LineProblem::BadTime);
+  LineProblem problem = LineProblem::None;
+  const auto time = FrameTime(fields.values[0], problem);
+  if (!time) return Bad(problem);
   parsed.frame.receivedMs = *time;
-  if (const LineProblem problem = ReadHex(fields.values[1], parsed.frame.ax25); problem != LineProblem::None) {
-    return Bad(problem);
+  if (problem = ReadFrameHex(fields.values[1], parsed.frame.ax25); problem != LineProblem::None) return Bad(problem);
+  for (std::size_t i = fields.values.size(); i-- > 2;) {
+    if (!fields.values[i].empty()) {
+      parsed.frame.observer = fields.values[i];
+      break;
+    }
   }
   parsed.kind = ExportLine::Kind::Frame;
   return parsed;

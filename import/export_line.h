@@ -8,11 +8,15 @@
 // What a line may hold:
 // - the delimiter '|' or ',': the first of the two outside quotes counts,
 //   the other is then ordinary text;
-// - exactly two fields, each optionally in double quotes (CSV style, ""
-//   inside stands for one "), with spaces or tabs around them;
+// - the time, the frame, then any further fields (today's database exports
+//   write "time|frame||observer"), each optionally in double quotes (CSV
+//   style, "" inside stands for one "), with spaces or tabs around them; the
+//   last field after the frame that is not empty names the observer, the
+//   station that heard the frame;
 // - the time in UTC as "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS",
 //   with an optional fraction of a second (1 to 9 digits, counted to the
-//   millisecond, the rest cut off) and an optional "Z" or "+00:00";
+//   millisecond, the rest cut off) and an optional "Z" or "+00:00", in the
+//   years 2000 to 2099 as for the frames a station receives live;
 // - the frame as hexadecimal digits, either case, spaces and tabs anywhere
 //   between them: an AX.25 frame without KISS framing and without its check
 //   sequence, 1 to kMaxImportedFrameBytes bytes.
@@ -22,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,12 +50,18 @@ enum class LineProblem {
   UnclosedQuote,   // a quoted field has no closing quote
   TextAfterQuote,  // something other than the delimiter follows a closing quote
   NoDelimiter,     // neither '|' nor ','
-  ExtraFields,     // more than two fields
   BadTime,         // the first field is no time of the forms above
   NoFrame,         // the second field holds no hex digit
   OddHexLength,    // an odd number of hex digits
   NotHex,          // a character that is neither a hex digit nor a space
   FrameTooLong,    // more than kMaxImportedFrameBytes bytes
+  TimeOutOfRange,  // a time outside [kEarliestReceptionMs, kLatestReceptionMs)
+  // Items of the database's API (import/api_item.h):
+  NotAnObject,     // the item is no JSON object
+  NoTimestamp,     // no "timestamp" text of the form above
+  NoFrameText,     // no "frame" text
+  JsonSyntax,      // the JSON is broken here; nothing after it is read
+  JsonTooLong,     // a JSON value longer than kMaxJsonValueBytes
 };
 
 std::string_view LineProblemText(LineProblem problem);
@@ -58,6 +69,7 @@ std::string_view LineProblemText(LineProblem problem);
 struct ExportFrame {
   std::int64_t receivedMs = 0;     // milliseconds since 1970-01-01 UTC
   std::vector<std::uint8_t> ax25;  // the frame's bytes
+  std::string observer;            // the station that heard it; "" when the export does not say
   friend bool operator==(const ExportFrame&, const ExportFrame&) = default;
 };
 
@@ -73,7 +85,15 @@ struct ExportLine {
 // no digit, as "timestamp|frame") is taken as one rather than as a bad line.
 ExportLine ParseExportLine(std::string_view line, bool mayBeHeader);
 
-// A time of the forms above, in milliseconds since 1970-01-01 UTC.
+// A time of the forms above, in milliseconds since 1970-01-01 UTC (any year).
 std::optional<std::int64_t> ExportTimeMilliseconds(std::string_view text);
+
+// The frame in hexadecimal (spaces and tabs anywhere between the digits)
+// into `bytes`; LineProblem::None when it is one.
+LineProblem ReadFrameHex(std::string_view text, std::vector<std::uint8_t>& bytes);
+
+// The time of a frame: ExportTimeMilliseconds, and within the years a log
+// holds. `problem` says why not.
+std::optional<std::int64_t> FrameTime(std::string_view text, LineProblem& problem);
 
 }  // namespace kvt

@@ -1,37 +1,34 @@
 #include "import/frame_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstring>
-#include <set>
+#include <utility>
 
-#include "base/unique_fd.h"
 
 namespace kvt {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Keeps each frame once among a run of frames of the same time, the first of
-// them where it stood.
-std::uint64_t DropDuplicates(std::vector<ExportFrame>& frames) {
-  std::vector<ExportFrame> kept;
-  kept.reserve(frames.size());
-  std::set<std::vector<std::uint8_t>> sameTime;
-  for (ExportFrame& frame : frames) {
-    if (kept.empty() || kept.back().receivedMs != frame.receivedMs) sameTime.clear();
-    if (sameTime.insert(frame.ax25).second) kept.push_back(std::move(frame));
-  }
-  const std::uint64_t dropped = frames.size() - kept.size();
-  frames = std::move(kept);
-  return dropped;
+}  // namespace
+
+void FrameExport::CountBad(std::uint64_t number, LineProblem problem) {
+  ++badLines;
+  if (firstBadLines.size() < kBadLinesNamed) firstBadLines.push_back({number, problem});
 }
 
-}  // namespace
+std::uint64_t SortAndMerge(std::vector<ExportFrame>& frames, std::int64_t mergeWindowMs) {
+  std::stable_sort(frames.begin(), frames.end(),
+                   [](const ExportFrame& a, const ExportFrame& b) { return a.receivedMs < b.receivedMs; });
+  ReceptionMerge merge(mergeWindowMs);
+  std::vector<ExportFrame> kept;
+  kept.reserve(frames.size());
+  for (ExportFrame& frame : frames) {
+    if (merge.Keep(frame)) kept.push_back(std::move(frame));
+  }
+  frames = std::move(kept);
+  return merge.Merged();
+}
 
 void FrameExportReader::Feed(std::span<const std::uint8_t> bytes) {
   const auto* p = reinterpret_cast<const char*>(bytes.data());
@@ -78,50 +75,36 @@ void FrameExportReader::EndLine() {
       export_.frames.push_back(std::move(parsed.frame));
       break;
     case ExportLine::Kind::Bad:
-      ++export_.badLines;
-      if (export_.firstBadLines.size() < kBadLinesNamed) export_.firstBadLines.push_back({number, parsed.problem});
+      export_.CountBad(number, parsed.problem);
       break;
   }
   contentSeen_ = true;
 }
 
-FrameExport FrameExportReader::Finish() {
+FrameExport FrameExportReader::FinishReading() {
   if (!line_.empty() || lineTooLong_) EndLine();
-  std::stable_sort(export_.frames.begin(), export_.frames.end(),
-                   [](const ExportFrame& a, const ExportFrame& b) { return a.receivedMs < b.receivedMs; });
-  export_.duplicates = DropDuplicates(export_.frames);
   FrameExport done = std::move(export_);
   *this = FrameExportReader{};
   return done;
 }
 
-FrameExport ReadFrameExport(std::string_view text) {
-  FrameExportReader reader;
-  reader.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  return reader.Finish();
+FrameExport FrameExportReader::Finish(std::int64_t mergeWindowMs) {
+  FrameExport done = FinishReading();
+  done.duplicates = SortAndMerge(done.frames, mergeWindowMs);
+  return done;
 }
 
-FrameExportFile ReadFrameExportFile(const std::string& path) {
-  FrameExportFile file;
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    file.failure = LastIoFailure(path);
-    return file;
-  }
+FrameExport ReadFrameExport(std::string_view text, std::int64_t mergeWindowMs) {
   FrameExportReader reader;
-  std::array<std::uint8_t, 64 * 1024> chunk;
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      file.failure = LastIoFailure(path);
-      return file;
-    }
-    if (n == 0) break;
-    reader.Feed({chunk.data(), static_cast<std::size_t>(n)});
-  }
-  file.contents = reader.Finish();
-  return file;
+  reader.Feed({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return reader.Finish(mergeWindowMs);
+}
+
+std::optional<bool> LooksLikeApiJson(std::string_view start) {
+  if (start.starts_with(kUtf8ByteOrderMark)) start.remove_prefix(kUtf8ByteOrderMark.size());
+  const std::size_t first = start.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::nullopt;
+  return start[first] == '[' || start[first] == '{';
 }
 
 }  // namespace kvt

@@ -1,75 +1,91 @@
 #include "import/imported_log.h"
 
-#include <fcntl.h>
-#include <stdio.h>  // renameat2
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <random>
+#include <set>
+#include <string_view>
 
-#include "base/unique_fd.h"
 #include "decoder/station_log.h"
+#include "import/api_export.h"
+#include "import/export_source.h"
+#include "import/temporary_file.h"
 
 namespace kvt {
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".tmp-";
-constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr int kNameLetters = 6;
-constexpr int kNameAttempts = 100;
+// The log goes to disk in pieces of about this size.
+constexpr std::size_t kLogPiece = 1024 * 1024;
 
-// A temporary file of ours: its temporary name goes away with this object.
-class TemporaryFile {
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The distinct observers, up to kMaxStationsCounted.
+class StationCount {
  public:
-  TemporaryFile() = default;
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+  void Add(const std::string& observer) {
+    if (!observer.empty() && names_.size() <= kMaxStationsCounted) names_.insert(observer);
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Creates a new file "<base>.tmp-XXXXXX"; the descriptor, or an invalid one
-  // with errno set.
-  UniqueFd Create(const std::string& base) {
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kNameCharacters.size() - 1);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-      std::string name = base + std::string(kTemporarySuffix);
-      for (int i = 0; i < kNameLetters; ++i) name += kNameCharacters[pick(random)];
-      UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-      if (fd) {
-        path_ = std::move(name);
-        return fd;
-      }
-      if (errno != EEXIST) break;
-    }
-    return UniqueFd{};
-  }
-
-  // Gives the file the name `path` unless something has it already: link()
-  // fails on any existing name; on file systems without hard links a rename
-  // that refuses to replace does the same. False with errno set.
-  bool NameWithoutReplacing(const std::string& path) {
-    if (::link(path_.c_str(), path.c_str()) == 0) return true;  // the temporary name goes with this object
-    if (errno != EPERM && errno != EOPNOTSUPP) return false;
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) return false;
-    path_.clear();
-    return true;
-  }
+  std::uint64_t Count() const { return names_.size(); }
 
  private:
-  std::string path_;
+  std::set<std::string> names_;
 };
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    written += static_cast<std::size_t>(n);
+// Reads the export into the sorter: lines or the API's JSON, by its first
+// byte that is not blank.
+struct ReadResult {
+  FrameExport contents;
+  std::optional<IoFailure> failure;  // reading, or a run of the sorter
+};
+
+ReadResult ReadInto(ExportSource& source, FrameSorter& sorter) {
+  ReadResult read;
+  StationCount stations;
+  const auto keep = [&](ExportFrame&& frame) {
+    if (read.failure) return;
+    stations.Add(frame.observer);
+    read.failure = sorter.Add(std::move(frame));
+  };
+
+  // Up to the first byte that is not blank.
+  std::string start;
+  std::span<const std::uint8_t> piece;
+  std::optional<bool> json;
+  while (!json) {
+    piece = source.Read();
+    if (piece.empty()) break;
+    start.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    json = LooksLikeApiJson(start);
   }
-  return true;
+  if (json.value_or(false)) {
+    bool startGiven = false;
+    const ByteSupply supply = [&]() -> std::span<const std::uint8_t> {
+      if (!startGiven) {
+        startGiven = true;
+        return {reinterpret_cast<const std::uint8_t*>(start.data()), start.size()};
+      }
+      return read.failure ? std::span<const std::uint8_t>{} : source.Read();
+    };
+    read.contents = ReadApiExport(supply, keep);
+  } else {
+    FrameExportReader reader;
+    const auto feed = [&](std::span<const std::uint8_t> bytes) {
+      reader.Feed(bytes);
+      for (ExportFrame& frame : reader.TakeFrames()) keep(std::move(frame));
+    };
+    feed({reinterpret_cast<const std::uint8_t*>(start.data()), start.size()});
+    std::string().swap(start);
+    while (json.has_value() && !read.failure && !(piece = source.Read()).empty()) feed(piece);
+    read.contents = reader.FinishReading();
+    for (ExportFrame& frame : read.contents.frames) keep(std::move(frame));
+    read.contents.frames.clear();
+  }
+  read.contents.stations = stations.Count();
+  if (!read.failure && source.Failure()) read.failure = source.Failure();
+  return read;
 }
 
 }  // namespace
@@ -82,12 +98,67 @@ std::vector<std::uint8_t> ImportedLogBytes(std::span<const ExportFrame> frames) 
 
 std::optional<IoFailure> WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   TemporaryFile temporary;
-  UniqueFd fd = temporary.Create(path);
-  if (!fd) return LastIoFailure(path);
-  if (!WriteAll(fd.Get(), bytes) || ::fsync(fd.Get()) != 0) return LastIoFailure(path);
-  if (fd.Reset() != 0) return LastIoFailure(path);
-  if (!temporary.NameWithoutReplacing(path)) return LastIoFailure(path);
+  if (!temporary.Create(path) || !WriteAll(temporary.Fd(), bytes) || !temporary.SyncAndName(path)) {
+    return LastIoFailure(path);
+  }
   return std::nullopt;
+}
+
+ImportOutcome ImportFrameExport(const std::string& exportPath, const std::string& logPath,
+                                const ImportSettings& settings) {
+  using Result = ImportOutcome::Result;
+  ImportOutcome outcome;
+  const auto fail = [&](Result result, std::optional<IoFailure> failure = std::nullopt) {
+    outcome.result = result;
+    outcome.failure = std::move(failure);
+    return outcome;
+  };
+  const auto stopped = [&] { return settings.stopRequested && settings.stopRequested(); };
+
+  // Asked first so that a long export is not read for nothing; naming the
+  // log checks again, and that check is the one that counts.
+  if (Exists(logPath)) return fail(Result::LogExists);
+  RemoveStaleTemporaryFiles(logPath);
+
+  ExportSource source;
+  if (auto failure = source.Open(exportPath, settings.stopRequested)) return fail(Result::ExportUnreadable, failure);
+  FrameSorter sorter(logPath, settings.runBytes);
+  ReadResult read = ReadInto(source, sorter);
+  if (source.Stopped()) return fail(Result::Stopped);
+  if (read.failure) {
+    return fail(read.failure->path == exportPath ? Result::ExportUnreadable : Result::LogUnwritable, read.failure);
+  }
+  outcome.contents = std::move(read.contents);
+  outcome.exportRead = true;
+  if (sorter.Count() == 0) return fail(Result::NoFrame);
+
+  TemporaryFile log;
+  if (!log.Create(logPath)) return fail(Result::LogUnwritable, LastIoFailure(logPath));
+  ReceptionMerge merge(settings.mergeWindowMs);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(2 * kLogPiece);
+  bool writeFailed = false;
+  bool stoppedWhileWriting = false;
+  auto drained = sorter.Drain([&](const ExportFrame& frame) {
+    if (!merge.Keep(frame)) return true;
+    ++outcome.framesWritten;
+    AppendReceivedFrame(bytes, frame.receivedMs, frame.ax25);
+    if (bytes.size() < kLogPiece) return true;
+    writeFailed = !WriteAll(log.Fd(), bytes);
+    bytes.clear();
+    stoppedWhileWriting = stopped();
+    return !writeFailed && !stoppedWhileWriting;
+  });
+  if (drained) return fail(Result::LogUnwritable, drained);
+  if (stoppedWhileWriting) return fail(Result::Stopped);
+  if (writeFailed || !WriteAll(log.Fd(), bytes)) return fail(Result::LogUnwritable, LastIoFailure(logPath));
+  outcome.contents.duplicates = merge.Merged();
+  if (stopped()) return fail(Result::Stopped);
+  if (!log.SyncAndName(logPath)) {
+    const IoFailure failure = LastIoFailure(logPath);
+    return fail(failure.errorNumber == EEXIST ? Result::LogExists : Result::LogUnwritable, failure);
+  }
+  return outcome;
 }
 
 }  // namespace kvt

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/io_failure.h"
 #include "decoder/telemetry_record.h"
@@ -24,6 +25,9 @@ class LoadHost {
   virtual bool ReportSwitchOn() { return true; }
   // The comment for the "Call" column, read as each CSV line is written.
   virtual std::string_view Comment() { return {}; }
+  // Other files the run reads (an export being imported, the logs still to
+  // come): no report is ever written over one of them.
+  virtual std::vector<std::string> FilesRead() { return {}; }
   // The decimal mark of the user's locale for the report files.
   virtual std::string DecimalMark() { return "."; }
 

@@ -22,9 +22,18 @@ void LoadPass::Begin(const std::string& logPath) {
   // Bytes that come from no file (a reception not recorded) have no reports.
   if (!logPath.empty() && host_.ReportSwitchOn()) {
     const ReportPaths paths = ReportPathsFor(logPath);
+    const std::string* readPath = nullptr;  // a report path that is a file the run reads
+    for (const std::string& read : host_.FilesRead()) {
+      for (const std::string* report : {&paths.ReportPath, &paths.CsvPath}) {
+        if (readPath == nullptr && IsSameFile(read, *report)) readPath = report;
+      }
+    }
     if (IsSameFile(logPath, paths.ReportPath) || IsSameFile(logPath, paths.CsvPath)) {
       summary_.reportsRefused = ReportRefusal::SameAsLog;
       summary_.refusedPath = IsSameFile(logPath, paths.ReportPath) ? paths.ReportPath : paths.CsvPath;
+    } else if (readPath != nullptr) {
+      summary_.reportsRefused = ReportRefusal::SameAsInput;
+      summary_.refusedPath = *readPath;
     } else {
       const ReportStart start = reports_.Start(paths);
       summary_.reportsRefused = start.refusal;

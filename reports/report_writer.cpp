@@ -59,6 +59,7 @@ std::string RefusalText(ReportRefusal refusal, const std::string& path) {
   switch (refusal) {
     case ReportRefusal::None: return {};
     case ReportRefusal::SameAsLog: return "a report file would be the log itself (" + path + ")";
+    case ReportRefusal::SameAsInput: return "a report file would be a file this run reads (" + path + ")";
     case ReportRefusal::Link: return path + " is a symbolic link, which reports are never written through";
     case ReportRefusal::Locked: return path + " is being written by another load";
   }

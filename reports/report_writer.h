@@ -26,6 +26,7 @@ namespace kvt {
 enum class ReportRefusal {
   None,
   SameAsLog,  // a report path names the log itself
+  SameAsInput,  // a report path names another file the run reads (an export being imported, a log)
   Link,       // a report path is a symbolic link
   Locked,     // another load is writing the reports
 };

@@ -193,6 +193,7 @@ class MainWindow : public QMainWindow {
   QString settingsPath_;
   bool settingsInStartFolder_ = true;
   bool settingsFailureShown_ = false;  // an unwritable settings file is told once per run
+  std::vector<std::string> filesRead_;  // while an import's log loads: the export, which no report replaces
   bool reportsOn_ = true;  // the report switch, as the pass reads it before every frame
   std::string decimalMark_;
   std::chrono::milliseconds yieldInterval_{15};

@@ -1,7 +1,10 @@
-// File → "Import Frames…": a telemetry database's frame export becomes a log
-// of our own beside it (the export's name up to its first dot, ".kss"),
-// which is then loaded. An import never replaces a file: where that name is
-// taken, the user chooses another one. What the import did is told in a box.
+// File → "Import Frames…": a telemetry database's frame export (lines, or
+// the API's JSON) becomes a log of our own beside it (the export's name up
+// to its first dot, "-imported.kss", so that the log's reports never land
+// on the export), which is then loaded. An import never replaces a file:
+// where that name is taken, the user chooses another one, a free one
+// proposed, until the name is free or the user cancels. What the import
+// did is told in a box.
 
 #include <sys/stat.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "import/frame_export.h"
+#include "reports/report_paths.h"
 #include "import/imported_log.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
@@ -23,7 +27,7 @@
 namespace kvt::ui {
 namespace {
 
-constexpr char kExportFilter[] = "Frame Exports (*.csv;*.txt)|*.csv;*.txt|All Files (*.*)|*.*";
+constexpr char kExportFilter[] = "Frame Exports (*.csv;*.txt;*.json)|*.csv;*.txt;*.json|All Files (*.*)|*.*";
 
 // "1 frame", "2 frames".
 QString Counted(std::uint64_t count, const char* noun) {
@@ -34,12 +38,13 @@ QString FileName(const std::string& path) { return QFileInfo(PathText(path)).fil
 
 // "2 lines not read (line 4: <problem>; line 9: <problem>)", "; …" where more were not read than are named.
 QString LinesNotRead(const kvt::FrameExport& contents) {
-  QString text = Counted(contents.badLines, "line") + QStringLiteral(" not read");
+  const char* const unit = contents.items ? "item" : "line";
+  QString text = Counted(contents.badLines, unit) + QStringLiteral(" not read");
   if (contents.firstBadLines.empty()) return text;
   QStringList named;
   for (const kvt::BadLine& bad : contents.firstBadLines) {
     const std::string_view problem = kvt::LineProblemText(bad.problem);
-    named << QStringLiteral("line %1: %2").arg(bad.number).arg(QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size())));
+    named << QStringLiteral("%1 %2: %3").arg(QLatin1String(unit)).arg(bad.number).arg(QString::fromUtf8(problem.data(), static_cast<qsizetype>(problem.size())));
   }
   if (contents.badLines > contents.firstBadLines.size()) named << QStringLiteral("\u2026");
   return text + QStringLiteral(" (") + named.join(QStringLiteral("; ")) + QStringLiteral(")");
@@ -50,12 +55,35 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The log an export proposes: beside it, its name up to the first dot, ".kss".
-std::string ProposedLog(const std::string& exportPath) {
+// ", heard by 3 stations" where the export names the observers.
+QString Stations(const kvt::FrameExport& contents) {
+  if (contents.stations == 0) return {};
+  if (contents.stations > kvt::kMaxStationsCounted) {
+    return QStringLiteral(", heard by more than %1").arg(Counted(kvt::kMaxStationsCounted, "station"));
+  }
+  return QStringLiteral(", heard by %1").arg(Counted(contents.stations, "station"));
+}
+
+// The log proposed for an export: beside it, its name up to the first dot,
+// "-imported" (never the export's own name, so the log's reports are not
+// the export), from the second on with "-2", "-3", ..., then ".kss".
+std::string LogNameFor(const std::string& exportPath, int number) {
   const std::size_t slash = exportPath.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = exportPath.find('.', nameStart);
-  return exportPath.substr(0, dot == std::string::npos ? exportPath.size() : dot) + ".kss";
+  const std::string base = exportPath.substr(0, dot == std::string::npos ? exportPath.size() : dot) + "-imported";
+  return base + (number == 1 ? "" : "-" + std::to_string(number)) + ".kss";
+}
+
+// The first of those names that is free and whose reports are not the export.
+std::string FreeLogName(const std::string& exportPath) {
+  for (int number = 1;; ++number) {
+    const std::string log = LogNameFor(exportPath, number);
+    const kvt::ReportPaths reports = kvt::ReportPathsFor(log);
+    if (!Exists(log) && !kvt::IsSameFile(exportPath, reports.ReportPath) && !kvt::IsSameFile(exportPath, reports.CsvPath)) {
+      return log;
+    }
+  }
 }
 
 // The wait pointer while the export is read and the log written.
@@ -77,47 +105,49 @@ void MainWindow::OnImport() {
   config.SetLastOpenFolder(QFileInfo(chosen).absolutePath());
   const std::string exportPath = LocalPath(chosen);
 
-  std::string log = ProposedLog(exportPath);
-  if (Exists(log)) {
+  std::string log = LogNameFor(exportPath, 1);
+  while (Exists(log)) {
     const QString other = fileDialog_.ChooseLogToWrite(
-        this, QStringLiteral("Import Frames: %1 exists, choose another name").arg(FileName(log)), PathText(log));
+        this, QStringLiteral("Import Frames: %1 exists, choose another name").arg(FileName(log)),
+        PathText(FreeLogName(exportPath)));
     if (other.isEmpty()) return;
     log = LocalPath(other);
   }
 
-  std::optional<kvt::FrameExportFile> file;
-  std::optional<kvt::IoFailure> failure;
+  kvt::ImportOutcome outcome;
   {
     const BusyPointer busy;
-    file = kvt::ReadFrameExportFile(exportPath);
-    if (!file->failure && !file->contents.frames.empty()) {
-      failure = kvt::WriteNewFile(log, kvt::ImportedLogBytes(file->contents.frames));
-    }
+    outcome = kvt::ImportFrameExport(exportPath, log);
   }
-  if (file->failure) {
-    messageBoxes_.ShowIoFailure(this, *file->failure);
-    return;
-  }
-  const kvt::FrameExport& contents = file->contents;
-  if (contents.frames.empty()) {
-    messageBoxes_.ShowNotice(this, QStringLiteral("Nothing imported: no line of %1 holds a frame (%2).")
-                                       .arg(FileName(exportPath), LinesNotRead(contents)));
-    return;
-  }
-  if (failure && failure->errorNumber == EEXIST) {
-    messageBoxes_.ShowNotice(this, QStringLiteral("Nothing imported: %1 exists already, and an import never replaces a file.")
-                                       .arg(PathText(log)));
-    return;
-  }
-  if (failure) {
-    messageBoxes_.ShowIoFailure(this, *failure);
-    return;
+  using Result = kvt::ImportOutcome::Result;
+  const kvt::FrameExport& contents = outcome.contents;
+  switch (outcome.result) {
+    case Result::Written:
+      break;
+    case Result::NoFrame:
+      messageBoxes_.ShowNotice(this, QStringLiteral("Nothing imported: no %1 of %2 holds a frame (%3).")
+                                         .arg(QLatin1String(contents.items ? "item" : "line"), FileName(exportPath),
+                                              LinesNotRead(contents)));
+      return;
+    case Result::LogExists:
+      messageBoxes_.ShowNotice(
+          this, QStringLiteral("Nothing imported: %1 exists already, and an import never replaces a file.").arg(PathText(log)));
+      return;
+    case Result::ExportUnreadable:
+    case Result::LogUnwritable:
+      messageBoxes_.ShowIoFailure(this, *outcome.failure);
+      return;
+    case Result::Stopped:
+      return;
   }
 
+  filesRead_ = {exportPath};
   OpenLog(log);
-  messageBoxes_.ShowNotice(this, QStringLiteral("%1 imported from %2 into %3, %4 dropped, %5.")
-                                     .arg(Counted(contents.frames.size(), "frame"), FileName(exportPath), FileName(log),
-                                          Counted(contents.duplicates, "duplicate"), LinesNotRead(contents)));
+  filesRead_.clear();
+  messageBoxes_.ShowNotice(this, QStringLiteral("%1 imported from %2 into %3, %4 dropped, %5%6.")
+                                     .arg(Counted(outcome.framesWritten, "frame"), FileName(exportPath), FileName(log),
+                                          Counted(contents.duplicates, "duplicate"), LinesNotRead(contents),
+                                          Stations(contents)));
 }
 
 }  // namespace kvt::ui

@@ -41,6 +41,7 @@ class MainWindow::Load : public kvt::LoadHost {
   bool ReportSwitchOn() override { return window_.reportsOn_; }
   std::string_view Comment() override;
   std::string DecimalMark() override { return window_.decimalMark_; }
+  std::vector<std::string> FilesRead() override { return window_.filesRead_; }
   void LoadStarted() override;
   void ShowRoute(std::string_view route) override;
   void RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp) override;

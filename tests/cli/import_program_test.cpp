@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -77,6 +84,11 @@ std::string ExportTime(std::int64_t ms) { return ReceptionText(ms).substr(5, 19)
 
 std::string ExportLine(const Heard& frame) { return ExportTime(frame.ms) + "|" + Hex(frame.ax25) + "\r\n"; }
 
+// With the milliseconds: "2024-03-09 07:05:03.250|...".
+std::string ExportLineMs(const Heard& frame) {
+  return ReceptionText(frame.ms).substr(5, 23) + "|" + Hex(frame.ax25) + "\r\n";
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -121,7 +133,7 @@ TEST(ImportProgram, ExportOfAPassGivesTheRecordsOfItsLog) {
   ASSERT_EQ(Lines(imported.out).size(), 2u) << imported.out;
   EXPECT_EQ(Lines(imported.out)[0],
             R"({"import": "export.csv", "log": "imported.kss", "result": "ok", "frames_written": 5, )"
-            R"("frames_read": 5, "duplicates_dropped": 3, "lines_not_read": 0, "first_lines_not_read": []})");
+            R"("frames_read": 5, "duplicates_dropped": 3, "lines_not_read": 0, "first_lines_not_read": [], "stations": 0})");
   // Same slots, timestamps, values and hex dumps; indeed the very bytes.
   EXPECT_EQ(JsonRecords(Lines(imported.out)[1]), JsonRecords(heard.out));
   EXPECT_NE(JsonRecords(heard.out).find(R"("slot": 4, "timestamp": "[RX] 2024-03-09 07:06:04.000 UTC")"),
@@ -273,6 +285,206 @@ TEST(ImportProgram, ExportThatCannotBeReadWritesNoLog) {
   EXPECT_FALSE(folder.Has("pass.kss"));
 }
 
+// ---- The files a run reads are never written ---------------------------------------
+
+// frames.csv imported into frames.kss: the CSV report would be the export.
+// So would a report that is another name of the export (a hard link).
+TEST(ImportProgram, ReportsNeverReplaceTheExport) {
+  struct Case {
+    const char* name;
+    const char* exportName;
+    const char* log;
+    const char* refused;  // the report path that is the export
+  };
+  const Case cases[] = {
+      {"same name", "frames.csv", "frames.kss", "frames.csv"},
+      {"hard link", "export.txt", "linked.kss", "linked.csv"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string exportText = ExportLine(Pass()[0]);
+    folder.Write(c.exportName, exportText);
+    if (std::string(c.name) == "hard link") {
+      ASSERT_EQ(::link(folder.File(c.exportName).c_str(), folder.File("linked.csv").c_str()), 0);
+    }
+
+    const ProgramRun run = RunDecoder({"--import", c.exportName, c.log}, folder.Path());
+
+    EXPECT_EQ(run.exitStatus, 0) << c.name;
+    EXPECT_EQ(folder.Read(c.exportName), exportText) << c.name;
+    ASSERT_EQ(Lines(run.out).size(), 2u) << run.out;
+    EXPECT_TRUE(Lines(run.out)[1].ends_with(std::string("; no reports written: a report file would be a file this run "
+                                                        "reads (") + c.refused + ")"))
+        << Lines(run.out)[1];
+    EXPECT_FALSE(folder.Has(std::string(c.log).substr(0, std::string(c.log).find('.')) + ".tlm")) << c.name;
+  }
+}
+
+// ---- The forms the database exports -------------------------------------------
+
+// The same frames as the old two-field export, today's four-field export
+// (newest first, each frame with its observer) and the API's JSON, as a bare
+// list and as a page, give the very same log.
+TEST(ImportProgram, EveryFormOfTheDatabaseGivesTheSameLog) {
+  TempFolder folder;
+  const std::vector<Heard> pass = Pass();
+  std::string twoFields = "timestamp|frame\r\n";
+  std::string fourFields;
+  std::string items;
+  // Newest first, frames of one second in the order they came.
+  for (const std::size_t i : {4, 2, 3, 1, 0}) {
+    twoFields += ExportLine(pass[i]);
+    fourFields += ExportTime(pass[i].ms) + "|" + Hex(pass[i].ax25) + "||SONIKS: Station_2" + std::to_string(i) + "-KO04hr\r\n";
+    const std::string isoTime = ExportTime(pass[i].ms).replace(10, 1, "T") + (i % 2 ? ".000000Z" : "Z");
+    items += std::string(items.empty() ? "" : ", ") + R"({"sat_id": "XYZ", "norad_cat_id": 99999, "transmitter": null, )" +
+             R"("app_source": "network", "decoded": "", "frame": ")" + Hex(pass[i].ax25) + R"(", "observer": "Station_2)" +
+             std::to_string(i) + R"(-KO04hr", "timestamp": ")" + isoTime + R"(", "version": "1.2"})";
+  }
+  folder.Write("two.csv", twoFields);
+  folder.Write("four.csv", fourFields);
+  folder.Write("list.json", "[" + items + "]\n");
+  folder.Write("page.json", "{\"next\": \"http://127.0.0.1:9/api/telemetry/?cursor=abc\", \"previous\": null, "
+                            "\"results\": [" + items + "]}");
+  folder.Write("heard.kss", LogOf(pass));
+
+  for (const char* exportName : {"two.csv", "four.csv", "list.json", "page.json"}) {
+    const std::string log = std::string(exportName).substr(0, std::string(exportName).find('.')) + ".kss";
+    const ProgramRun run = RunDecoder({"--no-reports", "--import", exportName, log}, folder.Path());
+    EXPECT_EQ(run.exitStatus, 0) << exportName << ": " << run.out << run.err;
+    EXPECT_EQ(folder.Read(log), folder.Read("heard.kss")) << exportName;
+    ASSERT_FALSE(Lines(run.out).empty()) << exportName;
+    EXPECT_NE(Lines(run.out)[0].find("5 frames imported into " + log + ", 0 duplicates dropped, 0 "),
+              std::string::npos) << Lines(run.out)[0];
+  }
+  // Where the export names them, the stations that heard the frames are counted.
+  const ProgramRun four = RunDecoder({"--no-reports", "--import", "four.csv", "four2.kss"}, folder.Path());
+  EXPECT_EQ(Lines(four.out)[0], "four.csv: 5 frames imported into four2.kss, 0 duplicates dropped, 0 lines not read, "
+                                "heard by 5 stations");
+}
+
+// Bad items of the API's JSON are counted and named by their place in the list.
+TEST(ImportProgram, BadItemsOfTheApiAreNamedByNumber) {
+  TempFolder folder;
+  const Heard good = Pass()[0];
+  const std::string frame = Hex(good.ax25);
+  folder.Write("page.json", R"({"results": [{"timestamp": "2024-03-09T07:05:03Z", "frame": ")" + frame +
+                                R"("}, 17, {"frame": ")" + frame + R"("}, {"timestamp": "2024-03-09T07:05:03Z", "frame": "ABC"}]})");
+
+  const ProgramRun run = RunDecoder({"--no-reports", "--import", "page.json", "p.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out)[0], "page.json: 1 frame imported into p.kss, 0 duplicates dropped, 3 items not read "
+                               "(item 2: an item that is no JSON object; item 3: no \"timestamp\" of the form "
+                               "YYYY-MM-DDTHH:MM:SSZ; item 4: an odd number of hex digits)");
+}
+
+// ---- Several stations, one frame ------------------------------------------------
+
+// Two stations heard a frame one second apart (their clocks differ): one
+// record at the earlier time. --merge-window 0 keeps both.
+TEST(ImportProgram, CopiesOfAFrameWithinTwoSecondsAreOneRecord) {
+  TempFolder folder;
+  const std::vector<Heard> pass = Pass();
+  const Heard late{pass[0].ms + 1000, pass[0].ax25};
+  const Heard later{pass[0].ms + 1999, pass[0].ax25};
+  const Heard next{pass[0].ms + 2001, pass[0].ax25};  // more than 2 s after the first: a frame of its own
+  folder.Write("export.csv", ExportLineMs(late) + ExportLineMs(pass[0]) + ExportLineMs(later) + ExportLineMs(next));
+  folder.Write("expected.kss", LogOf({pass[0], next}));
+  folder.Write("all.kss", LogOf({pass[0], late, later, next}));
+
+  const ProgramRun run = RunDecoder({"--no-reports", "--import", "export.csv", "merged.kss"}, folder.Path());
+  const ProgramRun exact =
+      RunDecoder({"--no-reports", "--merge-window", "0", "--import", "export.csv", "exact.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(Lines(run.out)[0], "export.csv: 2 frames imported into merged.kss, 2 duplicates dropped, 0 lines not read");
+  EXPECT_EQ(folder.Read("merged.kss"), folder.Read("expected.kss"));
+  EXPECT_EQ(exact.exitStatus, 0) << exact.err;
+  EXPECT_EQ(folder.Read("exact.kss"), folder.Read("all.kss"));
+}
+
+// ---- Times a log cannot hold -------------------------------------------------------
+
+TEST(ImportProgram, TimesOutsideTheLogsCenturiesAreBadLines) {
+  TempFolder folder;
+  const Heard good = Pass()[0];
+  std::string exportText = ExportLine(good);
+  for (const char* time : {"0000-01-01 00:00:00", "9999-12-31 23:59:59", "1999-12-31 23:59:59", "2100-01-01 00:00:00"}) {
+    exportText += std::string(time) + "|" + Hex(good.ax25) + "\r\n";
+  }
+  folder.Write("export.csv", exportText);
+
+  const ProgramRun run = RunDecoder({"--no-reports", "--import", "export.csv", "p.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string problem = "a time outside the years 2000 to 2099";
+  EXPECT_EQ(Lines(run.out)[0], "export.csv: 1 frame imported into p.kss, 0 duplicates dropped, 4 lines not read (line 2: " +
+                                   problem + "; line 3: " + problem + "; line 4: " + problem + "; line 5: " + problem + ")");
+}
+
+// ---- Only files are read, and a stop signal is heard --------------------------------
+
+TEST(ImportProgram, DevicesAreRefused) {
+  TempFolder folder;
+  const ProgramRun run = RunDecoder({"--import", "/dev/zero", "p.kss"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "/dev/zero: not imported: /dev/zero not read: not a regular file or a FIFO\n");
+  EXPECT_FALSE(folder.Has("p.kss"));
+}
+
+// A FIFO whose writer never writes, and one that never ends: a stop signal
+// ends the import at once, leaving no log and no temporary file.
+TEST(ImportProgram, StopSignalEndsAnImportFromAFifo) {
+  for (const bool writerStays : {false, true}) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.File("export.csv").c_str(), 0600), 0);
+    int writer = -1;
+    RunOptions options;
+    options.whileRunning = [&](pid_t program) {
+      if (writerStays) {
+        // The program's open of the FIFO must not wait for the writer.
+        writer = ::open(folder.File("export.csv").c_str(), O_RDWR | O_CLOEXEC);
+        const std::string line = ExportLine(Pass()[0]);
+        for (int i = 0; i < 100; ++i) (void)!::write(writer, line.data(), line.size());
+      }
+      ::usleep(300000);
+      ::kill(program, SIGTERM);
+    };
+    const auto start = std::chrono::steady_clock::now();
+
+    const ProgramRun run = RunDecoder({"--import", "export.csv", "p.kss"}, folder.Path(), options);
+
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << writerStays;
+    EXPECT_LT(took, std::chrono::seconds(2)) << writerStays;
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"export.csv"}) << writerStays;
+  }
+}
+
+// A temporary file that a killed import left is removed by the next import
+// of that log; one that another import holds, or that is not of our naming, stays.
+TEST(ImportProgram, NextImportRemovesAStaleTemporaryFile) {
+  TempFolder folder;
+  folder.Write("export.csv", ExportLine(Pass()[0]));
+  folder.Write("p.kss.tmp-aB3xY9", std::string(1000, 'x'));  // left by a killed import
+  folder.Write("p.kss.tmp-Held01", "being written");          // another import's, locked
+  folder.Write("p.kss.tmp-notours", "x");                     // not our naming
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {"p.kss.tmp-aB3xY9", "p.kss.tmp-Held01", "p.kss.tmp-notours"}) {
+    std::filesystem::last_write_time(folder.File(name), old);
+  }
+  const int held = ::open(folder.File("p.kss.tmp-Held01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const ProgramRun run = RunDecoder({"--no-reports", "--import", "export.csv", "p.kss"}, folder.Path());
+
+  ::close(held);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.Names(), (std::set<std::string>{"export.csv", "p.kss", "p.kss.tmp-Held01", "p.kss.tmp-notours"}));
+}
+
 // ---- The command line -----------------------------------------------------------
 
 struct UsageCase {
@@ -286,6 +498,9 @@ const UsageCase kUsageCases[] = {
     {"no log", {"--import", "export.csv"}, "no log file given"},
     {"no export", {"a.kss", "--import"}, "'--import' needs an export"},
     {"twice", {"--import", "export.csv", "--import=export.csv", "a.kss"}, "'--import' given twice"},
+    {"merge window without import", {"--merge-window", "2", "a.kss"}, "'--merge-window' goes with --import"},
+    {"merge window not a number", {"--merge-window", "2s", "--import", "export.csv", "a.kss"},
+     "'--merge-window' must be a number of seconds from 0 to 3600"},
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }

@@ -25,6 +25,7 @@ struct ReadCase {
   std::string line;
   std::int64_t ms = kTime;
   Bytes frame = kFrame;
+  std::string observer = "";
 };
 
 const ReadCase kReadCases[] = {
@@ -47,7 +48,15 @@ const ReadCase kReadCases[] = {
     {"quoted field with blanks outside the quotes", R"( "2024-03-09 07:05:03" , "A4 A6 C0 DB" )"},
     {"quoted fields with a comma between", R"("2024-03-09 07:05:03","A4A6C0DB")"},
     {"leap day", "2024-02-29 00:00:00|A4A6C0DB", 1709164800000},
-    {"the epoch", "1970-01-01 00:00:00|A4A6C0DB", 0},
+    {"the first millisecond a log holds", "2000-01-01 00:00:00|A4A6C0DB", 946684800000},
+    {"the last millisecond a log holds", "2099-12-31 23:59:59.999|A4A6C0DB", 4102444799999},
+    {"today's export: time|frame||observer", "2024-03-09 07:05:03|A4A6C0DB||SONIKS: Station_22-KO04hr", kTime, kFrame,
+     "SONIKS: Station_22-KO04hr"},
+    {"an observer in the third field", "2024-03-09 07:05:03|A4A6C0DB|DK3WN", kTime, kFrame, "DK3WN"},
+    {"the last field that is not empty", "2024-03-09 07:05:03|A4A6C0DB|DK3WN|  |", kTime, kFrame, "DK3WN"},
+    {"a trailing delimiter", "2024-03-09 07:05:03|A4A6C0DB|"},
+    {"quoted observer with commas", R"("2024-03-09 07:05:03","A4A6C0DB","","QX1A, Berlin")", kTime, kFrame,
+     "QX1A, Berlin"},
     {"one byte", "2024-03-09 07:05:03|00", kTime, Bytes{0x00}},
     {"the longest frame", "2024-03-09 07:05:03|" + std::string(2 * kMaxImportedFrameBytes, 'F'), kTime,
      Bytes(kMaxImportedFrameBytes, 0xFF)},
@@ -63,6 +72,7 @@ TEST_P(ReadLine, GivesTheTimeAndTheFrame) {
   ASSERT_EQ(line.kind, ExportLine::Kind::Frame) << LineProblemText(line.problem);
   EXPECT_EQ(line.frame.receivedMs, c.ms);
   EXPECT_EQ(line.frame.ax25, c.frame);
+  EXPECT_EQ(line.frame.observer, c.observer);
   // Where a header may stand, a frame line is still a frame line.
   EXPECT_EQ(ParseExportLine(c.line, true).kind, ExportLine::Kind::Frame);
 }
@@ -79,8 +89,12 @@ struct BadCase {
 
 const BadCase kBadCases[] = {
     {"no delimiter", "2024-03-09 07:05:03 A4A6C0DB", LineProblem::NoDelimiter},
-    {"three fields", "2024-03-09 07:05:03|A4A6C0DB|DK3WN", LineProblem::ExtraFields},
-    {"a trailing delimiter", "2024-03-09 07:05:03|A4A6C0DB|", LineProblem::ExtraFields},
+    {"the epoch", "1970-01-01 00:00:00|A4A6C0DB", LineProblem::TimeOutOfRange},
+    {"year 0000", "0000-01-01 00:00:00|A4A6C0DB", LineProblem::TimeOutOfRange},
+    {"year 9999", "9999-12-31 23:59:59|A4A6C0DB", LineProblem::TimeOutOfRange},
+    {"the last millisecond of 1999", "1999-12-31 23:59:59.999|A4A6C0DB", LineProblem::TimeOutOfRange},
+    {"the first of 2100", "2100-01-01 00:00:00|A4A6C0DB", LineProblem::TimeOutOfRange},
+    {"a bad frame before the observer", "2024-03-09 07:05:03|A4A6C0D||DK3WN", LineProblem::OddHexLength},
     {"an empty frame field", "2024-03-09 07:05:03|", LineProblem::NoFrame},
     {"blanks for a frame", "2024-03-09 07:05:03|  \t ", LineProblem::NoFrame},
     {"an empty quoted frame", R"(2024-03-09 07:05:03|"")", LineProblem::NoFrame},
@@ -151,7 +165,7 @@ TEST(ExportLine, BlankLinesAreNeitherFramesNorBad) {
 
 TEST(ExportLine, EveryProblemHasATextOfItsOwn) {
   std::set<std::string_view> texts;
-  for (int p = static_cast<int>(LineProblem::TooLong); p <= static_cast<int>(LineProblem::FrameTooLong); ++p) {
+  for (int p = static_cast<int>(LineProblem::TooLong); p <= static_cast<int>(LineProblem::JsonTooLong); ++p) {
     const std::string_view text = LineProblemText(static_cast<LineProblem>(p));
     EXPECT_FALSE(text.empty());
     EXPECT_TRUE(texts.insert(text).second) << text;

@@ -73,13 +73,15 @@ TEST(FrameExport, ByteOrderMarkOnlyAtTheStartAndHeaderOnlyFirst) {
 }
 
 TEST(FrameExport, SameTimeAndFrameGoInOnceHoweverWritten) {
+  // A merge window of 0: only copies of the very same millisecond are one.
   const FrameExport e = ReadFrameExport(
       "2024-03-09 07:05:03|A4A6\n"
       "2024-03-09 07:05:04|A4A6\n"          // another time: kept
       "2024-03-09T07:05:03.000Z|a4 a6\n"    // the first again, another station's way of writing it
       "2024-03-09 07:05:03|C0DB\n"          // another frame at that time: kept
       "\"2024-03-09 07:05:03\",\"A4A6\"\n"  // the first again
-      "2024-03-09 07:05:03.001|A4A6\n");    // a millisecond later: kept
+      "2024-03-09 07:05:03.001|A4A6\n",     // a millisecond later: kept
+      0);
 
   EXPECT_EQ(e.duplicates, 2u);
   EXPECT_EQ(e.badLines, 0u);
@@ -104,7 +106,7 @@ TEST(FrameExport, OrderedByTimeEqualTimesKeepTheirOrder) {
 TEST(FrameExport, BadLinesAreCountedTheFirstFewNamedAndTheRestStillRead) {
   std::string text = "timestamp|frame\n";
   const char* const bad[] = {"2024-03-09 07:05:0|00", "2024-03-09 07:05:03|0", "2024-03-09 07:05:03|XY",
-                             "garbage",               "2024-03-09 07:05:03",   "2024-03-09 07:05:03|00|00",
+                             "garbage",               "2024-03-09 07:05:03",   "0000-01-01 00:00:00|00",
                              "\"unclosed|00"};
   for (const char* line : bad) text += std::string(line) + "\r\n" + "2024-03-09 07:05:03|" + "00\r\n";
 
@@ -166,23 +168,37 @@ TEST(FrameExport, PiecesOfAnySizeReadAsTheWhole) {
   EXPECT_EQ(whole.firstBadLines, (std::vector<BadLine>{{4, LineProblem::NoDelimiter}}));
 }
 
-TEST(FrameExport, ReadFromAFile) {
-  fixtures::TempFolder folder;
-  const std::string text = "timestamp|frame\r\n2024-03-09 07:05:04|C0DB\r\n2024-03-09 07:05:03|A4A6\r\n";
-  folder.Write("export.csv", text);
+// Copies of a frame from stations whose clocks differ: within the window
+// of the first copy kept they are one, at its time.
+TEST(FrameExport, CopiesWithinTheMergeWindowAreOne) {
+  struct Case {
+    std::int64_t windowMs;
+    std::vector<std::int64_t> kept;  // milliseconds after kTime
+  };
+  const std::string text =
+      "2024-03-09 07:05:04|A4A6||Station_B\n"
+      "2024-03-09 07:05:03|A4A6||Station_A\n"
+      "2024-03-09 07:05:05|A4A6||Station_C\n"
+      "2024-03-09 07:05:05.001|A4A6||Station_D\n"
+      "2024-03-09 07:05:07|A4A6||Station_E\n";
+  for (const Case& c : {Case{2000, {0, 2001}}, Case{0, {0, 1000, 2000, 2001, 4000}}, Case{1000, {0, 2000, 4000}},
+                        Case{5000, {0}}}) {
+    const FrameExport e = ReadFrameExport(text, c.windowMs);
+    std::vector<std::int64_t> kept;
+    for (const ExportFrame& frame : e.frames) kept.push_back(frame.receivedMs - kTime);
+    EXPECT_EQ(kept, c.kept) << c.windowMs;
+    EXPECT_EQ(e.duplicates, 5 - c.kept.size()) << c.windowMs;
+  }
+  // The copy kept is the earliest, with its observer.
+  EXPECT_EQ(ReadFrameExport(text).frames.front().observer, "Station_A");
+}
 
-  const FrameExportFile file = ReadFrameExportFile(folder.File("export.csv"));
-  ASSERT_FALSE(file.failure);
-  EXPECT_EQ(file.contents.frames, ReadFrameExport(text).frames);
-
-  const FrameExportFile missing = ReadFrameExportFile(folder.File("missing.csv"));
-  ASSERT_TRUE(missing.failure);
-  EXPECT_EQ(missing.failure->errorNumber, ENOENT);
-  EXPECT_EQ(missing.failure->path, folder.File("missing.csv"));
-
-  const FrameExportFile folderAsExport = ReadFrameExportFile(folder.Path());
-  ASSERT_TRUE(folderAsExport.failure);
-  EXPECT_EQ(folderAsExport.failure->errorNumber, EISDIR);
+TEST(FrameExport, TheApiJsonIsRecognisedByItsFirstByte) {
+  EXPECT_EQ(LooksLikeApiJson("\xEF\xBB\xBF \r\n [{"), true);
+  EXPECT_EQ(LooksLikeApiJson("\n{\"results\""), true);
+  EXPECT_EQ(LooksLikeApiJson("timestamp|frame"), false);
+  EXPECT_EQ(LooksLikeApiJson("2024-03-09 07:05:03|A4A6"), false);
+  EXPECT_EQ(LooksLikeApiJson(" \r\n"), std::nullopt);
 }
 
 }  // namespace

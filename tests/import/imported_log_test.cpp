@@ -25,7 +25,7 @@ constexpr std::int64_t kTime = 1709967903000;  // 2024-03-09 07:05:03 UTC
 TEST(ImportedLog, EachFrameIsATimestampFrameThenItsDataFrame) {
   const Bytes telemetry = logmaker::TelemetryFrameBody(logmaker::TelemetryPayload(0x1234, 1, 2, {1, 2, 3, 4, 5, 6, 7}));
   const Bytes ax25(telemetry.begin() + 1, telemetry.end());  // without the KISS command byte
-  const std::vector<ExportFrame> frames{{kTime, ax25}, {kTime + 1000, {0xC0, 0xDB}}};
+  const std::vector<ExportFrame> frames{{kTime, ax25, {}}, {kTime + 1000, {0xC0, 0xDB}, {}}};
 
   const Bytes expected = fixtures::TimestampFrame("[RX] 2024-03-09 07:05:03.000 UTC") + fixtures::Framed(telemetry) +
                          fixtures::TimestampFrame("[RX] 2024-03-09 07:05:04.000 UTC") +
@@ -36,9 +36,9 @@ TEST(ImportedLog, EachFrameIsATimestampFrameThenItsDataFrame) {
 
 TEST(ImportedLog, TheLongestFramesLoadEvenWhenEveryByteIsEscaped) {
   fixtures::TempFolder folder;
-  const std::vector<ExportFrame> frames{{kTime, Bytes(kMaxImportedFrameBytes, 0xC0)},
-                                        {kTime, Bytes(kMaxImportedFrameBytes, 0xDB)},
-                                        {kTime, Bytes(kMaxImportedFrameBytes, 0x41)}};
+  const std::vector<ExportFrame> frames{{kTime, Bytes(kMaxImportedFrameBytes, 0xC0), {}},
+                                        {kTime, Bytes(kMaxImportedFrameBytes, 0xDB), {}},
+                                        {kTime, Bytes(kMaxImportedFrameBytes, 0x41), {}}};
   ASSERT_FALSE(WriteNewFile(folder.File("long.kss"), ImportedLogBytes(frames)));
 
   LogFramer framer;
@@ -50,7 +50,7 @@ TEST(ImportedLog, TheLongestFramesLoadEvenWhenEveryByteIsEscaped) {
   EXPECT_EQ(summary.otherFrames, 3u);
 
   // One byte more would be "no kiss file": that is why such a line is refused.
-  const Bytes tooLong = ImportedLogBytes({{ExportFrame{kTime, Bytes(kMaxImportedFrameBytes + 1, 0x41)}}});
+  const Bytes tooLong = ImportedLogBytes({{ExportFrame{kTime, Bytes(kMaxImportedFrameBytes + 1, 0x41), {}}}});
   fixtures::WriteFile(folder.File("too-long.kss"), tooLong);
   EXPECT_EQ(LoadLog(framer, folder.File("too-long.kss"), host).result, LoadResult::NoKissFile);
 }

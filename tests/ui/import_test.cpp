@@ -43,43 +43,57 @@ class ImportTest : public QObject {
  private slots:
   void importWritesANewLogAndLoadsIt_data();
   void importWritesANewLogAndLoadsIt();
+  void reportsNeverReplaceTheExport();
   void exportWithoutFramesWritesNothing();
 };
 
 void ImportTest::importWritesANewLogAndLoadsIt_data() {
-  QTest::addColumn<bool>("taken");      // frames.kss exists
-  QTest::addColumn<QString>("answer");  // the other name chosen then ("" = Cancel)
-  QTest::addColumn<QString>("written"); // the log written ("" = none)
-  QTest::newRow("the proposed name") << false << QString() << "frames.kss";
-  QTest::newRow("taken: another name") << true << "other.kss" << "other.kss";
-  QTest::newRow("taken: Cancel") << true << QString() << QString();
-  QTest::newRow("taken: another taken name") << true << "frames.kss" << QString();
+  QTest::addColumn<bool>("taken");             // frames-imported.kss exists
+  QTest::addColumn<QStringList>("answers");    // the names chosen in turn ("" = Cancel)
+  QTest::addColumn<QStringList>("suggested");  // the names the dialog proposed in turn
+  QTest::addColumn<QString>("written");        // the log written ("" = none)
+  QTest::newRow("the proposed name") << false << QStringList{} << QStringList{} << "frames-imported.kss";
+  QTest::newRow("taken: the free name proposed") << true << QStringList{"frames-imported-2.kss"}
+                                                 << QStringList{"frames-imported-2.kss"} << "frames-imported-2.kss";
+  QTest::newRow("taken: another name") << true << QStringList{"other.kss"} << QStringList{"frames-imported-2.kss"}
+                                       << "other.kss";
+  QTest::newRow("taken: Cancel") << true << QStringList{""} << QStringList{"frames-imported-2.kss"} << QString();
+  QTest::newRow("taken: a taken name, then a free one")
+      << true << QStringList{"frames-imported.kss", "other.kss"}
+      << QStringList{"frames-imported-2.kss", "frames-imported-2.kss"} << "other.kss";
+  QTest::newRow("taken: a taken name, then Cancel")
+      << true << QStringList{"frames-imported.kss", ""} << QStringList{"frames-imported-2.kss", "frames-imported-2.kss"}
+      << QString();
 }
 
 void ImportTest::importWritesANewLogAndLoadsIt() {
   QFETCH(bool, taken);
-  QFETCH(QString, answer);
+  QFETCH(QStringList, answers);
+  QFETCH(QStringList, suggested);
   QFETCH(QString, written);
-  const LogFile exported("frames.2024-03-09.csv", fixtures::BytesOf(Export()));
-  const std::string proposed = exported.Folder().File("frames.kss");
+  // Exported as frames.csv: the report of frames.kss would be the export itself.
+  const LogFile exported("frames.csv", fixtures::BytesOf(Export()));
+  const std::string proposed = exported.Folder().File("frames-imported.kss");
   if (taken) fixtures::WriteFile(proposed, fixtures::BytesOf("an earlier log"));
   ScriptedDialog files;
   files.frameExportAnswer = exported.Path();
-  files.logToWriteAnswer = answer.isEmpty() ? QString() : QString::fromStdString(exported.Folder().File(answer.toStdString()));
+  const auto inFolder = [&](const QString& name) {
+    return name.isEmpty() ? QString() : QString::fromStdString(exported.Folder().File(name.toStdString()));
+  };
+  for (const QString& answer : answers) files.logToWriteAnswers << inFolder(answer);
   RecordedMessages messages;
   MainWindow window(&files, &messages);
   Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
 
-  QVERIFY(files.filterShown.startsWith(QStringLiteral("Frame Exports (*.csv;*.txt)|")));
-  QCOMPARE(files.logToWriteShown, taken ? 1 : 0);
-  if (taken) {
-    QCOMPARE(files.suggestionShown, QString::fromStdString(proposed));
-    QCOMPARE(fixtures::ReadFile(proposed), std::string("an earlier log"));  // never replaced
-  }
+  QVERIFY(files.filterShown.startsWith(QStringLiteral("Frame Exports (*.csv;*.txt;*.json)|")));
+  QStringList suggestedPaths;
+  for (const QString& name : suggested) suggestedPaths << inFolder(name);
+  QCOMPARE(files.suggestionsShown, suggestedPaths);
+  QCOMPARE(fixtures::ReadFile(exported.Path()), Export());  // the export is never written
+  if (taken) QCOMPARE(fixtures::ReadFile(proposed), std::string("an earlier log"));  // never replaced
   if (written.isEmpty()) {
     QCOMPARE(window.RecordCount(), 0);
-    QCOMPARE(messages.notices.size(), answer.isEmpty() ? 0 : 1);
-    if (!answer.isEmpty()) QVERIFY2(messages.notices[0].contains(QStringLiteral("exists already")), qPrintable(messages.notices[0]));
+    QCOMPARE(messages.notices, QStringList{});  // the user cancelled: nothing to tell
     return;
   }
   const std::string log = exported.Folder().File(written.toStdString());
@@ -90,9 +104,30 @@ void ImportTest::importWritesANewLogAndLoadsIt() {
   QCOMPARE(BoxText(window, QStringLiteral("Text4")), QString::fromStdString(log));
   QVERIFY(std::filesystem::exists(exported.Folder().File(written.section(u'.', 0, 0).toStdString() + ".tlm")));
   const std::string_view problem = kvt::LineProblemText(kvt::LineProblem::NotHex);
-  QCOMPARE(messages.notices, QStringList{QStringLiteral("2 frames imported from frames.2024-03-09.csv into %1, 1 duplicate "
+  QCOMPARE(messages.notices, QStringList{QStringLiteral("2 frames imported from frames.csv into %1, 1 duplicate "
                                                         "dropped, 1 line not read (line 4: %2).")
                                              .arg(written, QString::fromUtf8(problem.data(), problem.size()))});
+}
+
+// A log whose reports would be the export: no report is written over it.
+void ImportTest::reportsNeverReplaceTheExport() {
+  const LogFile exported("frames.csv", fixtures::BytesOf(Export()));
+  ScriptedDialog files;
+  files.frameExportAnswer = exported.Path();
+  files.logToWriteAnswers << QString::fromStdString(exported.Folder().File("frames.kss"));
+  fixtures::WriteFile(exported.Folder().File("frames-imported.kss"), fixtures::BytesOf("taken"));
+  fixtures::WriteFile(exported.Folder().File("frames-imported-2.kss"), fixtures::BytesOf("taken"));
+  RecordedMessages messages;
+  MainWindow window(&files, &messages);
+  Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+
+  // The dialog proposed the first free name; frames.kss was chosen all the same.
+  QCOMPARE(files.suggestionsShown, QStringList{QString::fromStdString(exported.Folder().File("frames-imported-3.kss"))});
+  QCOMPARE(window.RecordCount(), 2);
+  QCOMPARE(fixtures::ReadFile(exported.Path()), Export());
+  QVERIFY(!std::filesystem::exists(exported.Folder().File("frames.tlm")));
+  QVERIFY2(messages.notices.size() == 2 && messages.notices[0].contains(QStringLiteral("a file this run reads")),
+           qPrintable(messages.notices.join(u'\n')));
 }
 
 void ImportTest::exportWithoutFramesWritesNothing() {
@@ -103,7 +138,7 @@ void ImportTest::exportWithoutFramesWritesNothing() {
   MainWindow window(&files, &messages);
   Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
 
-  QVERIFY(!std::filesystem::exists(exported.Folder().File("frames.kss")));
+  QVERIFY(!std::filesystem::exists(exported.Folder().File("frames-imported.kss")));
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY2(messages.notices[0].startsWith(QStringLiteral("Nothing imported: no line of frames.csv holds a frame (1 line not read (line 2: ")),
            qPrintable(messages.notices[0]));

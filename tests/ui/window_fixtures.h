@@ -133,6 +133,8 @@ class ScriptedDialog : public FileDialog {
     ++logToWriteShown;
     titleShown = title;
     suggestionShown = suggestion;
+    suggestionsShown << suggestion;
+    if (!logToWriteAnswers.isEmpty()) return logToWriteAnswers.takeFirst();
     return logToWriteAnswer;
   }
 
@@ -140,6 +142,8 @@ class ScriptedDialog : public FileDialog {
   QString exportAnswer;
   QString frameExportAnswer;
   QString logToWriteAnswer;
+  QStringList logToWriteAnswers;  // answered in turn before logToWriteAnswer
+  QStringList suggestionsShown;   // every suggestion of ChooseLogToWrite
   int shown = 0;
   int logToWriteShown = 0;
   QString titleShown;

@@ -1,0 +1,42 @@
+#include "import/api_item.h"
+
+#include <nlohmann/json.hpp>
+
+namespace kvt {
+namespace {
+
+ExportLine Bad(LineProblem problem) {
+  ExportLine line;
+  line.kind = ExportLine::Kind::Bad;
+  line.problem = problem;
+  return line;
+}
+
+const std::string* TextMember(const nlohmann::json& item, const char* name) {
+  const auto found = item.find(name);
+  if (found == item.end() || !found->is_string()) return nullptr;
+  return found->get_ptr<const std::string*>();
+}
+
+}  // namespace
+
+ExportLine ReadApiItem(const std::string* timestamp, const std::string* frame, const std::string* observer) {
+  if (timestamp == nullptr) return Bad(LineProblem::NoTimestamp);
+  LineProblem problem = LineProblem::None;
+  const auto time = FrameTime(*timestamp, problem);
+  if (!time) return Bad(problem == LineProblem::BadTime ? LineProblem::NoTimestamp : problem);
+  if (frame == nullptr) return Bad(LineProblem::NoFrameText);
+  ExportLine line;
+  if (problem = ReadFrameHex(*frame, line.frame.ax25); problem != LineProblem::None) return Bad(problem);
+  line.kind = ExportLine::Kind::Frame;
+  line.frame.receivedMs = *time;
+  if (observer != nullptr) line.frame.observer = *observer;
+  return line;
+}
+
+ExportLine ReadApiItem(const nlohmann::json& item) {
+  if (!item.is_object()) return Bad(LineProblem::NotAnObject);
+  return ReadApiItem(TextMember(item, "timestamp"), TextMember(item, "frame"), TextMember(item, "observer"));
+}
+
+}  // namespace kvt
