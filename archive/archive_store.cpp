@@ -423,9 +423,17 @@ ArchiveStore::Batch::Batch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 ArchiveStore::Batch::Batch(Batch&&) noexcept = default;
 ArchiveStore::Batch::~Batch() = default;
 
-const AddCounts& ArchiveStore::Batch::Counts() const { return impl_->counts; }
+const AddCounts& ArchiveStore::Batch::Counts() const {
+  static const AddCounts none;
+  return impl_ ? impl_->counts : none;
+}
+
+namespace {
+const std::string kNoBatch = "the archive could not be written: no batch was begun";
+}
 
 std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* outcome) {
+  if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   AddOutcome result = AddOutcome::NotTelemetry;
@@ -456,6 +464,7 @@ std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* out
 }
 
 std::string ArchiveStore::Batch::SetState(std::string_view key, std::string_view value) {
+  if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   const int rc = b.store->setState.Bind(1, key).Bind(2, value).Step();
@@ -463,6 +472,7 @@ std::string ArchiveStore::Batch::SetState(std::string_view key, std::string_view
 }
 
 std::string ArchiveStore::Batch::Commit() {
+  if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   if (b.committed) return {};
