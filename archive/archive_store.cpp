@@ -30,12 +30,14 @@ constexpr std::int64_t kApplicationId = 0x5A4B5654;
 // for records of the same millisecond, so the table's own order is the
 // time order: a time range is a key range, and no index on time is needed.
 // A telemetry frame with the usual header is kept as its 18 payload bytes,
-// any other as its whole AX.25 frame (34 bytes). Records without a time are
-// kept apart, one per reception.
+// any other as its whole AX.25 frame (34 bytes). A record holds its first
+// reception (station, source, offset); the table reception holds the others.
+// Records without a time are kept apart, one per reception.
 constexpr const char* kMigrations[] = {
     R"(CREATE TABLE station(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
        CREATE TABLE source(id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);
-       CREATE TABLE record(key INTEGER PRIMARY KEY, frame BLOB NOT NULL);
+       CREATE TABLE record(key INTEGER PRIMARY KEY, frame BLOB NOT NULL, station INTEGER NOT NULL,
+                           source INTEGER NOT NULL, offset INTEGER NOT NULL);
        CREATE TABLE reception(record INTEGER NOT NULL, station INTEGER NOT NULL, source INTEGER NOT NULL,
                               offset INTEGER NOT NULL, PRIMARY KEY(record, station, source, offset)) WITHOUT ROWID;
        CREATE TABLE untimed(source INTEGER NOT NULL, offset INTEGER NOT NULL, station INTEGER NOT NULL,
@@ -151,11 +153,24 @@ struct ArchiveStore::Impl {
   bool batchOpen = false;
 
   // Ids of names already looked up or stored; cleared when a batch is rolled back.
-  std::unordered_map<std::string, std::int64_t> stationIds;
-  std::unordered_map<std::string, std::int64_t> sourceIds;
+  struct NameCache {
+    std::unordered_map<std::string, std::int64_t> ids;
+    std::string lastName;
+    std::optional<std::int64_t> lastId;
+    void Remember(const std::string& name, std::int64_t id) {
+      lastName = name;
+      lastId = id;
+    }
+    void Clear() {
+      ids.clear();
+      lastId.reset();
+    }
+  };
+  NameCache stationIds;
+  NameCache sourceIds;
 
   // Statements of the batches, prepared once.
-  Statement nearby, insertRecord, moveRecord, moveReceptions, insertReception, insertUntimed;
+  Statement insertRecord, moveRecord, moveReceptions, insertReception, insertUntimed;
   Statement findStation, insertStation, findSource, insertSource, setState;
   std::array<Statement, kLevelCount> readBucket, writeBucket, deleteBucket, bucketRange;
   Statement recordRange;
@@ -189,8 +204,7 @@ struct ArchiveStore::Impl {
     auto prepare = [&](Statement& statement, const std::string& sql) {
       if (rc == SQLITE_OK) rc = Prepare(statement, sql);
     };
-    prepare(nearby, "SELECT key, frame FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
-    prepare(insertRecord, "INSERT INTO record(key, frame) VALUES(?1, ?2)");
+    prepare(insertRecord, "INSERT INTO record(key, frame, station, source, offset) VALUES(?1, ?2, ?3, ?4, ?5)");
     prepare(moveRecord, "UPDATE record SET key = ?2 WHERE key = ?1");
     prepare(moveReceptions, "UPDATE reception SET record = ?2 WHERE record = ?1");
     prepare(insertReception, "INSERT OR IGNORE INTO reception(record, station, source, offset) VALUES(?1, ?2, ?3, ?4)");
@@ -200,7 +214,7 @@ struct ArchiveStore::Impl {
     prepare(findSource, "SELECT id FROM source WHERE text = ?1");
     prepare(insertSource, "INSERT INTO source(text) VALUES(?1)");
     prepare(setState, "INSERT OR REPLACE INTO state(key, value) VALUES(?1, ?2)");
-    prepare(recordRange, "SELECT key, frame FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
+    prepare(recordRange, "SELECT key, frame, station, source, offset FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
     for (int level = 0; level < kLevelCount; ++level) {
       const std::string table = kLevels[level].table;
       prepare(readBucket[level], "SELECT stats FROM " + table + " WHERE start = ?1");
@@ -212,10 +226,15 @@ struct ArchiveStore::Impl {
   }
 
   // The id of a station or source name, stored when new.
-  int NameId(std::unordered_map<std::string, std::int64_t>& cache, Statement& find, Statement& insert,
-             const std::string& name, std::int64_t& id) {
-    if (const auto found = cache.find(name); found != cache.end()) {
+  int NameId(NameCache& cache, Statement& find, Statement& insert, const std::string& name, std::int64_t& id) {
+    // A batch mostly adds one source's receptions by one station: the last name is tried first.
+    if (cache.lastId && cache.lastName == name) {
+      id = *cache.lastId;
+      return SQLITE_OK;
+    }
+    if (const auto found = cache.ids.find(name); found != cache.ids.end()) {
       id = found->second;
+      cache.Remember(name, id);
       return SQLITE_OK;
     }
     int rc = find.Bind(1, name).Step();
@@ -229,7 +248,8 @@ struct ArchiveStore::Impl {
     } else {
       return rc;
     }
-    cache.emplace(name, id);
+    cache.ids.emplace(name, id);
+    cache.Remember(name, id);
     return SQLITE_OK;
   }
 
@@ -262,15 +282,95 @@ struct ArchiveStore::Impl {
   }
 
   void Forget() {
-    stationIds.clear();
-    sourceIds.clear();
+    stationIds.Clear();
+    sourceIds.Clear();
   }
 };
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A record's key and its first reception.
+struct FirstReception {
+  std::int64_t key;
+  std::int64_t station;
+  std::int64_t source;
+  std::int64_t offset;
+};
+
+// The records of a stretch of time, read once and kept up to date by the
+// batch: a log or an export comes in time order, so one read serves the
+// frames of the next minute rather than one read per frame.
+class RecordWindow {
+ public:
+  struct Entry {
+    FirstReception first;
+    std::uint8_t size;
+    std::array<std::uint8_t, kTelemetryFrameLength - 2> bytes;
+    std::span<const std::uint8_t> Bytes() const { return {bytes.data(), size}; }
+  };
+
+  // Makes sure [fromMs, toMs) is held, reading ahead a minute with `range`
+  // (key, frame, station, source, offset of the records of a key range).
+  int Cover(sqlite::Statement& range, std::int64_t fromMs, std::int64_t toMs);
+
+  // The earliest record of these bytes in [fromMs, toMs).
+  const Entry* Find(std::span<const std::uint8_t> frame, std::int64_t fromMs, std::int64_t toMs) const {
+    for (auto it = LowerBound(fromMs * kKeySlots); it != entries_.end() && it->first.key < toMs * kKeySlots; ++it) {
+      if (std::ranges::equal(it->Bytes(), frame)) return &*it;
+    }
+    return nullptr;
+  }
+
+  // The next key of millisecond `timeMs`, if it has one left.
+  std::optional<std::int64_t> FreeKeyIn(std::int64_t timeMs) const {
+    std::int64_t key = timeMs * kKeySlots;
+    for (auto it = LowerBound(key); it != entries_.end() && it->first.key == key; ++it) ++key;
+    if (key >= (timeMs + 1) * kKeySlots) return std::nullopt;
+    return key;
+  }
+
+  void Insert(const FirstReception& first, std::span<const std::uint8_t> frame) {
+    if (first.key < fromKey_ || first.key >= toKey_) return;
+    Entry entry{first, static_cast<std::uint8_t>(std::min(frame.size(), std::size_t{kTelemetryFrameLength - 2})), {}};
+    std::copy_n(frame.begin(), entry.size, entry.bytes.begin());
+    entries_.insert(LowerBound(first.key), entry);
+  }
+
+  void Move(std::int64_t from, std::int64_t to) {
+    const auto it = LowerBound(from);
+    if (it == entries_.end() || it->first.key != from) return;
+    Entry entry = *it;
+    entries_.erase(it);
+    entry.first.key = to;
+    Insert(entry.first, entry.Bytes());
+  }
+
+  void Clear() {
+    entries_.clear();
+    fromKey_ = toKey_ = 0;
+  }
+
+ private:
+  static constexpr std::int64_t kReadAheadMs = 60'000;
+  std::vector<Entry>::const_iterator LowerBound(std::int64_t key) const {
+    return std::ranges::lower_bound(entries_, key, {}, [](const Entry& e) { return e.first.key; });
+  }
+  std::vector<Entry>::iterator LowerBound(std::int64_t key) {
+    return std::ranges::lower_bound(entries_, key, {}, [](const Entry& e) { return e.first.key; });
+  }
+
+  std::vector<Entry> entries_;
+  std::int64_t fromKey_ = 0;  // held: keys in [fromKey_, toKey_)
+  std::int64_t toKey_ = 0;
+};
+
+}  // namespace
+
 struct ArchiveStore::Batch::Impl {
   ArchiveStore::Impl* store = nullptr;
+  RecordWindow window;
   AddCounts counts;
   std::string failure;  // set once the batch is spent
   bool committed = false;
@@ -279,6 +379,7 @@ struct ArchiveStore::Batch::Impl {
   // records (a record moved out of them or into them).
   std::map<std::int64_t, BucketStats> pendingMinutes;
   std::set<std::int64_t> recountMinutes;
+  std::pair<const std::int64_t, BucketStats>* lastMinute = nullptr;  // in pendingMinutes: the one added to last
 
   ~Impl() {
     if (store && !committed) {
@@ -295,6 +396,8 @@ struct ArchiveStore::Batch::Impl {
       store->Forget();
       pendingMinutes.clear();
       recountMinutes.clear();
+      lastMinute = nullptr;
+      window.Clear();
     }
     return failure;
   }
@@ -302,35 +405,29 @@ struct ArchiveStore::Batch::Impl {
   int AddTimed(std::int64_t timeMs, std::span<const std::uint8_t> stored, const Payload& payload,
                std::int64_t station, std::int64_t source, std::int64_t offset, AddOutcome& outcome) {
     ArchiveStore::Impl& s = *store;
-    // The same frame heard within 2 s, and the highest key of this millisecond.
-    const std::int64_t ownFirst = timeMs * kKeySlots;
-    std::optional<std::int64_t> sameKey;
-    std::int64_t lastOwnKey = ownFirst - 1;
-    Statement& nearby = s.nearby;
-    nearby.Bind(1, std::max<std::int64_t>(0, timeMs - kSameFrameMs) * kKeySlots)
-        .Bind(2, (std::min(kMaxTimeMs, timeMs + kSameFrameMs) + 1) * kKeySlots);
-    int rc;
-    while ((rc = nearby.Step()) == SQLITE_ROW) {
-      const std::int64_t key = nearby.Int(0);
-      if (key >= ownFirst && key < ownFirst + kKeySlots) lastOwnKey = key;
-      if (!sameKey && std::ranges::equal(nearby.Blob(1), stored)) sameKey = key;
-    }
-    if (rc != SQLITE_DONE) return rc;
+    int rc = window.Cover(s.recordRange, std::max<std::int64_t>(0, timeMs - kSameFrameMs), std::min(kMaxTimeMs, timeMs + kSameFrameMs) + 1);
+    if (rc != SQLITE_OK) return rc;
+    const RecordWindow::Entry* same = window.Find(stored, timeMs - kSameFrameMs, timeMs + kSameFrameMs + 1);
+    const std::optional<std::int64_t> sameKey = same ? std::optional(same->first.key) : std::nullopt;
 
     if (!sameKey) {
-      std::int64_t key = lastOwnKey + 1;
-      if (key >= ownFirst + kKeySlots) {
-        rc = FreeKey(timeMs + 1, key);
-        if (rc != SQLITE_OK) return rc;
-      }
-      if ((rc = s.insertRecord.Bind(1, key).Bind(2, stored).Step()) != SQLITE_DONE) return rc;
-      if ((rc = InsertReception(key, station, source, offset)) != SQLITE_OK) return rc;
+      std::int64_t key = 0;
+      if ((rc = FreeKey(timeMs, key)) != SQLITE_OK) return rc;
+      rc = s.insertRecord.Bind(1, key).Bind(2, stored).Bind(3, station).Bind(4, source).Bind(5, offset).Step();
+      if (rc != SQLITE_DONE) return rc;
+      window.Insert({key, station, source, offset}, stored);
       const std::int64_t minute = FloorTo(KeyTime(key), kLevels[0].widthMs);
-      if (!recountMinutes.contains(minute)) pendingMinutes[minute].Add(KeyTime(key), payload);
+      if (!lastMinute || lastMinute->first != minute) lastMinute = &*pendingMinutes.try_emplace(minute).first;
+      if (!recountMinutes.contains(minute)) lastMinute->second.Add(KeyTime(key), payload);
       outcome = AddOutcome::NewRecord;
       return MaybeFlush();
     }
 
+    const FirstReception& first = same->first;
+    if (first.station == station && first.source == source && first.offset == offset) {
+      outcome = AddOutcome::Known;
+      return SQLITE_OK;
+    }
     if ((rc = InsertReception(*sameKey, station, source, offset)) != SQLITE_OK) return rc;
     if (sqlite3_changes(s.db.get()) == 0) {
       outcome = AddOutcome::Known;
@@ -340,30 +437,27 @@ struct ArchiveStore::Batch::Impl {
     if (timeMs >= KeyTime(*sameKey)) return SQLITE_OK;
 
     // Heard earlier than the record says: the record moves to this time.
-    std::int64_t key = lastOwnKey + 1;
-    if (key >= ownFirst + kKeySlots && (rc = FreeKey(timeMs, key)) != SQLITE_OK) return rc;
+    std::int64_t key = 0;
+    if ((rc = FreeKey(timeMs, key)) != SQLITE_OK) return rc;
     if ((rc = s.moveRecord.Bind(1, *sameKey).Bind(2, key).Step()) != SQLITE_DONE) return rc;
     if ((rc = s.moveReceptions.Bind(1, *sameKey).Bind(2, key).Step()) != SQLITE_DONE) return rc;
+    window.Move(*sameKey, key);
     for (const std::int64_t t : {KeyTime(*sameKey), timeMs}) {
       const std::int64_t minute = FloorTo(t, kLevels[0].widthMs);
       recountMinutes.insert(minute);
       pendingMinutes.erase(minute);
     }
+    lastMinute = nullptr;
     return MaybeFlush();
   }
 
   // The first key free from millisecond `timeMs` on (64 records in one
   // millisecond are full: the next one takes the next millisecond).
   int FreeKey(std::int64_t timeMs, std::int64_t& key) {
-    Statement& nearby = store->nearby;
     for (std::int64_t t = timeMs;; ++t) {
-      nearby.Bind(1, t * kKeySlots).Bind(2, (t + 1) * kKeySlots);
-      std::int64_t last = t * kKeySlots - 1;
-      int rc;
-      while ((rc = nearby.Step()) == SQLITE_ROW) last = nearby.Int(0);
-      if (rc != SQLITE_DONE) return rc;
-      if (last + 1 < (t + 1) * kKeySlots) {
-        key = last + 1;
+      if (const int rc = window.Cover(store->recordRange, t, t + 1); rc != SQLITE_OK) return rc;
+      if (const auto free = window.FreeKeyIn(t)) {
+        key = *free;
         return SQLITE_OK;
       }
     }
@@ -405,6 +499,7 @@ struct ArchiveStore::Batch::Impl {
     }
     pendingMinutes.clear();
     recountMinutes.clear();
+    lastMinute = nullptr;
     for (int level = 1; level < kLevelCount; ++level) {
       std::set<std::int64_t> above;
       for (const std::int64_t t : touched) above.insert(FloorTo(t, kLevels[level].widthMs));
@@ -419,13 +514,42 @@ struct ArchiveStore::Batch::Impl {
   }
 };
 
+int RecordWindow::Cover(sqlite::Statement& range, std::int64_t fromMs, std::int64_t toMs) {
+  if (fromMs * kKeySlots >= fromKey_ && toMs * kKeySlots <= toKey_) return SQLITE_OK;
+  entries_.clear();
+  fromKey_ = fromMs * kKeySlots;
+  toKey_ = (std::min(kMaxTimeMs, toMs + kReadAheadMs) + 1) * kKeySlots;
+  range.Bind(1, fromKey_).Bind(2, toKey_);
+  int rc;
+  while ((rc = range.Step()) == SQLITE_ROW) {
+    const std::span<const std::uint8_t> frame = range.Blob(1);
+    Entry entry{{range.Int(0), range.Int(2), range.Int(3), range.Int(4)},
+                static_cast<std::uint8_t>(std::min(frame.size(), std::size_t{kTelemetryFrameLength - 2})), {}};
+    std::copy_n(frame.begin(), entry.size, entry.bytes.begin());
+    entries_.push_back(entry);
+  }
+  if (rc != SQLITE_DONE) {
+    Clear();
+    return rc;
+  }
+  return SQLITE_OK;
+}
+
 ArchiveStore::Batch::Batch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ArchiveStore::Batch::Batch(Batch&&) noexcept = default;
 ArchiveStore::Batch::~Batch() = default;
 
-const AddCounts& ArchiveStore::Batch::Counts() const { return impl_->counts; }
+const AddCounts& ArchiveStore::Batch::Counts() const {
+  static const AddCounts none;
+  return impl_ ? impl_->counts : none;
+}
+
+namespace {
+const std::string kNoBatch = "the archive could not be written: no batch was begun";
+}
 
 std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* outcome) {
+  if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   AddOutcome result = AddOutcome::NotTelemetry;
@@ -456,6 +580,7 @@ std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* out
 }
 
 std::string ArchiveStore::Batch::SetState(std::string_view key, std::string_view value) {
+  if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   const int rc = b.store->setState.Bind(1, key).Bind(2, value).Step();
@@ -463,6 +588,7 @@ std::string ArchiveStore::Batch::SetState(std::string_view key, std::string_view
 }
 
 std::string ArchiveStore::Batch::Commit() {
+  if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   if (b.committed) return {};
@@ -543,6 +669,8 @@ OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
       return fail(impl->Failure(rc).substr(path.size() + 2));
     }
   }
+  // A batch's pages stay in memory up to this size, so that each is written
+  // once when the batch commits rather than again and again as it grows.
   if (!impl->readOnly) sqlite::Execute(db, "PRAGMA synchronous = NORMAL");
 
   opened.store.reset(new ArchiveStore(std::move(impl), path));
@@ -631,7 +759,7 @@ std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime
 
   // Records and their receptions, both in key order, read side by side.
   const auto [fromKey, toKey] = KeyRange(range);
-  Statement records(db, "SELECT key, frame FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
+  Statement records(db, "SELECT key, frame, station FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
   Statement receptions(db, "SELECT record, station FROM reception WHERE record >= ?1 AND record < ?2 ORDER BY record, station");
   if (!records.Ok()) return s.Failure(records.PrepareResult());
   if (!receptions.Ok()) return s.Failure(receptions.PrepareResult());
@@ -641,17 +769,15 @@ std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime
   ArchivedRecord record;
   int rc;
   int receptionRc = receptions.Step();
-  std::int64_t lastStation = -1;
   while ((rc = records.Step()) == SQLITE_ROW) {
     const std::int64_t key = records.Int(0);
     record.timeMs = KeyTime(key);
     record.payload = PayloadOfStored(records.Blob(1));
-    record.stations.clear();
-    lastStation = -1;
+    record.stations.assign(1, nameOf(records.Int(2)));
     while (receptionRc == SQLITE_ROW && receptions.Int(0) <= key) {
-      if (receptions.Int(0) == key && receptions.Int(1) != lastStation) {
-        lastStation = receptions.Int(1);
-        record.stations.push_back(nameOf(lastStation));
+      if (receptions.Int(0) == key) {
+        const std::string& name = nameOf(receptions.Int(1));
+        if (std::ranges::find(record.stations, name) == record.stations.end()) record.stations.push_back(name);
       }
       receptionRc = receptions.Step();
     }
@@ -802,7 +928,7 @@ std::string ArchiveStore::Stats(ArchiveStats& stats) {
   const std::uint64_t timed = count("SELECT count(*) FROM record");
   stats.recordsWithoutTime = count("SELECT count(*) FROM untimed");
   stats.records = timed + stats.recordsWithoutTime;
-  stats.receptions = count("SELECT count(*) FROM reception") + stats.recordsWithoutTime;
+  stats.receptions = timed + count("SELECT count(*) FROM reception") + stats.recordsWithoutTime;
   stats.stations = count("SELECT count(*) FROM station");
   if (rc != SQLITE_OK) return s.Failure(rc);
   if (timed > 0) {

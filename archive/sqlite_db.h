@@ -28,6 +28,8 @@ class Statement {
   bool Ok() const { return stmt_ != nullptr; }
   int PrepareResult() const { return prepareResult_; }
 
+  // Texts and blobs are not copied: they must stay as they are until the
+  // statement has been stepped (bind, then step, in one go).
   Statement& Bind(int index, std::int64_t value);
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, std::span<const std::uint8_t> blob);
