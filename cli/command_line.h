@@ -16,6 +16,7 @@ struct CommandLine {
   std::optional<std::string> comment;  // --comment TEXT; else the settings file's
   bool json = false;
   std::optional<std::string> importExport;  // --import EXPORT: the one log is written from it first
+  std::optional<std::string> archive;       // --archive[=PATH]: records into the archive; "" the default one
 
   // --live HOST:PORT: frames from a modem's KISS port instead of logs.
   struct Live {

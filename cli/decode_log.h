@@ -7,6 +7,10 @@
 #include "cli/output_stream.h"
 #include "pass/load_summary.h"
 
+namespace kvt {
+class ArchiveStore;
+}
+
 namespace kvt::cli {
 
 struct RunSettings {
@@ -14,6 +18,7 @@ struct RunSettings {
   bool json = false;
   std::string comment;      // the "Call" column
   std::string decimalMark;  // of the user's locale
+  ArchiveStore* archive = nullptr;  // --archive: the records go there too
 };
 
 // Loads `log` with a framer of its own, so nothing of an earlier log reaches
