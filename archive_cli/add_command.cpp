@@ -1,12 +1,11 @@
 // add and import: logs and exports into the archive, one transaction each.
 
 #include <cstdio>
-#include <filesystem>
 
 #include "archive/archive_writer.h"
 #include "archive_cli/commands.h"
 #include "cli/stop_signals.h"
-#include "import/frame_export.h"
+#include "archive_cli/export_file.h"
 #include "pass/load_log.h"
 
 namespace kvt::archive_cli {
@@ -36,13 +35,6 @@ class ArchiveHost : public LoadHost {
   std::string readFailure_;
 };
 
-// The same file named from anywhere is the same source.
-std::string SourceName(std::string_view kind, const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-  return std::string(kind) + " " + (error ? path : absolute.string());
-}
-
 std::string CountsText(const AddCounts& counts) {
   return std::to_string(counts.newRecords) + " new records, " + std::to_string(counts.newReceptions) +
          " heard by another station too, " + std::to_string(counts.known) + " there already";
@@ -57,7 +49,7 @@ const std::string& ObserverOf(const ExportFrame& /*frame*/, const std::string& f
 int AddLogs(CommandContext& context) {
   int status = 0;
   for (const std::string& log : context.line.files) {
-    ArchiveWriter writer(context.store, context.station, SourceName("log", log));
+    ArchiveWriter writer(context.store, context.station, FileSourceName("log", log));
     ArchiveHost host(writer);
     LogFramer framer;
     const LoadSummary summary = LoadLog(framer, log, host);
@@ -87,7 +79,7 @@ int AddLogs(CommandContext& context) {
 int ImportExports(CommandContext& context) {
   int status = 0;
   for (const std::string& path : context.line.files) {
-    const FrameExportFile file = ReadFrameExportFile(path);
+    const ExportFile file = ReadExportFile(path);
     if (file.failure) {
       PrintArchiveError(file.failure->path + ": " + file.failure->systemText);
       status = 2;
@@ -96,7 +88,7 @@ int ImportExports(CommandContext& context) {
     std::string error;
     ArchiveStore::Batch batch = context.store.Begin(error);
     Reception reception;
-    reception.source = SourceName("export", path);
+    reception.source = FileSourceName("export", path);
     std::int64_t number = 0;
     for (const ExportFrame& frame : file.contents.frames) {
       if (!error.empty()) break;

@@ -115,6 +115,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       line.writeReports = false;
     } else if (arg == "--json") {
       line.json = true;
+    } else if (arg == "--archive" || arg.starts_with("--archive=")) {
+      // The path only with "=": a word after it is a log.
+      line.archive = arg == "--archive" ? std::string() : std::string(arg.substr(std::string_view("--archive=").size()));
+      if (arg != "--archive" && line.archive->empty()) return UsageError("'--archive=' needs a path");
     } else if (arg == kCommentOption) {
       if (i + 1 == arguments.size()) return UsageError("option '--comment' needs a text");
       line.comment = arguments[++i];
@@ -172,7 +176,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
+  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] [--archive[=PATH]] LOG...\n"
          "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS] [--no-reports]\n"
          "                             [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
@@ -185,6 +189,10 @@ std::string UsageText() {
          "  --comment TEXT  the text of the CSV table's \"Call\" column; without it,\n"
          "                  the first line of varkvt.ini in the current directory\n"
          "  --json          print one JSON object per log instead (JSON Lines)\n"
+         "  --archive[=PATH]  add the telemetry records to the mission archive as\n"
+         "                  they are decoded (default archive:\n"
+         "                  ~/.local/share/zevorin-kvt/archive.sqlite; see\n"
+         "                  zevorin-kvt-archive), the comment as the station\n"
          "  --import EXPORT  write LOG, which must not exist yet, from a frame\n"
          "                   export of a telemetry database, then decode it\n"
          "  --merge-window SECONDS  with --import: copies of one frame heard by\n"

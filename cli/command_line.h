@@ -18,6 +18,7 @@ struct CommandLine {
   bool json = false;
   std::optional<std::string> importExport;  // --import EXPORT: the one log is written from it first
   std::int64_t mergeWindowMs = 2000;        // --merge-window SECONDS, in milliseconds
+  std::optional<std::string> archive;       // --archive[=PATH]: records into the archive; "" the default one
 
   // --live HOST:PORT: frames from a modem's KISS port instead of logs.
   struct Live {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "archive/archive_writer.h"
 #include "base/number_format.h"
 #include "base/program.h"
 #include "cli/json_records.h"
@@ -44,11 +45,22 @@ class LiveHost : public LoadHost {
   // From now on the records are this reception's.
   void StartPrinting() { printing_ = true; }
 
+  // --archive: this reception's records go into the archive, committed about once a second.
+  void ArchiveInto(ArchiveStore& store, const std::string& source) { archive_.emplace(store, settings_.comment, source); }
+  void CommitArchive(bool now) {
+    if (!archive_ || !archive_->Pending()) return;
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - lastCommit_ < std::chrono::seconds(1)) return;
+    lastCommit_ = time;
+    TellArchiveFailure(archive_->Commit());
+  }
+
   bool ReportSwitchOn() override { return settings_.writeReports; }
   std::string_view Comment() override { return settings_.comment; }
   std::string DecimalMark() override { return settings_.decimalMark; }
   void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
     if (!printing_) return;
+    if (archive_) TellArchiveFailure(archive_->Record(slot, payload, timestamp));
     if (settings_.json) {
       char* line = out_.Claim(JsonRecordFormatter::kMaxSize + 1);
       line = json_.Write(line, slot, payload, timestamp);
@@ -69,10 +81,19 @@ class LiveHost : public LoadHost {
   }
 
  private:
+  // Each failure once, until the archive takes records again.
+  void TellArchiveFailure(const std::string& failure) {
+    if (!failure.empty() && failure != archiveFailure_) Say("archive: " + failure);
+    archiveFailure_ = failure;
+  }
+
   const RunSettings& settings_;
   OutputStream& out_;
   JsonRecordFormatter json_;
   bool printing_ = false;
+  std::optional<ArchiveWriter> archive_;
+  std::string archiveFailure_;
+  std::chrono::steady_clock::time_point lastCommit_{};
 };
 
 // The connection's events and the frames to share.
@@ -156,6 +177,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     return 0;
   }
   host.StartPrinting();
+  if (settings.archive) host.ArchiveInto(*settings.archive, "live " + live.host + ":" + live.port);
 
   LiveEvents events(sharer.get(), influx.get());
   LiveReceiver receiver(live.host, live.port, live.kissPort, session, events);
@@ -173,8 +195,10 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     out.Flush();  // each record as soon as it came
     TellSharing(sharer.get());
     TellInfluxPush(influx.get());
+    host.CommitArchive(false);
   }
   const LoadSummary& summary = session.Close();
+  host.CommitArchive(true);
   out.Flush();
   TellSharing(sharer.get());
   StopInfluxPush(influx.get());
