@@ -22,11 +22,14 @@ constexpr std::array kCommands{
     CommandName{"export", Command::Export, "--from --to --channel --points --format --without-time "},
     CommandName{"check", Command::Check, "--from --to --limits --json "},
     CommandName{"stats", Command::Stats, "--json "},
+    CommandName{"push", Command::Push, "--token --all "},
+    CommandName{"sync", Command::Sync, "--norad --token --url --since "},
 };
 
 // Options with a value, as "--name VALUE" or "--name=VALUE".
-constexpr std::array<std::string_view, 9> kValueOptions{"--archive", "--station", "--from",   "--to",    "--gap",
-                                                        "--channel", "--points",  "--format", "--limits"};
+constexpr std::array<std::string_view, 13> kValueOptions{"--archive", "--station", "--from",   "--to",    "--gap",
+                                                         "--channel", "--points",  "--format", "--limits", "--token",
+                                                         "--norad",   "--url",     "--since"};
 
 std::optional<long> WholeNumber(std::string_view text, long low, long high) {
   if (text.empty() || text.size() > 12) return std::nullopt;
@@ -77,6 +80,18 @@ std::optional<std::string> Apply(ArchiveCommandLine& line, std::string_view name
     else return "'--format' is json, csv or influx";
   } else if (name == "--limits") {
     line.limits = value;
+  } else if (name == "--token") {
+    if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return "'--token' needs a token on one line";
+    line.token = value;
+  } else if (name == "--norad") {
+    line.norad = WholeNumber(value, 1, 999999999);
+    if (!line.norad) return "'--norad' needs a NORAD catalogue number, such as 25544";
+  } else if (name == "--url") {
+    line.url = value;
+  } else if (name == "--since") {
+    const auto time = ParseTimeArgument(value);
+    if (!time) return "'--since' needs a time YYYY-MM-DD[THH:MM[:SS]] (UTC), not '" + value + "'";
+    line.sinceMs = *time;
   }
   return std::nullopt;
 }
@@ -114,9 +129,9 @@ ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> argument
       return line;
     }
     const std::string_view name = arg.substr(0, arg.find('='));
-    if (name == "--json" || name == "--without-time") {
+    if (name == "--json" || name == "--without-time" || name == "--all") {
       if (name != arg) return UsageError("option '" + std::string(name) + "' takes no value");
-      (name == "--json" ? line.json : line.withoutTime) = true;
+      (name == "--json" ? line.json : name == "--all" ? line.all : line.withoutTime) = true;
       given.emplace_back(name);
       continue;
     }
@@ -135,12 +150,17 @@ ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> argument
     if (name != "--archive") given.emplace_back(name);
   }
 
-  if (!command) return UsageError("no command given (add, import, passes, export, check or stats)");
+  if (!command) return UsageError("no command given (add, import, passes, export, check, stats, push or sync)");
   for (const std::string& option : given) {
     if (command->options.find(option + " ") == std::string_view::npos) {
       return UsageError("'" + std::string(command->name) + "' takes no option '" + option + "'");
     }
   }
+  if (line.command == Command::Push) {
+    if (line.files.size() != 1) return UsageError("'push' needs one InfluxDB write URL");
+    return line;
+  }
+  if (line.command == Command::Sync && !line.norad) return UsageError("'sync' needs --norad N");
   const bool takesFiles = line.command == Command::Add || line.command == Command::Import;
   if (takesFiles && line.files.empty()) {
     return UsageError(line.command == Command::Add ? "'add' needs at least one LOG" : "'import' needs at least one EXPORT");
@@ -182,6 +202,13 @@ std::string ArchiveUsageText() {
          "                                limits.ini\n"
          "  stats [--json]                records, receptions, stations, passes, first\n"
          "                                and last time, records without time, file size\n"
+         "  push URL [--token T] [--all]  write the records to InfluxDB (line protocol,\n"
+         "                                measurement zevorin_kvt); only those newer\n"
+         "                                than the last push to URL, unless --all\n"
+         "  sync --norad N [--token T] [--url BASE] [--since T]\n"
+         "                                fetch the satellite's frames from a SatNOGS\n"
+         "                                DB (default https://db.satnogs.org), from\n"
+         "                                after the newest frame of the last sync\n"
          "\n"
          "  --archive PATH  the archive (default:\n"
          "                  $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, that is\n"
@@ -204,8 +231,24 @@ std::string ArchiveUsageText() {
          "sections [channel.1] to [channel.7], keys red_low, yellow_low, yellow_high,\n"
          "red_high (any of them), values with a decimal point.\n"
          "\n"
+         "push takes an InfluxDB 1.x URL http://HOST:8086/write?db=NAME (with\n"
+         "user:password@ or u= and p= when the server asks for them) or a 2.x URL\n"
+         "http://HOST:8086/api/v2/write?org=O&bucket=B with a token (--token T or\n"
+         "$INFLUX_TOKEN). One point per record and station: tag station, fields\n"
+         "battery_bus_v, battery_current_ma, base_temp_c, tx_power, rx_bus_5v_v,\n"
+         "rx_bus_8v5_v, rx_bus_10v_v, and the integers edac, status_low, status_high;\n"
+         "times in milliseconds, in batches of about 5000 lines. What the server took\n"
+         "is remembered per URL (without its credentials); a refusal marks nothing.\n"
+         "\n"
+         "sync asks BASE/api/telemetry/?satellite=N&start=T page by page (token:\n"
+         "--token T or $SATNOGS_DB_TOKEN), each page added in one transaction, the\n"
+         "observer as station and \"db BASE\" as source. It waits when the database\n"
+         "asks to (429, Retry-After, at most 2 minutes) and remembers how far it got\n"
+         "once the last page is in; --since T fetches from T instead.\n"
+         "\n"
          "Exit status: 0 when it went well; 1 when a log is no KISS log; 2 on a\n"
-         "usage error, or when a file or the archive could not be read or written;\n"
+         "usage error, or when a file or the archive could not be read or written,\n"
+         "or a server refused or did not answer (push, sync);\n"
          "3 when check found a value beyond a red limit.\n";
 }
 

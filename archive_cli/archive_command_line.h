@@ -2,6 +2,7 @@
 // The command line of zevorin-kvt-archive:
 //   zevorin-kvt-archive [--archive PATH] COMMAND [OPTIONS] [FILES]
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace kvt::archive_cli {
 
-enum class Command { Add, Import, Passes, Export, Check, Stats };
+enum class Command { Add, Import, Passes, Export, Check, Stats, Push, Sync };
 enum class ExportFormat { Json, Csv, Influx };
 
 struct ArchiveCommandLine {
@@ -29,6 +30,11 @@ struct ArchiveCommandLine {
   std::optional<int> points;           // export: --points N
   ExportFormat format = ExportFormat::Json;
   std::optional<std::string> limits;  // check: --limits FILE
+  std::optional<std::string> token;   // push, sync: --token T
+  bool all = false;                   // push: --all
+  std::optional<long> norad;          // sync: --norad N
+  std::optional<std::string> url;     // sync: --url BASE
+  std::optional<std::int64_t> sinceMs;  // sync: --since T
   std::string usageError;
 };
 

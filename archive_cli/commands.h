@@ -24,6 +24,8 @@ int ExportRecords(CommandContext& context);
 int ListPasses(CommandContext& context);
 int CheckRecords(CommandContext& context);
 int ShowStats(CommandContext& context);
+int PushToInflux(CommandContext& context);
+int SyncFromDb(CommandContext& context);
 
 // "zevorin-kvt-archive: <text>" on standard error.
 void PrintArchiveError(const std::string& text);

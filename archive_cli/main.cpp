@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
   // rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  const bool writes = line.command == Command::Add || line.command == Command::Import;
+  // push writes what it pushed into the archive.
+  const bool writes = line.command == Command::Add || line.command == Command::Import ||
+                      line.command == Command::Push || line.command == Command::Sync;
   const std::string path = line.archive.empty() ? DefaultArchivePath() : line.archive;
   OpenedArchive opened = ArchiveStore::Open(path, writes ? OpenMode::ReadWrite : OpenMode::ReadOnly);
   if (!opened.store) {
@@ -75,6 +77,8 @@ int main(int argc, char** argv) {
     case Command::Export: return ExportRecords(context);
     case Command::Check: return CheckRecords(context);
     case Command::Stats: return ShowStats(context);
+    case Command::Push: return PushToInflux(context);
+    case Command::Sync: return SyncFromDb(context);
   }
   return 2;
 }
