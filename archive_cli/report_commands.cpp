@@ -1,8 +1,9 @@
 // passes, check and stats: what the archive holds, summed up.
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "archive/archive_time.h"
 #include "archive/limits.h"
@@ -14,6 +15,19 @@
 
 namespace kvt::archive_cli {
 namespace {
+
+// A settings file: a regular file, of which at most kMaxSettingsBytes are read.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+bool ReadSmallFile(const std::string& path, std::string& text) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  text.resize(kMaxSettingsBytes);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return true;
+}
 
 std::string Json(const std::string& text) { return cli::JsonString(text, cli::TextBytes::Utf8); }
 
@@ -84,15 +98,13 @@ int ListPasses(CommandContext& context) {
 int CheckRecords(CommandContext& context) {
   const ArchiveCommandLine& line = context.line;
   const std::string path = line.limits.value_or(DefaultLimitsPath());
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::string text;
+  if (!ReadSmallFile(path, text)) {
     PrintArchiveError(path + ": no limits file there (see limits.ini in the documentation for an example)");
     return Finish(context.out, 2);
   }
-  std::ostringstream text;
-  text << file.rdbuf();
   std::string error;
-  const Limits limits = ParseLimits(text.str(), error);
+  const Limits limits = ParseLimits(text, error);
   if (!error.empty()) {
     PrintArchiveError(path + ": " + error);
     return Finish(context.out, 2);

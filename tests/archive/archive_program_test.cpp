@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "archive/archive_time.h"
 #include "archive_fixtures.h"
 #include "cli/program_run.h"
 #include "decoder/station_log.h"
+#include "support/kiss_server.h"
 #include "support/temp_folder.h"
 
 namespace kvt {
@@ -155,6 +160,38 @@ TEST(ArchiveProgram, CsvAndInfluxCarryTheSameRecords) {
   const std::string influx = Archive(folder, {"export", "--format", "influx"}).out;
   EXPECT_EQ(std::ranges::count(influx, '\n'), 120);
   EXPECT_TRUE(influx.starts_with("zevorin_kvt,station=A battery_bus_v=12.079999999999998,")) << influx.substr(0, 100);
+}
+
+TEST(ArchiveProgram, LiveReceptionAddsEachRecordAsItComes) {
+  TempFolder folder;
+  fixtures::KissServer server;
+  const Payload first = archivetest::PayloadNumber(1);
+  const Payload second = archivetest::PayloadNumber(2);
+  const std::vector<std::uint8_t> stream =
+      logmaker::Join({logmaker::ModemTime(kJan2024), logmaker::ModemFrame(0x00, logmaker::TelemetryAx25(first)),
+                      logmaker::ModemTime(kJan2024 + 4000), logmaker::ModemFrame(0x00, logmaker::TelemetryAx25(second))});
+  RunOptions options;
+  bool addedWhileRunning = false;
+  options.whileRunning = [&](pid_t program) {
+    ASSERT_TRUE(server.Accept());
+    server.Send(stream);
+    // Committed within about a second, while the reception goes on.
+    for (int i = 0; i < 400 && !addedWhileRunning; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      addedWhileRunning = JsonLines(Archive(folder, {"export"}).out).size() == 2;
+    }
+    ::kill(program, SIGINT);
+  };
+  const ProgramRun live = RunDecoder({"--live", "127.0.0.1:" + std::to_string(server.Port()), "--comment", "QX1AB",
+                                      "--archive=" + folder.File("a.sqlite")},
+                                     folder.Path(), options);
+  EXPECT_EQ(live.exitStatus, 0) << live.err;
+  EXPECT_TRUE(addedWhileRunning);
+  const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["time"], "2024-01-01T00:00:00.000Z");
+  EXPECT_EQ(records[1]["time"], "2024-01-01T00:00:04.000Z");
+  EXPECT_EQ(records[1]["stations"], json::array({"QX1AB"}));
 }
 
 // ---- passes, points, check ---------------------------------------------------
