@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "archive/archive_time.h"
 #include "import/api_item.h"
@@ -109,14 +108,19 @@ Page ReadPage(const nlohmann::json& json) {
     return page;
   }
   page.results = &json["results"];
-  if (json.contains("next") && json["next"].is_string()) page.next = json["next"].get<std::string>();
-  else if (json.contains("next") && !json["next"].is_null()) page.problem = "the page's \"next\" is no URL";
+  if (json.contains("next") && json["next"].is_string()) {
+    page.next = json["next"].get<std::string>();
+  } else if (json.contains("next") && !json["next"].is_null()) {
+    page.problem = "the page's \"next\" is no URL";
+  }
   return page;
 }
 
 }  // namespace
 
-std::string SyncStateKey(const std::string& base, long norad) { return "db sync " + base + " " + std::to_string(norad); }
+std::string SyncStateKey(const std::string& base, long norad) {
+  return "db sync " + base + " " + std::to_string(norad);
+}
 
 std::string NormalisedBase(const std::string& base) {
   const Url url = ParsedUrl(base);
@@ -135,7 +139,10 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     return result;
   };
   const std::string base = NormalisedBase(options.base);
-  if (base.empty()) return fail(SyncResult::Outcome::BadAnswer, "the database URL must be http:// or https:// without a query: " + options.base);
+  if (base.empty()) {
+    return fail(SyncResult::Outcome::BadAnswer,
+                "the database URL must be http:// or https:// without a query: " + options.base);
+  }
   const std::string key = SyncStateKey(base, options.norad);
   const std::string source = "db " + base;
 
@@ -164,7 +171,9 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     request.url = url;
     const HttpAnswer answer = client.Exchange(request);
     if (answer.interrupted) return fail(SyncResult::Outcome::Stopped, "stopped");
-    if (answer.status == 0) return fail(SyncResult::Outcome::Unreachable, "no answer from " + base + ": " + answer.failure);
+    if (answer.status == 0) {
+      return fail(SyncResult::Outcome::Unreachable, "no answer from " + base + ": " + answer.failure);
+    }
     if (answer.status == 429) {
       if (++waits > options.mostWaits) {
         return fail(SyncResult::Outcome::Refused, "the database still answers " + AnswerText(answer) + " after " +
@@ -172,10 +181,13 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
       }
       std::chrono::seconds wait = options.waitWithoutRetryAfter;
       if (const auto header = answer.headers.find("retry-after"); header != answer.headers.end()) {
-        if (const auto seconds = Number(header->second); seconds && *seconds >= 0) wait = std::chrono::seconds(*seconds);
+        if (const auto seconds = Number(header->second); seconds && *seconds >= 0) {
+          wait = std::chrono::seconds(*seconds);
+        }
       }
       wait = std::min(wait, options.longestWait);
-      Say(options, "the database asks to wait (" + AnswerText(answer) + "); waiting " + std::to_string(wait.count()) + " s");
+      Say(options,
+          "the database asks to wait (" + AnswerText(answer) + "); waiting " + std::to_string(wait.count()) + " s");
       if (!Wait(wait, options)) return fail(SyncResult::Outcome::Stopped, "stopped");
       continue;
     }
@@ -204,11 +216,15 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
         continue;
       }
       const ExportFrame& frame = line.frame;
-      if (error.empty()) error = batch.Add(Reception{frame.receivedMs, frame.ax25, frame.observer, source, frame.receivedMs});
+      if (error.empty()) {
+        error = batch.Add(Reception{frame.receivedMs, frame.ax25, frame.observer, source, frame.receivedMs});
+      }
       newest = std::max(newest.value_or(frame.receivedMs), frame.receivedMs);
       ++frames;
     }
-    if (error.empty() && !page.next && newest && newest != syncedUpTo) error = batch.SetState(key, std::to_string(*newest));
+    if (error.empty() && !page.next && newest && newest != syncedUpTo) {
+      error = batch.SetState(key, std::to_string(*newest));
+    }
     if (error.empty()) error = batch.Commit();
     if (!error.empty()) return fail(SyncResult::Outcome::ArchiveFailed, error);
     const AddCounts& counts = batch.Counts();

@@ -32,13 +32,13 @@ inline constexpr std::string_view kDefaultDatabase = "https://db.satnogs.org";
 struct SyncOptions {
   long norad = 0;
   std::optional<std::string> token;
-  std::string base{kDefaultDatabase};     // scheme, host, port and perhaps a path; no query
-  std::optional<std::int64_t> sinceMs;    // --since: from here, whatever was synced before
+  std::string base{kDefaultDatabase};   // scheme, host, port and perhaps a path; no query
+  std::optional<std::int64_t> sinceMs;  // --since: from here, whatever was synced before
   std::function<bool()> stopRequested;
   std::function<void(const std::string&)> say;  // progress for the user: pages, waits
   std::chrono::seconds longestWait{120};        // the most a Retry-After is waited
   std::chrono::seconds waitWithoutRetryAfter{10};
-  int mostWaits = 10;                           // 429s in a row before the sync gives up
+  int mostWaits = 10;  // 429s in a row before the sync gives up
   PostTimeouts timeouts{std::chrono::seconds(15), std::chrono::seconds(120)};
 };
 
@@ -53,11 +53,11 @@ struct SyncResult {
     Stopped,
   };
   Outcome outcome = Outcome::Synced;
-  std::uint64_t pages = 0;     // pages added
-  std::uint64_t frames = 0;    // items read as frames
+  std::uint64_t pages = 0;       // pages added
+  std::uint64_t frames = 0;      // items read as frames
   std::uint64_t unreadable = 0;  // items without a readable time or frame
   AddCounts counts;
-  std::string message;         // what went wrong, for the user
+  std::string message;  // what went wrong, for the user
 };
 
 // "db sync BASE N": the archive's state key of what a sync got.

@@ -172,7 +172,9 @@ void InfluxLivePusher::Work() {
     }
     if (lines.empty()) {
       // Nothing of ours in them (queue files written by someone else): they leave the queue.
-      if (!entries.empty()) messages_.push_back("files in " + queue_.Folder() + " that hold no frame of ours were removed");
+      if (!entries.empty()) {
+        messages_.push_back("files in " + queue_.Folder() + " that hold no frame of ours were removed");
+      }
       RemoveFront(entries.size());
       counts_.queued = queue_.Size();
       continue;
@@ -219,8 +221,9 @@ void InfluxLivePusher::Settle(const InfluxWrite& write, std::size_t frames) {
 void InfluxLivePusher::RemoveFront(std::size_t frames) {
   for (std::size_t i = 0; i < frames; ++i) {
     if (const std::optional<IoFailure> failure = queue_.RemoveFront()) {
-      messages_.push_back("a pushed frame could not be removed from the queue and will be pushed again at the next start: " +
-                          failure->path + ": " + failure->systemText);
+      messages_.push_back(
+          "a pushed frame could not be removed from the queue and will be pushed again at the next start: " +
+          failure->path + ": " + failure->systemText);
     }
   }
 }

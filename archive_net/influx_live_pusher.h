@@ -89,7 +89,7 @@ class InfluxLivePusher {
   std::set<long> toldRefusals_;  // a refusal for good is told once per status
   std::string toldTrouble_;      // the passing trouble last told; empty while all is well
   std::chrono::milliseconds retryDelay_;
-  std::atomic<bool> stopping_{false};  // set with mutex_ held
+  std::atomic<bool> stopping_{false};            // set with mutex_ held
   std::atomic<std::int64_t> stopBy_{INT64_MAX};  // steady-clock ms: requests end then
 
   std::thread worker_;  // last: starts when everything above exists

@@ -80,12 +80,11 @@ PushResult PushRecords(ArchiveStore& store, InfluxWriter& writer, const PushOpti
 
     const InfluxWrite write = writer.Write(batch.lines, options.stopRequested);
     if (write.outcome != InfluxWrite::Outcome::Written) {
-      result.outcome = write.outcome == InfluxWrite::Outcome::Refused     ? PushResult::Outcome::Refused
-                       : write.outcome == InfluxWrite::Outcome::Stopped   ? PushResult::Outcome::Stopped
-                                                                          : PushResult::Outcome::Unreachable;
-      result.message = write.outcome == InfluxWrite::Outcome::Refused
-                           ? url + " refused the records: " + write.message
-                           : write.message;
+      result.outcome = write.outcome == InfluxWrite::Outcome::Refused   ? PushResult::Outcome::Refused
+                       : write.outcome == InfluxWrite::Outcome::Stopped ? PushResult::Outcome::Stopped
+                                                                        : PushResult::Outcome::Unreachable;
+      result.message = write.outcome == InfluxWrite::Outcome::Refused ? url + " refused the records: " + write.message
+                                                                      : write.message;
       break;
     }
     ArchiveStore::Batch mark = store.Begin(error);

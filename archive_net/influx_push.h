@@ -15,7 +15,7 @@
 namespace kvt {
 
 struct PushOptions {
-  bool all = false;              // every record again, whatever was pushed before
+  bool all = false;                // every record again, whatever was pushed before
   std::size_t batchLines = 5'000;  // a batch ends at the first new time after this many lines
   std::function<bool()> stopRequested;
 };

@@ -18,9 +18,8 @@ std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live,
                                                   std::string& error) {
   if (!live.influxUrl) return nullptr;
   const char* token = std::getenv("INFLUX_TOKEN");
-  const InfluxTargetParse target =
-      ParseInfluxTarget(*live.influxUrl, token != nullptr && token[0] != '\0' ? std::optional<std::string>(token)
-                                                                               : std::nullopt);
+  const InfluxTargetParse target = ParseInfluxTarget(
+      *live.influxUrl, token != nullptr && token[0] != '\0' ? std::optional<std::string>(token) : std::nullopt);
   if (!target.target) {
     error = "--influx: " + target.error;
     return nullptr;
@@ -50,7 +49,8 @@ void StopInfluxPush(InfluxLivePusher* pusher) {
   const LivePushCounts counts = pusher->Counts();
   Say(std::to_string(counts.pushed) + " records pushed" +
       (counts.dropped > 0 ? ", " + std::to_string(counts.dropped) + " refused" : std::string()) +
-      (counts.queued > 0 ? ", " + std::to_string(counts.queued) + " wait in the queue for the next start" : std::string()));
+      (counts.queued > 0 ? ", " + std::to_string(counts.queued) + " wait in the queue for the next start"
+                         : std::string()));
 }
 
 }  // namespace kvt::cli

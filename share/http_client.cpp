@@ -59,6 +59,7 @@ std::string ReasonPhrase(const std::string& statusLine, long status) {
     long status;
     const char* text;
   };
+  // clang-format off
   static constexpr Phrase kUsual[] = {
       {200, "OK"},          {201, "Created"},           {202, "Accepted"},         {204, "No Content"},
       {400, "Bad Request"}, {401, "Unauthorized"},      {403, "Forbidden"},        {404, "Not Found"},
@@ -67,6 +68,7 @@ std::string ReasonPhrase(const std::string& statusLine, long status) {
       {500, "Internal Server Error"},                   {502, "Bad Gateway"},      {503, "Service Unavailable"},
       {504, "Gateway Timeout"},
   };
+  // clang-format on
   const std::size_t firstSpace = statusLine.find(' ');
   const std::size_t secondSpace = firstSpace == std::string::npos ? firstSpace : statusLine.find(' ', firstSpace + 1);
   if (secondSpace != std::string::npos) {

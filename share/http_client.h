@@ -28,19 +28,19 @@ struct HttpRequest {
   std::vector<std::string> headers;  // "Name: value"
   std::string body;                  // POST only
   PostTimeouts timeouts;
-  std::size_t keptBody = 4096;       // the rest of a longer answer is read and dropped
+  std::size_t keptBody = 4096;  // the rest of a longer answer is read and dropped
   // Asked every 200 ms while the request runs: true ends it as interrupted
   // (a stop signal seen by a single-threaded program).
   std::function<bool()> stopRequested;
 };
 
 struct HttpAnswer {
-  long status = 0;      // the HTTP status; 0 when no answer came
-  std::string reason;   // "Bad Request"; the usual phrase when the server sent none
+  long status = 0;                             // the HTTP status; 0 when no answer came
+  std::string reason;                          // "Bad Request"; the usual phrase when the server sent none
   std::map<std::string, std::string> headers;  // of the final answer; names in lower case, values trimmed
-  std::string body;     // at most HttpRequest::keptBody bytes
-  bool bodyCut = false; // the body was longer than that
-  std::string failure;  // status 0: why, in libcurl's words
+  std::string body;                            // at most HttpRequest::keptBody bytes
+  bool bodyCut = false;                        // the body was longer than that
+  std::string failure;                         // status 0: why, in libcurl's words
   bool interrupted = false;
 };
 

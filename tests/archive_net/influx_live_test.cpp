@@ -1,13 +1,12 @@
 // --influx on --live: frames queued on disk as they come, pushed once a
 // second as one batch, kept while the server is away or refuses the token.
 
-#include "archive_net/influx_live_pusher.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "archive/influx_line.h"
+#include "archive_net/influx_live_pusher.h"
 #include "influxd_server.h"
 #include "share/test_http_server.h"
 #include "share/wait_until.h"
@@ -111,7 +110,8 @@ TEST(InfluxLivePusher, LinesRefusedForGoodAreDroppedAWrongTokenKeepsThem) {
        "the server does not take frames now: 404 Not Found: database not found: \"kvt\"; "
        "the frames wait in the queue and are pushed later"},
       {Reply::Status(503, "Service Unavailable"), false,
-       "the server does not take frames now: 503 Service Unavailable; the frames wait in the queue and are pushed later"},
+       "the server does not take frames now: 503 Service Unavailable; the frames wait in the queue and are pushed "
+       "later"},
   };
   for (const Case& c : cases) {
     TempFolder temp;
@@ -135,13 +135,14 @@ TEST(InfluxLivePusher, TheRealServerHoldsThePointsPushedLive) {
   TempFolder temp;
   InfluxLivePusher pusher(Target(influxd.WriteUrl("live")), "DL1ABC", temp.File("queue"), Quick());
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(pusher.Submit(kPass + i * 4000, logmaker::TelemetryAx25(Telemetry(i))));
-  ASSERT_TRUE(WaitUntil([&] { return pusher.Counts().pushed == 4; })) << ::testing::PrintToString(pusher.TakeMessages());
+  ASSERT_TRUE(WaitUntil([&] { return pusher.Counts().pushed == 4; }))
+      << ::testing::PrintToString(pusher.TakeMessages());
   const nlohmann::json series = influxd.Points("live", "station");
   ASSERT_EQ(series.size(), 1u);
   EXPECT_EQ(series[0]["tags"]["station"], "DL1ABC");
   ASSERT_EQ(series[0]["values"].size(), 4u);
-  const auto edacColumn = std::find(series[0]["columns"].begin(), series[0]["columns"].end(), "edac") -
-                          series[0]["columns"].begin();
+  const auto edacColumn =
+      std::find(series[0]["columns"].begin(), series[0]["columns"].end(), "edac") - series[0]["columns"].begin();
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(series[0]["values"][i][0], kPass + i * 4000);
     EXPECT_EQ(series[0]["values"][i][edacColumn], i);

@@ -52,7 +52,8 @@ TEST(InfluxProgram, PushesTheSampleThenOnlyWhatIsNewAndExits2OnARefusal) {
   EXPECT_EQ(first.exitStatus, 0) << first.err;
   const std::int64_t points = PointCount("sample");
   EXPECT_GT(points, 100);
-  EXPECT_EQ(first.out, "pushed " + std::to_string(points) + " records (" + std::to_string(points) + " lines) to " + url + "\n");
+  EXPECT_EQ(first.out,
+            "pushed " + std::to_string(points) + " records (" + std::to_string(points) + " lines) to " + url + "\n");
 
   const ProgramRun second = Archive(folder, {"push", url});
   EXPECT_EQ(second.exitStatus, 0);
@@ -82,9 +83,10 @@ TEST(InfluxProgram, PushesTheSampleThenOnlyWhatIsNewAndExits2OnARefusal) {
 TEST(InfluxProgram, LiveReceptionPushesEachRecordAsItComes) {
   TempFolder folder;
   fixtures::KissServer modem;
-  SharedInfluxd().CreateDatabase("live");
+  SharedInfluxd().CreateDatabase("live_program");
   const auto frame = [](int edac) {
-    return logmaker::ModemFrame(0, logmaker::TelemetryAx25(logmaker::TelemetryPayload(edac, 1, 2, {3, 4, 5, 6, 7, 8, 9})));
+    return logmaker::ModemFrame(0,
+                                logmaker::TelemetryAx25(logmaker::TelemetryPayload(edac, 1, 2, {3, 4, 5, 6, 7, 8, 9})));
   };
   RunOptions options;
   options.environment = {"LC_ALL=C", "XDG_DATA_HOME=" + folder.File("data")};
@@ -94,16 +96,16 @@ TEST(InfluxProgram, LiveReceptionPushesEachRecordAsItComes) {
       modem.Send(logmaker::ModemTime(kPass + i * 4000));
       modem.Send(frame(i));
     }
-    EXPECT_TRUE(WaitFor([] { return PointCount("live") == 3; }));
+    EXPECT_TRUE(WaitFor([] { return PointCount("live_program") == 3; }));
     ::kill(program, SIGINT);
   };
-  const ProgramRun live = clitest::RunProgram(
-      KVT_DECODE_PROGRAM,
-      {"--live", "127.0.0.1:" + std::to_string(modem.Port()), "--comment", "DL1ABC", "--influx", SharedInfluxd().WriteUrl("live")},
-      folder.Path(), options);
+  const ProgramRun live = clitest::RunProgram(KVT_DECODE_PROGRAM,
+                                              {"--live", "127.0.0.1:" + std::to_string(modem.Port()), "--comment",
+                                               "DL1ABC", "--influx", SharedInfluxd().WriteUrl("live_program")},
+                                              folder.Path(), options);
   EXPECT_EQ(live.exitStatus, 0) << live.err;
   EXPECT_NE(live.err.find("zevorin-kvt-decode: influx: 3 records pushed\n"), std::string::npos) << live.err;
-  const nlohmann::json series = SharedInfluxd().Points("live", "station");
+  const nlohmann::json series = SharedInfluxd().Points("live_program", "station");
   ASSERT_EQ(series.size(), 1u);
   EXPECT_EQ(series[0]["tags"]["station"], "DL1ABC");
   EXPECT_EQ(series[0]["values"][2][0], kPass + 8000);

@@ -1,6 +1,8 @@
 // push: the archive's records into a real influxd (1.x) and into a loopback
 // server of ours (2.x, refusals), read back and checked.
 
+#include "archive_net/influx_push.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +10,11 @@
 
 #include "archive/archive_store.h"
 #include "archive/influx_line.h"
-#include "archive_net/influx_push.h"
 #include "decoder/channels.h"
-#include "tools/frame_kit.h"
 #include "influxd_server.h"
 #include "share/test_http_server.h"
 #include "support/temp_folder.h"
+#include "tools/frame_kit.h"
 
 namespace kvt {
 namespace {
@@ -133,9 +134,11 @@ TEST_F(InfluxPush, StationNamesArriveAsTheyAreWhereTheProtocolAllows) {
   // A backslash where InfluxDB 1.x and 2.x would read it differently becomes a
   // slash; control characters become spaces; Latin-1 becomes UTF-8.
   const std::vector<std::pair<std::string, std::string>> names = {
-      {"DL1ABC Home", "DL1ABC Home"}, {"a,b=c", "a,b=c"},          {"back\\slash", "back\\slash"},
-      {"ends\\", "ends/"},            {"two\\\\back", "two/\\back"}, {"\\ ,=", "/ ,="},
-      {"Sm\xC3\xB8rebo", "Sm\xC3\xB8rebo"}, {"Sm\xF8rebo", "Sm\xC3\xB8rebo"}, {"line\nend\t", "line end "},
+      {"DL1ABC Home", "DL1ABC Home"},       {"a,b=c", "a,b=c"},
+      {"back\\slash", "back\\slash"},       {"ends\\", "ends/"},
+      {"two\\\\back", "two/\\back"},        {"\\ ,=", "/ ,="},
+      {"Sm\xC3\xB8rebo", "Sm\xC3\xB8rebo"}, {"Sm\xF8rebo", "Sm\xC3\xB8rebo"},
+      {"line\nend\t", "line end "},
   };
   std::vector<Heard> heard;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -212,8 +215,9 @@ TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
   options.batchLines = 2;
   const PushResult result = Push(url, std::nullopt, options);
   EXPECT_EQ(result.outcome, PushResult::Outcome::Refused);
-  EXPECT_EQ(result.message, url + " refused the records: 400 Bad Request: partial write: field type conflict; "
-                                  "3 records (3 lines) were pushed before");
+  EXPECT_EQ(result.message, url +
+                                " refused the records: 400 Bad Request: partial write: field type conflict; "
+                                "3 records (3 lines) were pushed before");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   auto timesOf = [](const std::string& body) {
@@ -256,7 +260,8 @@ TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
   EXPECT_EQ(server.Requests().back().headers.at("authorization"), "Basic aGFtOnNlY3JldA==");  // ham:secret
 
   sharetest::RefusingPort closed;
-  const std::string unreachable = "http://ham:secret@" + closed.Url().substr(7, closed.Url().find('/', 7) - 7) + "/write?db=kvt";
+  const std::string unreachable =
+      "http://ham:secret@" + closed.Url().substr(7, closed.Url().find('/', 7) - 7) + "/write?db=kvt";
   const PushResult away = Push(unreachable);
   EXPECT_EQ(away.outcome, PushResult::Outcome::Unreachable);
   EXPECT_EQ(away.message.find("secret"), std::string::npos) << away.message;

@@ -16,15 +16,19 @@ TEST(InfluxTarget, TakesVersion1And2WriteUrlsAlwaysInMilliseconds) {
   const Case cases[] = {
       {"http://127.0.0.1:8086/write?db=kvt", "http://127.0.0.1:8086/write?db=kvt&precision=ms",
        "http://127.0.0.1:8086/write?db=kvt"},
-      {"https://influx.example.org/write?db=kvt&precision=s&rp=year", "https://influx.example.org/write?db=kvt&rp=year&precision=ms",
+      {"https://influx.example.org/write?db=kvt&precision=s&rp=year",
+       "https://influx.example.org/write?db=kvt&rp=year&precision=ms",
        "https://influx.example.org/write?db=kvt&precision=s&rp=year"},
       {"http://ham:secret@127.0.0.1:8086/write?db=kvt", "http://ham:secret@127.0.0.1:8086/write?db=kvt&precision=ms",
        "http://127.0.0.1:8086/write?db=kvt"},
-      {"http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret", "http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret&precision=ms",
+      {"http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret",
+       "http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret&precision=ms",
        "http://127.0.0.1:8086/write?db=kvt&u=ham&p=..."},
-      {"http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt", "http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt&precision=ms",
+      {"http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt",
+       "http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt&precision=ms",
        "http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt"},
-      {"http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt", "http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt&precision=ms",
+      {"http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt",
+       "http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt&precision=ms",
        "http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt"},
   };
   for (const Case& c : cases) {
@@ -51,8 +55,9 @@ TEST(InfluxTarget, RefusesWhatIsNoWriteUrlWithoutShowingCredentials) {
       {"http://127.0.0.1:8086/write?db=", "names no database"},
       {"http://127.0.0.1:8086/api/v2/write?bucket=b", "names no organisation and bucket"},
       {"http://127.0.0.1:8086/api/v2/write?org=o", "names no organisation and bucket"},
-      {"http://127.0.0.1:8086/query?db=kvt&p=secret", "is no write URL (.../write?db=NAME or .../api/v2/write?org=O&bucket=B): "
-                                                      "http://127.0.0.1:8086/query?db=kvt&p=..."},
+      {"http://127.0.0.1:8086/query?db=kvt&p=secret",
+       "is no write URL (.../write?db=NAME or .../api/v2/write?org=O&bucket=B): "
+       "http://127.0.0.1:8086/query?db=kvt&p=..."},
   };
   for (const auto& [url, error] : cases) {
     const InfluxTargetParse parse = ParseInfluxTarget(url, std::nullopt);

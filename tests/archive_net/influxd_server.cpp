@@ -38,12 +38,20 @@ int FreePort() {
 
 std::string Config(const std::string& folder, int httpPort, int rpcPort) {
   return "reporting-disabled = true\n"
-         "bind-address = \"127.0.0.1:" + std::to_string(rpcPort) + "\"\n"
-         "[meta]\n  dir = \"" + folder + "/meta\"\n"
-         "[data]\n  dir = \"" + folder + "/data\"\n  wal-dir = \"" + folder + "/wal\"\n"
+         "bind-address = \"127.0.0.1:" +
+         std::to_string(rpcPort) +
+         "\"\n"
+         "[meta]\n  dir = \"" +
+         folder +
+         "/meta\"\n"
+         "[data]\n  dir = \"" +
+         folder + "/data\"\n  wal-dir = \"" + folder +
+         "/wal\"\n"
          "  query-log-enabled = false\n"
          "[monitor]\n  store-enabled = false\n"
-         "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(httpPort) + "\"\n  log-enabled = false\n"
+         "[http]\n  bind-address = \"127.0.0.1:" +
+         std::to_string(httpPort) +
+         "\"\n  log-enabled = false\n"
          "[continuous_queries]\n  enabled = false\n";
 }
 

@@ -9,9 +9,8 @@
 #include <sys/types.h>
 
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "support/temp_folder.h"
 
@@ -25,7 +24,7 @@ class InfluxdServer {
   InfluxdServer(const InfluxdServer&) = delete;
   InfluxdServer& operator=(const InfluxdServer&) = delete;
 
-  std::string BaseUrl() const;  // http://127.0.0.1:<port>
+  std::string BaseUrl() const;                              // http://127.0.0.1:<port>
   std::string WriteUrl(const std::string& database) const;  // .../write?db=NAME
 
   // An InfluxQL statement through /query; its JSON answer. Throws on a failed request.

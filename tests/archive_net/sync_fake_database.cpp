@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "archive/archive_time.h"
@@ -23,7 +22,8 @@ std::map<std::string, std::string> Parameters(const std::string& path) {
     const std::size_t equals = pair.find('=');
     if (equals != std::string::npos) {
       int length = 0;
-      char* value = curl_easy_unescape(nullptr, pair.c_str() + equals + 1, static_cast<int>(pair.size() - equals - 1), &length);
+      char* value =
+          curl_easy_unescape(nullptr, pair.c_str() + equals + 1, static_cast<int>(pair.size() - equals - 1), &length);
       parameters[pair.substr(0, equals)] = std::string(value, static_cast<std::size_t>(length));
       curl_free(value);
     }
@@ -74,13 +74,16 @@ sharetest::Reply FakeDatabase::Answer(const sharetest::RecordedRequest& request)
   if (token_) {
     const auto given = request.headers.find("authorization");
     if (given == request.headers.end()) {
-      return sharetest::Reply::Json(401, "Unauthorized", R"({"detail":"Authentication credentials were not provided."})");
+      return sharetest::Reply::Json(401, "Unauthorized",
+                                    R"({"detail":"Authentication credentials were not provided."})");
     }
-    if (given->second != "Token " + *token_) return sharetest::Reply::Json(401, "Unauthorized", R"({"detail":"Invalid token."})");
+    if (given->second != "Token " + *token_) {
+      return sharetest::Reply::Json(401, "Unauthorized", R"({"detail":"Invalid token."})");
+    }
   }
   if (throttle_) {
-    sharetest::Reply reply = sharetest::Reply::Json(429, "Too Many Requests",
-                                                    R"({"detail":"Request was throttled. Expected available in 1 second."})");
+    sharetest::Reply reply = sharetest::Reply::Json(
+        429, "Too Many Requests", R"({"detail":"Request was throttled. Expected available in 1 second."})");
     reply.headers.push_back("Retry-After: " + std::to_string(*throttle_));
     throttle_.reset();
     return reply;
@@ -107,8 +110,8 @@ sharetest::Reply FakeDatabase::Answer(const sharetest::RecordedRequest& request)
   }
   if (cursor + pageSize_ < chosen.size()) {
     char* escapedStart = curl_easy_escape(nullptr, start.c_str(), static_cast<int>(start.size()));
-    page["next"] = nextBase_ + "/api/telemetry/?cursor=" + std::to_string(cursor + pageSize_) + "&satellite=" + satellite +
-                   (start.empty() ? "" : "&start=" + std::string(escapedStart));
+    page["next"] = nextBase_ + "/api/telemetry/?cursor=" + std::to_string(cursor + pageSize_) +
+                   "&satellite=" + satellite + (start.empty() ? "" : "&start=" + std::string(escapedStart));
     curl_free(escapedStart);
   } else {
     page["next"] = nullptr;

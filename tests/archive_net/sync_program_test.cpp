@@ -49,7 +49,8 @@ TEST(SyncProgram, FetchesThePagesIntoTheArchiveAndSaysWhatTheDatabaseRefused) {
             std::string::npos)
       << refused.err;
 
-  const ProgramRun synced = Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl(), "--token", "s3cret"});
+  const ProgramRun synced =
+      Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl(), "--token", "s3cret"});
   EXPECT_EQ(synced.exitStatus, 0) << synced.err;
   EXPECT_EQ(synced.out, "synced 3 frames of 99999 from " + database.BaseUrl() +
                             " (2 pages): 3 new records, 0 new receptions, 0 known, 0 other frames\n");
@@ -85,8 +86,9 @@ TEST(SyncProgram, RefusesABaseThatIsNoAddress) {
   TempFolder folder;
   const ProgramRun run = Archive(folder, {"sync", "--norad", "99999", "--url", "db.satnogs.org"});
   EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.err, "zevorin-kvt-archive: '--url' needs the database's address, such as https://db.satnogs.org, not "
-                     "'db.satnogs.org'\n");
+  EXPECT_EQ(run.err,
+            "zevorin-kvt-archive: '--url' needs the database's address, such as https://db.satnogs.org, not "
+            "'db.satnogs.org'\n");
   EXPECT_EQ(Archive(folder, {"sync"}).exitStatus, 2);
 }
 

@@ -1,12 +1,11 @@
 // sync against a SatNOGS DB API of the tests' own on loopback: pages, the
 // token, 429, resuming, and interruptions that keep whole pages.
 
-#include "archive_net/db_sync.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 
+#include "archive_net/db_sync.h"
 #include "share/sids_form.h"
 #include "support/temp_folder.h"
 #include "sync_fake_database.h"
@@ -60,10 +59,13 @@ class Sync : public ::testing::Test {
 
   std::vector<Record> Records() {
     std::vector<Record> records;
-    EXPECT_EQ(store_->ForEachRecord({}, true, [&](const ArchivedRecord& record) {
-      records.push_back({record.timeMs.value_or(-1), record.Telemetry().Edac, record.stations});
-      return true;
-    }), "");
+    EXPECT_EQ(store_->ForEachRecord(
+                  {}, true,
+                  [&](const ArchivedRecord& record) {
+                    records.push_back({record.timeMs.value_or(-1), record.Telemetry().Edac, record.stations});
+                    return true;
+                  }),
+              "");
     return records;
   }
 
@@ -97,7 +99,8 @@ TEST_F(Sync, FetchesEveryPageWithTheTokenAndWaitsWhenToldTo) {
   EXPECT_EQ(result.counts.newRecords, 2u);
   EXPECT_EQ(result.counts.newReceptions, 1u);
   EXPECT_EQ(result.counts.notTelemetry, 1u);
-  EXPECT_EQ(Records(), (std::vector<Record>{{kPass, 1, {"DL1ABC-JN49", "OK2XYZ-JN79"}}, {kPass + 60'000, 2, {"DL1ABC-JN49"}}}));
+  EXPECT_EQ(Records(),
+            (std::vector<Record>{{kPass, 1, {"DL1ABC-JN49", "OK2XYZ-JN79"}}, {kPass + 60'000, 2, {"DL1ABC-JN49"}}}));
 
   const auto requests = database_.Server().Requests();
   ASSERT_EQ(requests.size(), 4u);  // the first asked twice
@@ -106,8 +109,9 @@ TEST_F(Sync, FetchesEveryPageWithTheTokenAndWaitsWhenToldTo) {
   EXPECT_EQ(requests[1].path, "/api/telemetry/?satellite=99999");
   EXPECT_EQ(requests[2].path, "/api/telemetry/?cursor=2&satellite=99999");
   for (const auto& request : requests) EXPECT_EQ(request.headers.at("authorization"), "Token s3cret");
-  EXPECT_EQ(said_.at(1), "the database asks to wait (429 Too Many Requests: Request was throttled. Expected available "
-                         "in 1 second.); waiting 1 s");
+  EXPECT_EQ(said_.at(1),
+            "the database asks to wait (429 Too Many Requests: Request was throttled. Expected available "
+            "in 1 second.); waiting 1 s");
   EXPECT_EQ(State(), std::to_string(kPass + 60'000));
 }
 
@@ -130,8 +134,9 @@ TEST_F(Sync, ARefusedTokenIsSaidPlainlyAndNothingIsAdded) {
   database_.RequireToken("s3cret");
   database_.AddItem({kPass, FrameHex(1), "DL1ABC"});
   const std::pair<std::optional<std::string>, std::string> cases[] = {
-      {std::nullopt, "the database refused the request without a token (give one with --token T): "
-                     "401 Unauthorized: Authentication credentials were not provided."},
+      {std::nullopt,
+       "the database refused the request without a token (give one with --token T): "
+       "401 Unauthorized: Authentication credentials were not provided."},
       {"wrong", "the database refused the token: 401 Unauthorized: Invalid token."},
   };
   for (const auto& [token, message] : cases) {
@@ -182,8 +187,9 @@ TEST_F(Sync, ANextPageOnAnotherServerIsNotFollowed) {
   database_.SendNextTo("http://127.0.0.2:1");
   const SyncResult result = Run();
   EXPECT_EQ(result.outcome, SyncResult::Outcome::BadAnswer);
-  EXPECT_EQ(result.message, "the database sent the next page on another server "
-                            "(http://127.0.0.2:1/api/telemetry/?cursor=2&satellite=99999); not followed");
+  EXPECT_EQ(result.message,
+            "the database sent the next page on another server "
+            "(http://127.0.0.2:1/api/telemetry/?cursor=2&satellite=99999); not followed");
   EXPECT_EQ(Records().size(), 2u);
   EXPECT_EQ(database_.Server().Requests().size(), 1u);
   EXPECT_EQ(State(), std::nullopt);
