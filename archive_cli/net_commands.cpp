@@ -55,20 +55,20 @@ int SyncFromDb(CommandContext& context) {
   options.stopRequested = Stopping;
   options.say = [](const std::string& text) { PrintArchiveError(text); };
   if (NormalisedBase(options.base).empty()) {
-    PrintArchiveError("'--url' needs the database's address, such as https://db.satnogs.org, not '" + options.base +
-                      "'");
+    PrintArchiveError("'--url' needs the database's address, such as https://db.satnogs.org, not '" +
+                      UrlWithoutCredentials(options.base) + "'");
     return Finish(context.out, 2);
   }
   const SyncResult result = SyncFromDatabase(context.store, options);
   // The pages that came in are in, even when a later one failed or a signal came.
-  context.out.Write("synced " + Plural(result.frames, "frame", "frames") + " of " + std::to_string(options.norad) +
-                    " from " + NormalisedBase(options.base) + " (" + Plural(result.pages, "page", "pages") +
-                    "): " + Plural(result.counts.newRecords, "new record", "new records") + ", " +
-                    Plural(result.counts.newReceptions, "new reception", "new receptions") + ", " +
-                    std::to_string(result.counts.known) + " known, " +
-                    Plural(result.counts.notTelemetry, "other frame", "other frames") +
-                    (result.unreadable > 0 ? ", " + Plural(result.unreadable, "item", "items") + " not read" : "") +
-                    "\n");
+  context.out.Write(
+      "synced " + Plural(result.frames, "frame", "frames") + " of " + std::to_string(options.norad) + " from " +
+      NormalisedBase(UrlWithoutCredentials(options.base)) + " (" + Plural(result.pages, "page", "pages") +
+      "): " + Plural(result.counts.newRecords, "new record", "new records") + ", " +
+      Plural(result.counts.newReceptions, "new reception", "new receptions") + ", " +
+      std::to_string(result.counts.known) + " known, " +
+      Plural(result.counts.notTelemetry, "other frame", "other frames") +
+      (result.unreadable > 0 ? ", " + Plural(result.unreadable, "item", "items") + " not read" : "") + "\n");
   if (result.outcome == SyncResult::Outcome::Stopped) return Finish(context.out, 128 + cli::StopSignal());
   if (result.outcome != SyncResult::Outcome::Synced) {
     PrintArchiveError(result.message);

@@ -34,6 +34,15 @@ std::string Part(const Url& url, CURLUPart part, unsigned flags = 0) {
   return copy;
 }
 
+// The URL for messages and the archive: without user name and password.
+std::string Shown(const std::string& text) {
+  const Url url = ParsedUrl(text);
+  if (!url || (Part(url, CURLUPART_USER).empty() && Part(url, CURLUPART_PASSWORD).empty())) return text;
+  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
+  return Part(url, CURLUPART_URL);
+}
+
 // Scheme, host and port: where a request goes.
 std::string Origin(const std::string& text) {
   const Url url = ParsedUrl(text);
@@ -143,8 +152,9 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     return fail(SyncResult::Outcome::BadAnswer,
                 "the database URL must be http:// or https:// without a query: " + options.base);
   }
-  const std::string key = SyncStateKey(base, options.norad);
-  const std::string source = "db " + base;
+  const std::string shownBase = NormalisedBase(Shown(base));
+  const std::string key = SyncStateKey(shownBase, options.norad);
+  const std::string source = "db " + shownBase;
 
   std::string error;
   const std::optional<std::string> state = store.State(key, &error);
@@ -155,7 +165,7 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
 
   std::string url = base + "/api/telemetry/?satellite=" + std::to_string(options.norad);
   if (start) url += "&start=" + Escaped(IsoTime(*start));
-  Say(options, "fetching " + url);
+  Say(options, "fetching " + Shown(url));
 
   HttpClient client;
   HttpRequest request;
@@ -172,7 +182,7 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     const HttpAnswer answer = client.Exchange(request);
     if (answer.interrupted) return fail(SyncResult::Outcome::Stopped, "stopped");
     if (answer.status == 0) {
-      return fail(SyncResult::Outcome::Unreachable, "no answer from " + base + ": " + answer.failure);
+      return fail(SyncResult::Outcome::Unreachable, "no answer from " + shownBase + ": " + answer.failure);
     }
     if (answer.status == 429) {
       if (++waits > options.mostWaits) {
@@ -201,10 +211,10 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     if (answer.status < 200 || answer.status >= 300) {
       return fail(SyncResult::Outcome::Refused, "the database answered " + AnswerText(answer));
     }
-    if (answer.bodyCut) return fail(SyncResult::Outcome::BadAnswer, "a page of more than 64 MiB from " + url);
+    if (answer.bodyCut) return fail(SyncResult::Outcome::BadAnswer, "a page of more than 64 MiB from " + Shown(url));
     const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
     const Page page = ReadPage(json);
-    if (!page.problem.empty()) return fail(SyncResult::Outcome::BadAnswer, page.problem + ": " + url);
+    if (!page.problem.empty()) return fail(SyncResult::Outcome::BadAnswer, page.problem + ": " + Shown(url));
 
     // The whole page in one transaction; on the last one, how far the sync got.
     ArchiveStore::Batch batch = store.Begin(error);
@@ -240,7 +250,7 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     // The page came from BASE and is kept; where it points to is not followed.
     if (Origin(*page.next) != Origin(base)) {
       return fail(SyncResult::Outcome::BadAnswer,
-                  "the database sent the next page on another server (" + *page.next + "); not followed");
+                  "the database sent the next page on another server (" + Shown(*page.next) + "); not followed");
     }
     if (options.stopRequested && options.stopRequested()) return fail(SyncResult::Outcome::Stopped, "stopped");
     url = *page.next;

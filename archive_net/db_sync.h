@@ -8,7 +8,8 @@
 // pages are followed through "next", which must stay on BASE's host. Each
 // page goes into the archive in one transaction, so an interruption keeps
 // whole pages. Each item's frame becomes a reception with the observer as
-// station and "db BASE" as source. Only once the last page is in, the
+// station and "db BASE" as source (BASE without user name and password,
+// which no message shows either). Only once the last page is in, the
 // archive remembers (per BASE and satellite) the newest frame's time: the
 // next sync starts just after it. An interrupted sync starts where the last
 // whole one ended; the frames it fetches again change nothing.
@@ -60,7 +61,7 @@ struct SyncResult {
   std::string message;  // what went wrong, for the user
 };
 
-// "db sync BASE N": the archive's state key of what a sync got.
+// "db sync BASE N": the archive's state key of what a sync got (BASE without user name and password).
 std::string SyncStateKey(const std::string& base, long norad);
 
 // BASE without a trailing slash; empty when it is no http:// or https:// URL without query.

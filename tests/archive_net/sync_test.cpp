@@ -46,11 +46,12 @@ class Sync : public ::testing::Test {
     store_ = std::move(opened.store);
   }
 
-  SyncResult Run(std::optional<std::string> token = std::nullopt, std::function<bool()> stop = {}) {
+  SyncResult Run(std::optional<std::string> token = std::nullopt, std::function<bool()> stop = {},
+                 std::string base = {}) {
     SyncOptions options;
     options.norad = kNorad;
     options.token = std::move(token);
-    options.base = database_.BaseUrl() + "/";
+    options.base = base.empty() ? database_.BaseUrl() + "/" : base;
     options.stopRequested = std::move(stop);
     options.say = [this](const std::string& text) { said_.push_back(text); };
     options.timeouts = PostTimeouts{std::chrono::seconds(5), std::chrono::seconds(20)};
@@ -146,6 +147,22 @@ TEST_F(Sync, ARefusedTokenIsSaidPlainlyAndNothingIsAdded) {
   }
   EXPECT_TRUE(Records().empty());
   EXPECT_EQ(State(), std::nullopt);
+}
+
+TEST_F(Sync, AUserNameAndPasswordInTheAddressAreNeverShownNorKept) {
+  database_.AddItem({kPass, FrameHex(1), "DL1ABC"});
+  database_.SendNextTo("http://ham:secret@127.0.0.2:1");
+  const std::string withPassword = "http://ham:secret@" + database_.BaseUrl().substr(std::string("http://").size());
+  const SyncResult result = Run(std::nullopt, {}, withPassword);
+  EXPECT_EQ(result.outcome, SyncResult::Outcome::Synced) << result.message;
+  EXPECT_EQ(database_.Server().Requests().at(0).headers.at("authorization"), "Basic aGFtOnNlY3JldA==");  // ham:secret
+  EXPECT_EQ(State(), std::to_string(kPass));  // kept under the address without them
+  for (const std::string& text : said_) EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+
+  for (int i = 1; i < 4; ++i) database_.AddItem({kPass + i * 60'000, FrameHex(i + 1), "DL1ABC"});
+  const SyncResult foreign = Run(std::nullopt, {}, withPassword);
+  EXPECT_EQ(foreign.outcome, SyncResult::Outcome::BadAnswer);
+  EXPECT_EQ(foreign.message.find("secret"), std::string::npos) << foreign.message;
 }
 
 TEST_F(Sync, AnInterruptedSyncKeepsWholePagesAndTheNextOneStartsWhereTheLastWholeOneEnded) {
