@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kLogExists = "exists already; an import never replaces a file";
 constexpr std::string_view kNoFrameLine = "no line holds a frame";
+constexpr std::string_view kNoFrameItem = "no item holds a frame";
 constexpr std::string_view kStopped = "stopped by a signal; nothing written";
 
 // "1 frame", "2 frames".
@@ -46,7 +47,7 @@ std::string Stations(const FrameExport& contents) {
 struct Told {
   const FrameExport* contents = nullptr;  // when the export was read
   std::optional<std::string> error;       // why LOG was not written
-  std::uint64_t written = 0;
+  std::uint64_t written = 0;              // frames kept (written to LOG unless `error`)
 };
 
 // "frames.csv: 12 frames imported into pass.kss, 3 duplicates dropped, 0 lines not read", or
@@ -110,9 +111,11 @@ bool ImportExport(const std::string& exportPath, const std::string& log, const I
     case Result::ExportUnreadable:
       PrintError(exportPath, outcome.failure->systemText);
       return Tell(exportPath, log, options.json, out, {nullptr, exportPath + " not read: " + outcome.failure->systemText});
-    case Result::NoFrame:
-      PrintError(exportPath, std::string(kNoFrameLine) + "; " + log + " not written");
-      return Tell(exportPath, log, options.json, out, {contents, std::string(kNoFrameLine)});
+    case Result::NoFrame: {
+      const std::string noFrame(outcome.contents.items ? kNoFrameItem : kNoFrameLine);
+      PrintError(exportPath, noFrame + "; " + log + " not written");
+      return Tell(exportPath, log, options.json, out, {contents, noFrame});
+    }
     case Result::LogUnwritable:
       PrintError(log, outcome.failure->systemText);
       return Tell(exportPath, log, options.json, out, {contents, log + " not written: " + outcome.failure->systemText, outcome.framesWritten});

@@ -15,7 +15,7 @@ constexpr int kFifoWaitMs = 100;
 
 }  // namespace
 
-std::optional<IoFailure> ExportSource::Open(const std::string& path, StopRequested stopRequested) {
+std::optional<IoFailure> ExportSource::Open(const std::string& path, StopRequested stopRequested, bool fifoAllowed) {
   path_ = path;
   stopRequested_ = std::move(stopRequested);
   // Without O_NONBLOCK the open of a FIFO waits for its writer, deaf to stop signals.
@@ -28,7 +28,8 @@ std::optional<IoFailure> ExportSource::Open(const std::string& path, StopRequest
     return LastIoFailure(path);
   }
   fifo_ = S_ISFIFO(info.st_mode);
-  if (!S_ISREG(info.st_mode) && !fifo_) return IoFailure{path, 0, std::string(kNotAFileOrFifo)};
+  if (fifo_ && !fifoAllowed) return IoFailure{path, 0, std::string(kNotAFile)};
+  if (!S_ISREG(info.st_mode) && !fifo_) return IoFailure{path, 0, std::string(fifoAllowed ? kNotAFileOrFifo : kNotAFile)};
   return std::nullopt;
 }
 

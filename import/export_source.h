@@ -19,6 +19,7 @@ namespace kvt {
 
 // The text of the failure for a file that is neither a regular file nor a FIFO.
 inline constexpr std::string_view kNotAFileOrFifo = "not a regular file or a FIFO";
+inline constexpr std::string_view kNotAFile = "not a regular file";
 
 class ExportSource {
  public:
@@ -26,8 +27,9 @@ class ExportSource {
   using StopRequested = std::function<bool()>;
 
   // Opens `path`; the failure when it cannot be read (errorNumber 0 for a
-  // file that is neither a regular file nor a FIFO).
-  std::optional<IoFailure> Open(const std::string& path, StopRequested stopRequested);
+  // file that is neither a regular file nor a FIFO, or a FIFO where
+  // `fifoAllowed` is false).
+  std::optional<IoFailure> Open(const std::string& path, StopRequested stopRequested, bool fifoAllowed = true);
 
   // The next piece; empty at the end, when stopped or on a failure.
   std::span<const std::uint8_t> Read();

@@ -121,7 +121,9 @@ ImportOutcome ImportFrameExport(const std::string& exportPath, const std::string
   RemoveStaleTemporaryFiles(logPath);
 
   ExportSource source;
-  if (auto failure = source.Open(exportPath, settings.stopRequested)) return fail(Result::ExportUnreadable, failure);
+  if (auto failure = source.Open(exportPath, settings.stopRequested, settings.fifoAllowed)) {
+    return fail(Result::ExportUnreadable, failure);
+  }
   FrameSorter sorter(logPath, settings.runBytes);
   ReadResult read = ReadInto(source, sorter);
   if (source.Stopped()) return fail(Result::Stopped);

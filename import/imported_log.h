@@ -35,6 +35,7 @@ inline constexpr std::uint64_t kMaxStationsCounted = 10000;
 struct ImportSettings {
   std::int64_t mergeWindowMs = kDefaultMergeWindowMs;
   std::function<bool()> stopRequested;  // asked as the import goes; true ends it
+  bool fifoAllowed = true;              // false: only a regular file is read (a program that cannot be stopped)
   std::size_t runBytes = kDefaultRunBytes;
 };
 

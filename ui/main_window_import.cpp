@@ -11,13 +11,12 @@
 #include <QApplication>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "import/frame_export.h"
-#include "reports/report_paths.h"
 #include "import/imported_log.h"
+#include "reports/report_paths.h"
 #include "ui/file_dialog.h"
 #include "ui/file_names.h"
 #include "ui/main_window.h"
@@ -117,7 +116,10 @@ void MainWindow::OnImport() {
   kvt::ImportOutcome outcome;
   {
     const BusyPointer busy;
-    outcome = kvt::ImportFrameExport(exportPath, log);
+    // The import runs in the window's thread: a FIFO, which may never end, is not read here.
+    kvt::ImportSettings settings;
+    settings.fifoAllowed = false;
+    outcome = kvt::ImportFrameExport(exportPath, log, settings);
   }
   using Result = kvt::ImportOutcome::Result;
   const kvt::FrameExport& contents = outcome.contents;
@@ -134,6 +136,13 @@ void MainWindow::OnImport() {
           this, QStringLiteral("Nothing imported: %1 exists already, and an import never replaces a file.").arg(PathText(log)));
       return;
     case Result::ExportUnreadable:
+      if (outcome.failure->errorNumber == 0) {  // a device, a socket, a FIFO: no system error to tell
+        messageBoxes_.ShowNotice(this, QStringLiteral("Nothing imported: %1 is %2.")
+                                           .arg(PathText(exportPath), QString::fromStdString(outcome.failure->systemText)));
+        return;
+      }
+      messageBoxes_.ShowIoFailure(this, *outcome.failure);
+      return;
     case Result::LogUnwritable:
       messageBoxes_.ShowIoFailure(this, *outcome.failure);
       return;

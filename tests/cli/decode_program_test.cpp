@@ -307,6 +307,23 @@ TEST(DecodeProgram, ReportsLockedByAnotherRunAreLeftAlone) {
   EXPECT_EQ(folder.Read("pass.csv"), earlierTable);
 }
 
+// A report is never written over a file the run reads: here p.csv, a log
+// named later on the command line, is the CSV table of p.kss.
+TEST(DecodeProgram, ReportsNeverReplaceALogStillToBeRead) {
+  TempFolder folder;
+  folder.Write("p.kss", kGoodLog);
+  folder.Write("p.csv", kGoodLog);
+
+  const ProgramRun run = RunDecoder({"p.kss", "p.csv"}, folder.Path());
+
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(folder.Read("p.csv"), std::string(kGoodLog.begin(), kGoodLog.end()));
+  EXPECT_NE(run.out.find("p.kss: 1 telemetry record, 1 timestamp frame, 0 other frames, 0 bytes skipped outside "
+                         "frames; no reports written: a report file would be a file this run reads (p.csv)"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST(DecodeProgram, WarnsWhenTwoLogsShareTheirReports) {
   TempFolder folder;
   folder.Write("p.1.kss", kGoodLog);

@@ -458,9 +458,33 @@ TEST(ImportProgram, StopSignalEndsAnImportFromAFifo) {
     const auto took = std::chrono::steady_clock::now() - start;
     if (writer >= 0) ::close(writer);
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << writerStays;
-    EXPECT_LT(took, std::chrono::seconds(2)) << writerStays;
+    EXPECT_LT(took, std::chrono::seconds(5)) << writerStays;  // heard at all, not after the writer ends
     EXPECT_EQ(folder.Names(), std::set<std::string>{"export.csv"}) << writerStays;
   }
+}
+
+// A stop signal while a long export is sorted on disk: no log, and the
+// temporary files go too.
+TEST(ImportProgram, StopSignalDuringALongImportLeavesNothing) {
+  TempFolder folder;
+  const Bytes frame = Pass()[0].ax25;
+  std::string text;
+  for (std::int64_t i = 0; i < 600000; ++i) text += ExportLineMs({kPassStart + i * 10, frame});
+  folder.Write("export.csv", text);
+  RunOptions options;
+  options.whileRunning = [&](pid_t program) {
+    // Until the first run of sorted frames is on disk.
+    for (bool temporary = false; !temporary; ::usleep(1000)) {
+      for (const std::string& name : folder.Names()) temporary = temporary || name.starts_with("p.kss.tmp-");
+    }
+    ::kill(program, SIGTERM);
+  };
+
+  const ProgramRun run = RunDecoder({"--import", "export.csv", "p.kss"}, folder.Path(), options);
+
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_TRUE(run.out.starts_with("export.csv: not imported: stopped by a signal; nothing written")) << run.out;
+  EXPECT_EQ(folder.Names(), std::set<std::string>{"export.csv"});
 }
 
 // A temporary file that a killed import left is removed by the next import

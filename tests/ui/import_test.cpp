@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "import/export_line.h"
@@ -45,6 +47,7 @@ class ImportTest : public QObject {
   void importWritesANewLogAndLoadsIt();
   void reportsNeverReplaceTheExport();
   void exportWithoutFramesWritesNothing();
+  void devicesAndFifosAreNotRead();
 };
 
 void ImportTest::importWritesANewLogAndLoadsIt_data() {
@@ -89,7 +92,7 @@ void ImportTest::importWritesANewLogAndLoadsIt() {
   QStringList suggestedPaths;
   for (const QString& name : suggested) suggestedPaths << inFolder(name);
   QCOMPARE(files.suggestionsShown, suggestedPaths);
-  QCOMPARE(fixtures::ReadFile(exported.Path()), Export());  // the export is never written
+  QCOMPARE(fixtures::ReadFile(exported.Path().toStdString()), Export());  // the export is never written
   if (taken) QCOMPARE(fixtures::ReadFile(proposed), std::string("an earlier log"));  // never replaced
   if (written.isEmpty()) {
     QCOMPARE(window.RecordCount(), 0);
@@ -124,7 +127,7 @@ void ImportTest::reportsNeverReplaceTheExport() {
   // The dialog proposed the first free name; frames.kss was chosen all the same.
   QCOMPARE(files.suggestionsShown, QStringList{QString::fromStdString(exported.Folder().File("frames-imported-3.kss"))});
   QCOMPARE(window.RecordCount(), 2);
-  QCOMPARE(fixtures::ReadFile(exported.Path()), Export());
+  QCOMPARE(fixtures::ReadFile(exported.Path().toStdString()), Export());
   QVERIFY(!std::filesystem::exists(exported.Folder().File("frames.tlm")));
   QVERIFY2(messages.notices.size() == 2 && messages.notices[0].contains(QStringLiteral("a file this run reads")),
            qPrintable(messages.notices.join(u'\n')));
@@ -142,6 +145,25 @@ void ImportTest::exportWithoutFramesWritesNothing() {
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY2(messages.notices[0].startsWith(QStringLiteral("Nothing imported: no line of frames.csv holds a frame (1 line not read (line 2: ")),
            qPrintable(messages.notices[0]));
+}
+
+// The import runs in the window's thread: a device or a FIFO, which may
+// never end, is refused at once.
+void ImportTest::devicesAndFifosAreNotRead() {
+  const LogFile exported("frames.csv", fixtures::BytesOf(Export()));
+  const std::string fifo = exported.Folder().File("fifo.csv");
+  QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+    ScriptedDialog files;
+    files.frameExportAnswer = QString::fromStdString(path);
+    RecordedMessages messages;
+    MainWindow window(&files, &messages);
+    Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+
+    QCOMPARE(messages.notices, QStringList{QStringLiteral("Nothing imported: %1 is not a regular file.").arg(QString::fromStdString(path))});
+    QCOMPARE(window.RecordCount(), 0);
+  }
+  QVERIFY(!std::filesystem::exists(exported.Folder().File("fifo-imported.kss")));
 }
 
 }  // namespace kvt::ui
