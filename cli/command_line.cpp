@@ -176,12 +176,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] [--archive[=PATH]] LOG...
-"
-         "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS]
-"
-         "                             [--no-reports] [--comment TEXT] [--json] LOG
-"
+  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] [--archive[=PATH]] LOG...\n"
+         "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS]\n"
+         "                             [--no-reports] [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
          "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
          "after the other, and prints one summary line per log. Beside each LOG it\n"
