@@ -146,7 +146,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] [--archive[=PATH]] LOG...\n"
+  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
+         "  or:  zevorin-kvt-decode --archive[=PATH] [OPTION]... LOG...\n"
          "  or:  zevorin-kvt-decode --import EXPORT [--no-reports] [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
          "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
