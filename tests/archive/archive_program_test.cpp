@@ -329,6 +329,23 @@ TEST(ArchiveProgram, AFullDiskLeavesTheArchiveAsItWas) {
   EXPECT_EQ(Archive(folder, {"add", "--station", "A", "big.kss"}).exitStatus, 0);
 }
 
+TEST(ArchiveProgram, AStopSignalLeavesTheArchiveAsItWas) {
+  TempFolder folder;
+  WriteLog(folder, "small.kss", MakePass(1, 5, kJan2024).log);
+  WriteLog(folder, "big.kss", MakePass(2, 600'000, kJan2024 + 86'400'000).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", "small.kss"}).exitStatus, 0);
+  const std::string before = Archive(folder, {"export"}).out;
+
+  RunOptions stopped;
+  stopped.whileRunning = [](pid_t program) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(program, SIGTERM);
+  };
+  const ProgramRun run = Archive(folder, {"add", "--station", "A", "small.kss", "big.kss"}, stopped);
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.out << run.err;
+  EXPECT_EQ(Archive(folder, {"export"}).out, before);
+}
+
 TEST(ArchiveProgram, ReadingNeedsAnArchiveThere) {
   TempFolder folder;
   const ProgramRun run = Archive(folder, {"stats"});
