@@ -301,7 +301,7 @@ struct FirstReception {
 
 // The records of a stretch of time, read once and kept up to date by the
 // batch: a log or an export comes in time order, so one read serves the
-// frames of the next minute rather than one read per frame.
+// frames of the next quarter of an hour rather than one read per frame.
 class RecordWindow {
  public:
   struct Entry {
@@ -311,7 +311,7 @@ class RecordWindow {
     std::span<const std::uint8_t> Bytes() const { return {bytes.data(), size}; }
   };
 
-  // Makes sure [fromMs, toMs) is held, reading ahead a minute with `range`
+  // Makes sure [fromMs, toMs) is held, reading ahead a quarter of an hour with `range`
   // (key, frame, station, source, offset of the records of a key range).
   int Cover(sqlite::Statement& range, std::int64_t fromMs, std::int64_t toMs);
 
@@ -353,7 +353,7 @@ class RecordWindow {
   }
 
  private:
-  static constexpr std::int64_t kReadAheadMs = 60'000;
+  static constexpr std::int64_t kReadAheadMs = 15 * 60'000;
   std::vector<Entry>::const_iterator LowerBound(std::int64_t key) const {
     return std::ranges::lower_bound(entries_, key, {}, [](const Entry& e) { return e.first.key; });
   }

@@ -39,9 +39,7 @@ std::vector<std::string> Words(const std::string& command) {
   return words;
 }
 
-std::vector<std::string> freshFiles;
-
-Run RunOnce(const std::vector<std::string>& words) {
+Run RunOnce(const std::vector<std::string>& words, const std::vector<std::string>& freshFiles) {
   for (const std::string& file : freshFiles) {
     for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
   }
@@ -81,6 +79,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> freshFiles;
   while (argc > 2 && std::string(argv[1]) == "--fresh") {
     freshFiles.emplace_back(argv[2]);
     argc -= 2;
@@ -93,12 +92,12 @@ int main(int argc, char** argv) {
   const int runs = std::max(1, std::atoi(argv[1]));
   const std::vector<std::string> a = Words(argv[2]);
   const std::vector<std::string> b = Words(argv[3]);
-  RunOnce(a);
-  RunOnce(b);
+  RunOnce(a, freshFiles);
+  RunOnce(b, freshFiles);
   std::vector<double> aWall, bWall, aCpu, bCpu, wallRatios, cpuRatios, aPeak, bPeak;
   for (int i = 0; i < runs; ++i) {
-    const Run ra = RunOnce(a);
-    const Run rb = RunOnce(b);
+    const Run ra = RunOnce(a, freshFiles);
+    const Run rb = RunOnce(b, freshFiles);
     aWall.push_back(ra.seconds);
     bWall.push_back(rb.seconds);
     aCpu.push_back(ra.cpuSeconds);

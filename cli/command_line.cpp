@@ -176,7 +176,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageText() {
-  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] [--archive[=PATH]] LOG...\n"
+  return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
+         "  or:  zevorin-kvt-decode --archive[=PATH] [OPTION]... LOG...\n"
          "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS]\n"
          "                             [--no-reports] [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"

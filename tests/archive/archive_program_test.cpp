@@ -143,6 +143,38 @@ TEST(ArchiveProgram, DecodeWithArchiveAddsWhatAddWould) {
   EXPECT_EQ(JsonLines(Archive(folder, {"export"}).out), DecodedRecords(folder, "a.kss", "DL9XYZ"));
 }
 
+// An export's frame as a line: the time, '|', the frame in hexadecimal.
+std::string ExportLine(const std::string& time, const std::vector<std::uint8_t>& ax25) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line = time + "|";
+  for (const std::uint8_t b : ax25) line += std::string{kHex[b >> 4], kHex[b & 15]};
+  return line + "\r\n";
+}
+
+TEST(ArchiveProgram, ImportAddsAnExportsTelemetryOnce) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> other = logmaker::DataFrameBody("APRS", 0, "QX2DE", 0, logmaker::AsBytes(">hi"));
+  folder.Write("frames.csv",
+               "timestamp|frame\r\n" +
+                   ExportLine("2024-01-01 00:00:05", logmaker::TelemetryAx25(archivetest::PayloadNumber(1))) +
+                   ExportLine("2024-01-01T00:00:09.250Z", logmaker::TelemetryAx25(archivetest::PayloadNumber(2))) +
+                   ExportLine("2024-01-01 00:00:10", std::vector<std::uint8_t>(other.begin() + 1, other.end())) +
+                   "not a line\r\n");
+  const ProgramRun first = Archive(folder, {"import", "--station", "SatNOGS", "frames.csv"});
+  ASSERT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_EQ(first.out, "frames.csv: 2 new records, 0 heard by another station too, 0 there already, 1 other frames, "
+                       "1 lines not read\n");
+  const ProgramRun again = Archive(folder, {"import", "--station", "SatNOGS", "frames.csv"});
+  EXPECT_NE(again.out.find(": 0 new records, 0 heard by another station too, 2 there already"), std::string::npos)
+      << again.out;
+
+  const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1]["time"], "2024-01-01T00:00:09.250Z");
+  EXPECT_EQ(records[1]["stations"], json::array({"SatNOGS"}));
+  EXPECT_EQ(Archive(folder, {"import", "missing.csv"}).exitStatus, 2);
+}
+
 TEST(ArchiveProgram, CsvAndInfluxCarryTheSameRecords) {
   TempFolder folder;
   ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
@@ -295,6 +327,23 @@ TEST(ArchiveProgram, AFullDiskLeavesTheArchiveAsItWas) {
   EXPECT_NE(full.err.find("nothing of this run was added"), std::string::npos) << full.err;
   EXPECT_EQ(Archive(folder, {"export"}).out, before);
   EXPECT_EQ(Archive(folder, {"add", "--station", "A", "big.kss"}).exitStatus, 0);
+}
+
+TEST(ArchiveProgram, AStopSignalLeavesTheArchiveAsItWas) {
+  TempFolder folder;
+  WriteLog(folder, "small.kss", MakePass(1, 5, kJan2024).log);
+  WriteLog(folder, "big.kss", MakePass(2, 600'000, kJan2024 + 86'400'000).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", "small.kss"}).exitStatus, 0);
+  const std::string before = Archive(folder, {"export"}).out;
+
+  RunOptions stopped;
+  stopped.whileRunning = [](pid_t program) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(program, SIGTERM);
+  };
+  const ProgramRun run = Archive(folder, {"add", "--station", "A", "small.kss", "big.kss"}, stopped);
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.out << run.err;
+  EXPECT_EQ(Archive(folder, {"export"}).out, before);
 }
 
 TEST(ArchiveProgram, ReadingNeedsAnArchiveThere) {

@@ -74,6 +74,8 @@ struct SameFrameCase {
   std::int64_t recordMs;  // the first record's time
 };
 
+void PrintTo(const SameFrameCase& c, std::ostream* os) { *os << c.name; }
+
 class SameFrame : public testing::TestWithParam<SameFrameCase> {};
 
 TEST_P(SameFrame, IsOneRecordWithinTwoSecondsAtTheEarliestTime) {
@@ -197,6 +199,8 @@ struct SpanCase {
   int spans;
 };
 
+void PrintTo(const SpanCase& c, std::ostream* os) { *os << c.name; }
+
 class Spans : public testing::TestWithParam<SpanCase> {};
 
 TEST_P(Spans, AreTheSumsOfTheirRecords) {
@@ -267,6 +271,8 @@ struct BadFileCase {
   std::function<void(const std::string&)> make;
   const char* message;
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class BadFile : public testing::TestWithParam<BadFileCase> {};
 

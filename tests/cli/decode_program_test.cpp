@@ -163,7 +163,7 @@ TEST_P(ExitStatus, MatchesTheWorstLog) {
 
   EXPECT_EQ(run.exitStatus, c.exitStatus);
   if (std::string_view(c.name) == "help") {
-    EXPECT_TRUE(run.out.starts_with("Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] [--archive[=PATH]] LOG...\n"));
+    EXPECT_TRUE(run.out.starts_with("Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"));
   } else {
     EXPECT_EQ(Lines(run.out), c.outLines);
   }
