@@ -7,9 +7,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "archive/archive_writer.h"
 #include "base/number_format.h"
 #include "base/program.h"
 #include "cli/json_records.h"
+#include "cli/live_influx.h"
 #include "cli/stop_signals.h"
 #include "decoder/channels.h"
 #include "live/host_port.h"
@@ -44,11 +46,22 @@ class LiveHost : public LoadHost {
   // From now on the records are this reception's.
   void StartPrinting() { printing_ = true; }
 
+  // --archive: this reception's records go into the archive, committed about once a second.
+  void ArchiveInto(ArchiveStore& store, const std::string& source) { archive_.emplace(store, settings_.comment, source); }
+  void CommitArchive(bool now) {
+    if (!archive_ || !archive_->Pending()) return;
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - lastCommit_ < std::chrono::seconds(1)) return;
+    lastCommit_ = time;
+    TellArchiveFailure(archive_->Commit());
+  }
+
   bool ReportSwitchOn() override { return settings_.writeReports; }
   std::string_view Comment() override { return settings_.comment; }
   std::string DecimalMark() override { return settings_.decimalMark; }
   void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
     if (!printing_) return;
+    if (archive_) TellArchiveFailure(archive_->Record(slot, payload, timestamp));
     if (settings_.json) {
       char* line = out_.Claim(JsonRecordFormatter::kMaxSize + 1);
       line = json_.Write(line, slot, payload, timestamp);
@@ -69,16 +82,25 @@ class LiveHost : public LoadHost {
   }
 
  private:
+  // Each failure once, until the archive takes records again.
+  void TellArchiveFailure(const std::string& failure) {
+    if (!failure.empty() && failure != archiveFailure_) Say("archive: " + failure);
+    archiveFailure_ = failure;
+  }
+
   const RunSettings& settings_;
   OutputStream& out_;
   JsonRecordFormatter json_;
   bool printing_ = false;
+  std::optional<ArchiveWriter> archive_;
+  std::string archiveFailure_;
+  std::chrono::steady_clock::time_point lastCommit_{};
 };
 
 // The connection's events and the frames to share.
 class LiveEvents : public ReceiverListener {
  public:
-  explicit LiveEvents(FrameSharer* sharer) : sharer_(sharer) {}
+  LiveEvents(FrameSharer* sharer, InfluxLivePusher* influx) : sharer_(sharer), influx_(influx) {}
 
   void Connected(const std::string& host, const std::string& port) override {
     Say("connected to " + ModemAddressText(host, port));
@@ -88,6 +110,7 @@ class LiveEvents : public ReceiverListener {
   }
   void TelemetryReceived(std::int64_t receivedMs, std::span<const std::uint8_t> ax25) override {
     if (sharer_) sharer_->Submit(SharedFrame{receivedMs, std::vector<std::uint8_t>(ax25.begin(), ax25.end())});
+    if (influx_) influx_->Submit(receivedMs, ax25);
   }
   void RecordingFailed(const IoFailure& failure) override {
     PrintError(failure.path, failure.systemText + "; reception stopped");
@@ -96,6 +119,7 @@ class LiveEvents : public ReceiverListener {
 
  private:
   FrameSharer* sharer_;
+  InfluxLivePusher* influx_;
 };
 
 // The sharing the options ask for, or an error message.
@@ -136,6 +160,7 @@ void TellSharing(FrameSharer* sharer) {
 int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
   std::string error;
   std::unique_ptr<FrameSharer> sharer = StartSharing(live, settings, error);
+  std::unique_ptr<InfluxLivePusher> influx = error.empty() ? StartInfluxPush(live, settings, error) : nullptr;
   if (!error.empty()) {
     Say(error);
     return 2;
@@ -156,8 +181,9 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     return 128 + StopSignal();
   }
   host.StartPrinting();
+  if (settings.archive) host.ArchiveInto(*settings.archive, "live " + live.host + ":" + live.port);
 
-  LiveEvents events(sharer.get());
+  LiveEvents events(sharer.get(), influx.get());
   LiveReceiver receiver(live.host, live.port, live.kissPort, session, events);
   receiver.Start();
   while (StopSignal() == 0 && !receiver.Failed() && session.Running()) {
@@ -172,13 +198,17 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     client.Step(ready > 0 ? watched.revents : 0, Clock::now());
     out.Flush();  // each record as soon as it came
     TellSharing(sharer.get());
+    TellInfluxPush(influx.get());
+    host.CommitArchive(false);
   }
   // Only a stop signal ends a reception that went well: any other end is told, and fails.
   const bool endedBySignal = StopSignal() != 0 && !receiver.Failed();
   if (!endedBySignal && !receiver.Failed()) Say("reception stopped: the frames received are no longer decoded");
   const LoadSummary& summary = session.Close();
+  host.CommitArchive(true);
   out.Flush();
   TellSharing(sharer.get());
+  StopInfluxPush(influx.get());
   const ReceiverCounts counts = receiver.Counts();
   Say("stopped: " + std::to_string(counts.frames) + " frames received, " + std::to_string(counts.telemetry) +
       " telemetry records" +

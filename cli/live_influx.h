@@ -1,0 +1,25 @@
+#pragma once
+// --influx URL on --live: the records received, pushed to InfluxDB as they come.
+
+#include <memory>
+#include <string>
+
+#include "archive_net/influx_live_pusher.h"
+#include "cli/command_line.h"
+#include "cli/decode_log.h"
+
+namespace kvt::cli {
+
+// The pusher the options ask for (none without --influx), or an error message.
+// The token comes from $INFLUX_TOKEN; the station tag is the comment.
+std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live, const RunSettings& settings,
+                                                  std::string& error);
+
+// Prints what the pusher has to say since the last call, on standard error.
+void TellInfluxPush(InfluxLivePusher* pusher);
+
+// Stops the pusher (it has a moment to push what waits), then tells how many
+// were pushed and how many wait.
+void StopInfluxPush(InfluxLivePusher* pusher);
+
+}  // namespace kvt::cli
