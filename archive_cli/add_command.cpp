@@ -5,7 +5,7 @@
 #include "archive/archive_writer.h"
 #include "archive_cli/commands.h"
 #include "cli/stop_signals.h"
-#include "archive_cli/export_file.h"
+#include "import/export_reading.h"
 #include "pass/load_log.h"
 
 namespace kvt::archive_cli {
@@ -42,7 +42,9 @@ std::string CountsText(const AddCounts& counts) {
 
 // Who heard an export's frame. Two-field exports name no observer: the
 // station given (--station, else the comment) stands for it.
-const std::string& ObserverOf(const ExportFrame& /*frame*/, const std::string& fallback) { return fallback; }
+const std::string& ObserverOf(const ExportFrame& frame, const std::string& fallback) {
+  return frame.observer.empty() ? fallback : frame.observer;
+}
 
 }  // namespace
 
@@ -76,12 +78,14 @@ int AddLogs(CommandContext& context) {
   return Finish(context.out, status);
 }
 
+// Every station's copy of a frame goes in as a reception of its own: the
+// archive merges copies into one record itself and keeps who heard them.
 int ImportExports(CommandContext& context) {
   int status = 0;
   for (const std::string& path : context.line.files) {
-    const ExportFile file = ReadExportFile(path);
-    if (file.failure) {
-      PrintArchiveError(file.failure->path + ": " + file.failure->systemText);
+    ExportSource source;
+    if (auto failure = source.Open(path, [] { return cli::StopSignal() != 0; })) {
+      PrintArchiveError(failure->path + ": " + failure->systemText);
       status = 2;
       continue;
     }
@@ -90,13 +94,20 @@ int ImportExports(CommandContext& context) {
     Reception reception;
     reception.source = FileSourceName("export", path);
     std::int64_t number = 0;
-    for (const ExportFrame& frame : file.contents.frames) {
-      if (!error.empty()) break;
+    const ExportReading read = ReadExport(source, [&](ExportFrame&& frame) {
+      if (!error.empty()) return false;
       reception.timeMs = frame.receivedMs;
-      reception.ax25 = frame.ax25;
+      reception.ax25 = std::move(frame.ax25);
       reception.station = ObserverOf(frame, context.station);
       reception.offset = number++;
       error = batch.Add(reception);
+      return error.empty();
+    });
+    if (source.Stopped()) return Finish(context.out, 128 + cli::StopSignal());  // the batch is rolled back
+    if (error.empty() && read.failure) {
+      PrintArchiveError(read.failure->path + ": " + read.failure->systemText);
+      status = 2;
+      continue;
     }
     if (error.empty()) error = batch.Commit();
     if (!error.empty()) {
@@ -105,7 +116,9 @@ int ImportExports(CommandContext& context) {
     }
     std::string line = path + ": " + CountsText(batch.Counts()) + ", " + std::to_string(batch.Counts().notTelemetry) +
                        " other frames";
-    if (file.contents.badLines > 0) line += ", " + std::to_string(file.contents.badLines) + " lines not read";
+    if (read.contents.badLines > 0) {
+      line += ", " + std::to_string(read.contents.badLines) + (read.contents.items ? " items" : " lines") + " not read";
+    }
     context.out.Write(line + "\n");
     context.out.Flush();
   }

@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <set>
 #include <string_view>
 
 #include "decoder/station_log.h"
-#include "import/api_export.h"
-#include "import/export_source.h"
+#include "import/export_reading.h"
 #include "import/temporary_file.h"
 
 namespace kvt {
@@ -22,20 +20,7 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The distinct observers, up to kMaxStationsCounted.
-class StationCount {
- public:
-  void Add(const std::string& observer) {
-    if (!observer.empty() && names_.size() <= kMaxStationsCounted) names_.insert(observer);
-  }
-  std::uint64_t Count() const { return names_.size(); }
-
- private:
-  std::set<std::string> names_;
-};
-
-// Reads the export into the sorter: lines or the API's JSON, by its first
-// byte that is not blank.
+// Reads the export into the sorter.
 struct ReadResult {
   FrameExport contents;
   std::optional<IoFailure> failure;  // reading, or a run of the sorter
@@ -43,48 +28,12 @@ struct ReadResult {
 
 ReadResult ReadInto(ExportSource& source, FrameSorter& sorter) {
   ReadResult read;
-  StationCount stations;
-  const auto keep = [&](ExportFrame&& frame) {
-    if (read.failure) return;
-    stations.Add(frame.observer);
+  ExportReading reading = ReadExport(source, [&](ExportFrame&& frame) {
     read.failure = sorter.Add(std::move(frame));
-  };
-
-  // Up to the first byte that is not blank.
-  std::string start;
-  std::span<const std::uint8_t> piece;
-  std::optional<bool> json;
-  while (!json) {
-    piece = source.Read();
-    if (piece.empty()) break;
-    start.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-    json = LooksLikeApiJson(start);
-  }
-  if (json.value_or(false)) {
-    bool startGiven = false;
-    const ByteSupply supply = [&]() -> std::span<const std::uint8_t> {
-      if (!startGiven) {
-        startGiven = true;
-        return {reinterpret_cast<const std::uint8_t*>(start.data()), start.size()};
-      }
-      return read.failure ? std::span<const std::uint8_t>{} : source.Read();
-    };
-    read.contents = ReadApiExport(supply, keep);
-  } else {
-    FrameExportReader reader;
-    const auto feed = [&](std::span<const std::uint8_t> bytes) {
-      reader.Feed(bytes);
-      for (ExportFrame& frame : reader.TakeFrames()) keep(std::move(frame));
-    };
-    feed({reinterpret_cast<const std::uint8_t*>(start.data()), start.size()});
-    std::string().swap(start);
-    while (json.has_value() && !read.failure && !(piece = source.Read()).empty()) feed(piece);
-    read.contents = reader.FinishReading();
-    for (ExportFrame& frame : read.contents.frames) keep(std::move(frame));
-    read.contents.frames.clear();
-  }
-  read.contents.stations = stations.Count();
-  if (!read.failure && source.Failure()) read.failure = source.Failure();
+    return !read.failure;
+  });
+  read.contents = std::move(reading.contents);
+  if (!read.failure) read.failure = std::move(reading.failure);
   return read;
 }
 

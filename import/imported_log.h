@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/io_failure.h"
+#include "import/export_reading.h"
 #include "import/frame_export.h"
 #include "import/frame_sorter.h"
 
@@ -28,9 +29,6 @@ std::vector<std::uint8_t> ImportedLogBytes(std::span<const ExportFrame> frames);
 // through a temporary file, never replacing or following anything at
 // `path` (then the failure is EEXIST). The failure names `path`.
 std::optional<IoFailure> WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
-
-// The most stations counted by name; more are said as "more than".
-inline constexpr std::uint64_t kMaxStationsCounted = 10000;
 
 struct ImportSettings {
   std::int64_t mergeWindowMs = kDefaultMergeWindowMs;

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -173,6 +174,38 @@ TEST(ArchiveProgram, ImportAddsAnExportsTelemetryOnce) {
   EXPECT_EQ(records[1]["time"], "2024-01-01T00:00:09.250Z");
   EXPECT_EQ(records[1]["stations"], json::array({"SatNOGS"}));
   EXPECT_EQ(Archive(folder, {"import", "missing.csv"}).exitStatus, 2);
+}
+
+// Today's database exports name the observer of each copy: two stations'
+// copies of one frame a second apart are one record heard by both, in the
+// line form and in the API's JSON alike.
+TEST(ArchiveProgram, ImportKeepsEveryObserverOfAFrame) {
+  const std::vector<std::uint8_t> frame = logmaker::TelemetryAx25(archivetest::PayloadNumber(1));
+  std::string hex = ExportLine("", frame).substr(1);
+  hex.resize(hex.size() - 2);
+  const struct {
+    const char* name;
+    std::string text;
+  } exports[] = {
+      {"frames.csv", ExportLine("2024-01-01 00:00:06", frame).insert(19 + 1 + hex.size(), "||DL9XYZ-JO62") +
+                         ExportLine("2024-01-01 00:00:05", frame).insert(19 + 1 + hex.size(), "||SONIKS: Station_22")},
+      {"frames.json", "[{\"timestamp\": \"2024-01-01T00:00:06Z\", \"frame\": \"" + hex +
+                          "\", \"observer\": \"DL9XYZ-JO62\"}, {\"timestamp\": \"2024-01-01T00:00:05.000Z\", "
+                          "\"frame\": \"" + hex + "\", \"observer\": \"SONIKS: Station_22\"}]"},
+  };
+  for (const auto& file : exports) {
+    SCOPED_TRACE(file.name);
+    TempFolder folder;
+    folder.Write(file.name, file.text);
+    const ProgramRun run = Archive(folder, {"import", file.name});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["time"], "2024-01-01T00:00:05.000Z");
+    std::vector<std::string> stations = records[0]["stations"];
+    std::sort(stations.begin(), stations.end());
+    EXPECT_EQ(stations, (std::vector<std::string>{"DL9XYZ-JO62", "SONIKS: Station_22"}));
+  }
 }
 
 TEST(ArchiveProgram, CsvAndInfluxCarryTheSameRecords) {
