@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/frame_layout.h"
+
 namespace kvt {
 
 // The reception times logs hold in binary form: [2000-01-01, 2100-01-01) UTC, in milliseconds.
@@ -52,7 +54,7 @@ std::vector<std::uint8_t> TimestampFrameBody(std::string_view text);
 
 // The longest AX.25 frame a log frame holds: its 512 positions less the
 // command byte and the closing FEND (escapes take no room of their own).
-inline constexpr std::size_t kMaxLoggedAx25Bytes = 510;
+inline constexpr std::size_t kMaxLoggedAx25Bytes = kFrameCapacity - 2;
 
 // The timestamp frame of `unixMilliseconds`, then `ax25Frame` (an AX.25
 // frame without its check sequence) as a data frame, both KISS-framed.

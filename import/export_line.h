@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decoder/frame_layout.h"
+#include "decoder/station_log.h"
 
 namespace kvt {
 
@@ -41,7 +41,7 @@ inline constexpr std::size_t kMaxExportLineBytes = 64 * 1024;
 // The longest frame a log can hold: its data frame (command byte, the frame,
 // the closing FEND) must fit the decoder's 512 positions, or the whole log
 // would read as "no kiss file".
-inline constexpr std::size_t kMaxImportedFrameBytes = kFrameCapacity - 2;
+inline constexpr std::size_t kMaxImportedFrameBytes = kMaxLoggedAx25Bytes;
 
 // Why a line was not read. The texts are in LineProblemText().
 enum class LineProblem {
