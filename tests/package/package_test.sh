@@ -127,14 +127,18 @@ grep -q '^License: GPL-3+' "$doc/copyright" || fail "the copyright file names no
 grep -q 'QCustomPlot' "$doc/copyright" || fail "the copyright file does not name QCustomPlot"
 changelog_version=$(zcat "$doc/changelog.gz" | sed -n '1s/^zevorin-kvt (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's newest entry is '$changelog_version', the package $version"
-for program in zevorin-kvt zevorin-kvt-decode kvt-replay; do
+# Each tool's whole output is read first: with pipefail, "tool | grep -q" fails
+# at random when grep stops reading early and the tool dies of SIGPIPE.
+for program in zevorin-kvt zevorin-kvt-decode kvt-replay zevorin-kvt-archive; do
   binary=$root/usr/bin/$program
-  readelf -S "$binary" | grep -q '\.debug_info' && fail "usr/bin/$program is not stripped"
-  readelf -h "$binary" | grep -q 'DYN' || fail "usr/bin/$program is no position-independent executable"
-  readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "usr/bin/$program is not linked with -z now"
-  readelf -l "$binary" | grep -q 'GNU_RELRO' || fail "usr/bin/$program is not linked with -z relro"
-  nm -D "$binary" | grep -q '__stack_chk_fail' || fail "usr/bin/$program has no stack protector"
-  nm -D "$binary" | grep -qE '__[a-z_]+_chk@' || fail "usr/bin/$program is not fortified"
+  sections=$(readelf -S "$binary") header=$(readelf -h "$binary") dynamic=$(readelf -d "$binary")
+  segments=$(readelf -l "$binary") symbols=$(nm -D "$binary")
+  grep -q '\.debug_info' <<<"$sections" && fail "usr/bin/$program is not stripped"
+  grep -q 'DYN' <<<"$header" || fail "usr/bin/$program is no position-independent executable"
+  grep -qE 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "usr/bin/$program is not linked with -z now"
+  grep -q 'GNU_RELRO' <<<"$segments" || fail "usr/bin/$program is not linked with -z relro"
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "usr/bin/$program has no stack protector"
+  grep -qE '__[a-z_]+_chk@' <<<"$symbols" || fail "usr/bin/$program is not fortified"
 done
 
 # lintian, as Debian's archive runs it: no error, no warning.
