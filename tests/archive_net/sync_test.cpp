@@ -178,8 +178,10 @@ TEST_F(Sync, AnInterruptedSyncKeepsWholePagesAndTheNextOneStartsWhereTheLastWhol
   // A stop while a page is on its way: the pages before it are kept.
   std::atomic<bool> stop = false;
   database_.AnswerPage(3, Reply::Silence());
+  // Counted before the sync starts: counted in the thread, its own requests could already be in.
+  const std::size_t stopAfter = RequestedPaths().size() + 3;
   std::thread stopper([&] {
-    database_.Server().WaitForRequests(RequestedPaths().size() + 3);
+    database_.Server().WaitForRequests(stopAfter);
     stop = true;
   });
   const SyncResult stopped = Run(std::nullopt, [&] { return stop.load(); });
