@@ -9,6 +9,11 @@ JOBS        ?= $(shell nproc)
 SAMPLE      ?= samples/pass.kss
 FUZZ_SECONDS ?= 120
 
+# A compiler cache, where one is installed, makes rebuilds of other
+# checkouts and of the sanitizer build cheap; nothing needs it.
+CCACHE      := $(shell command -v ccache 2>/dev/null)
+CMAKE_CACHE_FLAG := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+
 .PHONY: all deps build run test package sanitize fuzz bench screenshot clean
 
 all: build
@@ -17,7 +22,7 @@ deps:
 	@scripts/install-deps.sh
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_CACHE_FLAG)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,7 +46,7 @@ package: build
 
 # The tests again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=ON
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=ON $(CMAKE_CACHE_FLAG)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
