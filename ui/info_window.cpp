@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "base/program.h"
+#include "ui/control_names.h"
 #include "ui/resources.h"
 #include "ui/twips.h"
 
@@ -74,7 +75,7 @@ QLabel* NewAddressLabel(QWidget* parent, const char* name, const QString& link, 
 }  // namespace
 
 InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("Info"));  // the layout's name for this window
+  setObjectName(names::kInfoWindow);  // the layout's name for this window
   setWindowTitle(QStringLiteral("Info"));
   setWindowIcon(ProgramIcon());
   setModal(false);
@@ -90,32 +91,32 @@ InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
 }
 
 void InfoWindow::BuildControls() {
-  QLabel* title = NewLabel(this, "Label1", FromLatin1(kvt::kProgramTitle), kTitle);
+  QLabel* title = NewLabel(this, names::kInfoTitle, FromLatin1(kvt::kProgramTitle), kTitle);
   QFont titleFont = font();
   titleFont.setPointSizeF(kTitlePointSize);
   title->setFont(titleFont);
 
-  NewLabel(this, "Label3", QString::fromLatin1(kAuthorship), kAuthorshipLine);
-  QLabel* team = NewLabel(this, "Label4", QString::fromLatin1(kTeam), kTeamLine);
+  NewLabel(this, names::kInfoAuthorship, QString::fromLatin1(kAuthorship), kAuthorshipLine);
+  QLabel* team = NewLabel(this, names::kInfoTeam, QString::fromLatin1(kTeam), kTeamLine);
   QFont bold = font();
   bold.setBold(true);
   team->setFont(bold);
 
   auto* frame = new QGroupBox(this);
-  frame->setObjectName(QStringLiteral("Frame1"));
+  frame->setObjectName(names::kInfoVersionFrame);
   Place(frame, kVersionFrame);
-  version_ = NewLabel(frame, "Label2", QString(), kVersionLabel);
+  version_ = NewLabel(frame, names::kInfoVersion, QString(), kVersionLabel);
   version_->setAlignment(Qt::AlignCenter);
 
-  QLabel* picture = NewLabel(this, "Image1", QString(), kPicture);
+  QLabel* picture = NewLabel(this, names::kInfoPicture, QString(), kPicture);
   picture->setPixmap(InfoPicture());
   picture->setScaledContents(true);
 
-  NewLabel(this, "Label5", QStringLiteral("Homepage:"), kHomepageCaption);
-  NewAddressLabel(this, "Label6", QString::fromLatin1(kHomepageLink), QString::fromLatin1(kHomepageText),
+  NewLabel(this, names::kInfoHomepageCaption, QStringLiteral("Homepage:"), kHomepageCaption);
+  NewAddressLabel(this, names::kInfoHomepage, QString::fromLatin1(kHomepageLink), QString::fromLatin1(kHomepageText),
                   kHomepageAddress);
-  NewLabel(this, "Label7", QStringLiteral("e-mail:"), kEmailCaption);
-  NewAddressLabel(this, "Label8", QStringLiteral("mailto:") + QString::fromLatin1(kEmail),
+  NewLabel(this, names::kInfoEmailCaption, QStringLiteral("e-mail:"), kEmailCaption);
+  NewAddressLabel(this, names::kInfoEmail, QStringLiteral("mailto:") + QString::fromLatin1(kEmail),
                   QString::fromLatin1(kEmail), kEmailAddress);
 }
 

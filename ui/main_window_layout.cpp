@@ -18,6 +18,7 @@
 
 #include "decoder/channels.h"
 #include "ui/channel_chart.h"
+#include "ui/control_names.h"
 #include "ui/counter_box.h"
 #include "ui/fitted_font.h"
 #include "ui/lamp.h"
@@ -77,8 +78,6 @@ QLabel* NewLabel(QWidget* parent, const QString& text) {
   return label;
 }
 
-QString Indexed(const char* name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index); }
-
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Rows of the three upper frames: 240 twips apart from y = 360.
@@ -94,14 +93,14 @@ Widget* MainWindow::Place(Widget* widget, const QString& name, QRect twips, doub
 }
 
 void MainWindow::BuildControls() {
-  setObjectName(QStringLiteral("Form1"));  // the layout's name for the main window
+  setObjectName(names::kMainWindow);  // the layout's name for the main window
   setWindowTitle(QString::fromLatin1(kCaption));
   setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
   client_ = new QWidget(this);
-  client_->setObjectName(QStringLiteral("client"));
+  client_->setObjectName(names::kClientArea);
   setCentralWidget(client_);
 
   BuildTopBar(client_);
@@ -114,21 +113,21 @@ void MainWindow::BuildControls() {
 void MainWindow::BuildTopBar(QWidget* client) {
   for (int i = 0; i < 2; ++i) {
     rules_[i] = new QFrame(client);
-    rules_[i]->setObjectName(QStringLiteral("Line%1").arg(i + 1));
+    rules_[i]->setObjectName(i == 0 ? names::kTopEdgeRule : names::kTopBarRule);
     rules_[i]->setFrameShape(QFrame::HLine);
     rules_[i]->setFrameShadow(QFrame::Plain);
     rules_[i]->setLineWidth(1);
   }
   // The boxes of the top bar reach to the next control but for a narrow gap
   // (the layout leaves 105 twips): our faces are wider than the layout's.
-  timestampBox_ = Place(NewTextBox(client, kReadOnly | kFaceBackground | kBlueText), QStringLiteral("Text3_0"),
+  timestampBox_ = Place(NewTextBox(client, kReadOnly | kFaceBackground | kBlueText), names::kTimestampBox,
                         {120, 120, 2415 + kTopBarRoom, 285});
-  routeBox_ = Place(NewTextBox(client, kReadOnly | kFaceBackground | kBlueText), QStringLiteral("Text3_3"),
+  routeBox_ = Place(NewTextBox(client, kReadOnly | kFaceBackground | kBlueText), names::kRouteBox,
                     {2640, 120, 1695 + kTopBarRoom, 285});
-  hexDumpBox_ = Place(NewTextBox(client, kReadOnly | kFaceBackground), QStringLiteral("Text6"),
+  hexDumpBox_ = Place(NewTextBox(client, kReadOnly | kFaceBackground), names::kHexDumpBox,
                       {4440, 120, 4935 + kTopBarRoom, 285});
 
-  recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, client), QStringLiteral("HScroll1"), {9480, 120, 975, 255});
+  recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, client), names::kRecordScrollBar, {9480, 120, 975, 255});
   recordScrollBar_->setRange(1, 1);
   recordScrollBar_->setValue(1);
   recordScrollBar_->setSingleStep(1);
@@ -137,55 +136,55 @@ void MainWindow::BuildTopBar(QWidget* client) {
   thumbStyle_ = std::make_unique<ThumbStyle>();
   recordScrollBar_->setStyle(thumbStyle_.get());
 
-  counterBox_ = Place(new CounterBox(client), QStringLiteral("Text2"), {10680, 120, 735, 285});
+  counterBox_ = Place(new CounterBox(client), names::kCounterBox, {10680, 120, 735, 285});
   QPalette palette = counterBox_->palette();
   palette.setColor(QPalette::Window, palette.color(QPalette::Button));
   counterBox_->setPalette(palette);
 }
 
 void MainWindow::BuildTelemetryFrame(QWidget* client) {
-  telemetryFrame_ = Place(new QGroupBox(QStringLiteral("Telemetry"), client), QStringLiteral("Frame2"),
+  telemetryFrame_ = Place(new QGroupBox(QStringLiteral("Telemetry"), client), names::kTelemetryFrame,
                           {120, 600, 3975, 2535}, kFontPoints, true);
   for (int i = 0; i < kChannelCount; ++i) {
     channelOptions_[i] =
-        Place(new QRadioButton(telemetryFrame_), Indexed("Option1", i), {240, RowY(i), 255, 255});
-    channelLabels_[i] = Place(NewLabel(telemetryFrame_, {}), Indexed("Label1", i), {480, RowY(i), 1935, 255});
-    valueBoxes_[i] = Place(NewTextBox(telemetryFrame_, kReadOnly), Indexed("Text1", i), {2520, RowY(i), 735, 285});
-    unitLabels_[i] = Place(NewLabel(telemetryFrame_, {}), Indexed("Label2", i), {3360, RowY(i), 375, 255});
+        Place(new QRadioButton(telemetryFrame_), names::Indexed(names::kChannelOption, i), {240, RowY(i), 255, 255});
+    channelLabels_[i] = Place(NewLabel(telemetryFrame_, {}), names::Indexed(names::kChannelLabel, i), {480, RowY(i), 1935, 255});
+    valueBoxes_[i] = Place(NewTextBox(telemetryFrame_, kReadOnly), names::Indexed(names::kValueBox, i), {2520, RowY(i), 735, 285});
+    unitLabels_[i] = Place(NewLabel(telemetryFrame_, {}), names::Indexed(names::kUnitLabel, i), {3360, RowY(i), 375, 255});
   }
-  edacLabel_ = Place(NewLabel(telemetryFrame_, QStringLiteral("EDAC:")), QStringLiteral("Label5"),
+  edacLabel_ = Place(NewLabel(telemetryFrame_, QStringLiteral("EDAC:")), names::kEdacLabel,
                      {240, 2160, 1095, 255});
-  edacBox_ = Place(NewTextBox(telemetryFrame_, kReadOnly), QStringLiteral("Text5"), {2520, 2160, 735, 285});
+  edacBox_ = Place(NewTextBox(telemetryFrame_, kReadOnly), names::kEdacBox, {2520, 2160, 735, 285});
 }
 
 void MainWindow::BuildStatusFrames(QWidget* client) {
-  statusLowFrame_ = Place(new QGroupBox(QStringLiteral("Status 1"), client), QStringLiteral("Frame3"),
+  statusLowFrame_ = Place(new QGroupBox(QStringLiteral("Status 1"), client), names::kStatus1Frame,
                           {4320, 600, 3375, 2535}, kFontPoints, true);
-  statusHighFrame_ = Place(new QGroupBox(QStringLiteral("Status 2"), client), QStringLiteral("Frame4"),
+  statusHighFrame_ = Place(new QGroupBox(QStringLiteral("Status 2"), client), names::kStatus2Frame,
                            {7920, 600, 3375, 2535}, kFontPoints, true);
   for (int k = 0; k < kStatusBits; ++k) {
-    statusLowLamps_[k] = Place(new Lamp(statusLowFrame_), Indexed("Shape1", k), {120, RowY(k), 375, 135});
-    statusLowLabels_[k] = Place(NewLabel(statusLowFrame_, Utf8(StatusLowBitNames[k])), Indexed("Label3", k),
+    statusLowLamps_[k] = Place(new Lamp(statusLowFrame_), names::Indexed(names::kStatus1Lamp, k), {120, RowY(k), 375, 135});
+    statusLowLabels_[k] = Place(NewLabel(statusLowFrame_, Utf8(StatusLowBitNames[k])), names::Indexed(names::kStatus1Label, k),
                                 {960, RowY(k), 1935, 255});
-    statusHighLamps_[k] = Place(new Lamp(statusHighFrame_), Indexed("Shape2", k), {240, RowY(k), 375, 135});
-    statusHighLabels_[k] = Place(NewLabel(statusHighFrame_, Utf8(StatusHighBitNames[k])), Indexed("Label4", k),
+    statusHighLamps_[k] = Place(new Lamp(statusHighFrame_), names::Indexed(names::kStatus2Lamp, k), {240, RowY(k), 375, 135});
+    statusHighLabels_[k] = Place(NewLabel(statusHighFrame_, Utf8(StatusHighBitNames[k])), names::Indexed(names::kStatus2Label, k),
                                  {1080, RowY(k), 1815, 255});
   }
 }
 
 void MainWindow::BuildChartFrame(QWidget* client) {
-  chartFrame_ = Place(new QGroupBox(client), QStringLiteral("Frame1"), {120, 3240, 11175, 3975}, kChartCaptionPoints,
+  chartFrame_ = Place(new QGroupBox(client), names::kChartFrame, {120, 3240, 11175, 3975}, kChartCaptionPoints,
                       true);
-  chart_ = Place(new ChannelChart(chartFrame_), QStringLiteral("MSChart1"), {120, 240, 10935, 3615});
+  chart_ = Place(new ChannelChart(chartFrame_), names::kChart, {120, 240, 10935, 3615});
   chart_->setToolTip(QStringLiteral("graphical value"));
 }
 
 void MainWindow::BuildBottomBar(QWidget* client) {
-  commentBox_ = Place(NewTextBox(client, kEditable | kFaceBackground), QStringLiteral("Text7"), {120, 7320, 2055, 285},
+  commentBox_ = Place(NewTextBox(client, kEditable | kFaceBackground), names::kCommentBox, {120, 7320, 2055, 285},
                       kFontPoints, true);
   commentBox_->setToolTip(QStringLiteral("comments e.g. callsign"));
   commentBox_->setPlaceholderText(QStringLiteral("call sign"));  // grey while the box is empty
-  pathBox_ = Place(NewTextBox(client, kReadOnly | kNoBorder | kFaceBackground), QStringLiteral("Text4"),
+  pathBox_ = Place(NewTextBox(client, kReadOnly | kNoBorder | kFaceBackground), names::kPathBox,
                    {2280, 7320, 9015, 285});
 }
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "ui/control_names.h"
 #include "ui/file_names.h"
 #include "ui/main_window.h"
 #include "ui/user_config.h"
@@ -32,36 +33,36 @@ void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
 
   fileMenu_ = bar->addMenu(QStringLiteral("&File"));
-  fileMenu_->setObjectName(QStringLiteral("MnuFile"));
-  openAction_ = Item(fileMenu_, "MenuFileOpen", QStringLiteral("&Open"));
+  fileMenu_->setObjectName(names::kFileMenu);
+  openAction_ = Item(fileMenu_, names::kOpenCommand, QStringLiteral("&Open"));
   openAction_->setShortcut(QKeySequence::Open);
-  importAction_ = Item(fileMenu_, "MenuFileImport", QStringLiteral("&Import Frames\u2026"));
+  importAction_ = Item(fileMenu_, names::kImportCommand, QStringLiteral("&Import Frames\u2026"));
   fileMenu_->addSeparator();
-  receiveAction_ = Item(fileMenu_, "MenuFileReceive", QStringLiteral("&Receive from modem\u2026"));
-  stopReceivingAction_ = Item(fileMenu_, "MenuFileStopReceiving", QStringLiteral("&Stop receiving"));
+  receiveAction_ = Item(fileMenu_, names::kReceiveCommand, QStringLiteral("&Receive from modem\u2026"));
+  stopReceivingAction_ = Item(fileMenu_, names::kStopReceivingCommand, QStringLiteral("&Stop receiving"));
   stopReceivingAction_->setEnabled(false);
   fileMenu_->addSeparator();
-  exportAction_ = Item(fileMenu_, "MenuFileExport", QStringLiteral("&Export Chart\u2026"));
+  exportAction_ = Item(fileMenu_, names::kExportCommand, QStringLiteral("&Export Chart\u2026"));
   // The recent logs come between two separators (which fold into one while there are none).
   fileMenu_->addSeparator();
   recentLogsEnd_ = fileMenu_->addSeparator();
-  exitAction_ = Item(fileMenu_, "MenuFileExit", QStringLiteral("E&xit"));
+  exitAction_ = Item(fileMenu_, names::kExitCommand, QStringLiteral("E&xit"));
   exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   // Another window may have opened logs since.
   connect(fileMenu_, &QMenu::aboutToShow, this, &MainWindow::ShowRecentLogs);
 
   settingsMenu_ = bar->addMenu(QStringLiteral("&Settings"));
-  settingsMenu_->setObjectName(QStringLiteral("MnuSettings"));
-  reportSwitch_ = Item(settingsMenu_, "WriteTLMFile", QStringLiteral("&Write TLM File"));
+  settingsMenu_->setObjectName(names::kSettingsMenu);
+  reportSwitch_ = Item(settingsMenu_, names::kReportSwitch, QStringLiteral("&Write TLM File"));
   reportSwitch_->setCheckable(true);
   reportSwitch_->setChecked(true);
-  shareAction_ = Item(settingsMenu_, "ShareFrames", QStringLiteral("&Share Frames\u2026"));
+  shareAction_ = Item(settingsMenu_, names::kShareCommand, QStringLiteral("&Share Frames\u2026"));
 
   viewMenu_ = bar->addMenu(QStringLiteral("&View"));
-  viewMenu_->setObjectName(QStringLiteral("MnuView"));
+  viewMenu_->setObjectName(names::kViewMenu);
   axisChoice_ = new QActionGroup(this);
-  byTimeAction_ = Item(viewMenu_, "ViewByTime", QStringLiteral("By Reception &Time"));
-  byRecordAction_ = Item(viewMenu_, "ViewByRecord", QStringLiteral("By &Record Number"));
+  byTimeAction_ = Item(viewMenu_, names::kByTimeCommand, QStringLiteral("By Reception &Time"));
+  byRecordAction_ = Item(viewMenu_, names::kByRecordCommand, QStringLiteral("By &Record Number"));
   for (QAction* action : {byTimeAction_, byRecordAction_}) {
     action->setCheckable(true);
     axisChoice_->addAction(action);
@@ -71,7 +72,7 @@ void MainWindow::BuildMenus() {
 
   // Info has no items: a click on the menu bar runs it.
   infoAction_ = bar->addAction(QStringLiteral("&Info"));
-  infoAction_->setObjectName(QStringLiteral("MnuInfo"));
+  infoAction_->setObjectName(names::kInfoCommand);
   infoAction_->setShortcut(QKeySequence(Qt::Key_F1));
   addAction(infoAction_);  // F1 works wherever the focus is in the window
 
@@ -90,7 +91,7 @@ void MainWindow::ShowRecentLogs() {
   for (const std::string& path : UserConfig().RecentLogs()) {
     const QString shown = metrics.elidedText(PathText(path), Qt::ElideMiddle, kRecentLogWidth);
     auto* action = new QAction(QStringLiteral("&%1  %2").arg(++number).arg(QString(shown).replace(QStringLiteral("&"), QStringLiteral("&&"))), this);
-    action->setObjectName(QStringLiteral("RecentLog"));
+    action->setObjectName(names::kRecentLog);
     connect(action, &QAction::triggered, this, [this, path] { OnOpenRecent(path); });
     fileMenu_->insertAction(recentLogsEnd_, action);
     recentActions_.push_back(action);

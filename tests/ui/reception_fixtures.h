@@ -48,7 +48,7 @@ inline ReceptionChoice ChoiceFor(const fixtures::KissServer& server, const std::
 }
 
 // The status text while receiving (the path box at the bottom).
-inline QString StatusText(const QObject& window) { return BoxText(window, QStringLiteral("Text4")); }
-inline QString StatusTip(const QObject& window) { return Find<QLineEdit>(window, QStringLiteral("Text4"))->toolTip(); }
+inline QString StatusText(const QObject& window) { return BoxText(window, names::kPathBox); }
+inline QString StatusTip(const QObject& window) { return Find<QLineEdit>(window, names::kPathBox)->toolTip(); }
 
 }  // namespace kvt::ui::testing

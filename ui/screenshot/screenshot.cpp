@@ -40,11 +40,14 @@
 
 #include "ui/channel_chart.h"
 #include "ui/chart_export.h"
+#include "ui/control_names.h"
 #include "ui/file_dialog.h"
 #include "ui/info_window.h"
 #include "ui/main_window.h"
 #include "ui/receive_dialog.h"
 #include "ui/share_dialog.h"
+
+using namespace kvt::ui::names;
 
 namespace {
 
@@ -91,11 +94,11 @@ QPixmap MenuPicture(kvt::ui::MainWindow& window, const char* menuName) {
 
 bool SaveExtras(kvt::ui::MainWindow& window, const QString& folder) {
   bool saved = true;
-  for (const char* menu : {"MnuFile", "MnuSettings", "MnuView"}) {
+  for (const char* menu : {kFileMenu, kSettingsMenu, kViewMenu}) {
     const QString name = QStringLiteral("menu-%1.png").arg(QString::fromLatin1(menu + 3).toLower());
     saved = Save(MenuPicture(window, menu), folder + u'/' + name) && saved;
   }
-  window.findChild<QAction*>(QStringLiteral("MnuInfo"))->trigger();
+  window.findChild<QAction*>(kInfoCommand)->trigger();
   for (QWidget* topLevel : QApplication::topLevelWidgets()) {
     if (auto* info = qobject_cast<kvt::ui::InfoWindow*>(topLevel); info && info->isVisible()) {
       saved = Save(Picture(*info), folder + QStringLiteral("/info.png")) && saved;
@@ -210,7 +213,7 @@ int main(int argc, char* argv[]) {
   window.show();
   Settle();
   QProcess modem;
-  auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+  auto* scrollBar = window.findChild<QScrollBar*>(kRecordScrollBar);
   if (parser.isSet(receiving)) {
     if (!Receive(window, replay, log, modem)) return 1;
   } else {
@@ -218,10 +221,10 @@ int main(int argc, char* argv[]) {
     const QString shown = parser.value(record);
     scrollBar->setValue(shown == u"last" ? scrollBar->maximum() : shown.toInt());
   }
-  if (parser.isSet(byRecord)) window.findChild<QAction*>(QStringLiteral("ViewByRecord"))->trigger();
-  if (parser.isSet(emptyComment)) window.findChild<QLineEdit*>(QStringLiteral("Text7"))->clear();
+  if (parser.isSet(byRecord)) window.findChild<QAction*>(kByRecordCommand)->trigger();
+  if (parser.isSet(emptyComment)) window.findChild<QLineEdit*>(kCommentBox)->clear();
   if (parser.isSet(zoom)) {
-    auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+    auto* chart = window.findChild<kvt::ui::ChannelChart*>(kChart);
     const int row = scrollBar->value();
     const double first = chart->KeyOf(std::max(1, row - kZoomRecords));
     const double last = chart->KeyOf(std::min(window.RecordCount(), row + kZoomRecords));
@@ -234,7 +237,7 @@ int main(int argc, char* argv[]) {
   QPixmap shot = parser.isSet(wholeScreen) ? window.screen()->grabWindow(0) : Picture(window);
   bool saved = Save(shot, picture);
   if (!exported.isEmpty()) {
-    auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
+    auto* chart = window.findChild<kvt::ui::ChannelChart*>(kChart);
     if (const std::optional<QString> failure = kvt::ui::ExportChart(*chart, exported, QFileInfo(source).fileName())) {
       std::fprintf(stderr, "kvt-window-screenshot: %s\n", qPrintable(*failure));
       saved = false;
