@@ -26,13 +26,17 @@ constexpr int kFramesPerClockRead = 64;
 
 }  // namespace
 
-MainWindow::Load::Load(MainWindow& window, Kind kind) : window_(window), kind_(kind) {
+MainWindow::Load::Load(MainWindow& window, Kind kind)
+    : window_(window), kind_(kind), comment_(window.commentBox_->text().toStdString()) {
+  commentTyped_ = QObject::connect(window_.commentBox_, &QLineEdit::textChanged, &window_,
+                                   [this](const QString& text) { comment_ = text.toStdString(); });
   window_.load_ = this;
   window_.EnableCommands();
   sinceLastYield_.start();
 }
 
 MainWindow::Load::~Load() {
+  QObject::disconnect(commentTyped_);
   SetBusyPointer(false);
   window_.load_ = nullptr;
   window_.EnableCommands();
@@ -41,11 +45,6 @@ MainWindow::Load::~Load() {
 void MainWindow::Load::ReceptionBegins() {
   receiving_ = true;
   SetBusyPointer(false);
-}
-
-std::string_view MainWindow::Load::Comment() {
-  comment_ = window_.commentBox_->text().toStdString();
-  return comment_;
 }
 
 void MainWindow::Load::LoadStarted() {

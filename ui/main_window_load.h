@@ -12,6 +12,7 @@
 // the batch is done.
 
 #include <QElapsedTimer>
+#include <QMetaObject>
 
 #include <string>
 #include <string_view>
@@ -39,7 +40,7 @@ class MainWindow::Load : public kvt::LoadHost {
   void ReceptionBegins();
 
   bool ReportSwitchOn() override { return window_.reportsOn_; }
-  std::string_view Comment() override;
+  std::string_view Comment() override { return comment_; }
   std::string DecimalMark() override { return window_.decimalMark_; }
   std::vector<std::string> FilesRead() override { return window_.filesRead_; }
   void LoadStarted() override;
@@ -63,7 +64,12 @@ class MainWindow::Load : public kvt::LoadHost {
   bool started_ = false;    // the pass began
   bool receiving_ = false;  // a reception's frames come in batches
   std::string lastRoute_;
-  std::string comment_;  // the comment as last read, kept alive for the pass
+  // The comment box's text, kept as the user types: the pass asks for it
+  // every frame, and reading the box each time would cost a large log more
+  // than the window's whole share of the load. A change typed during the
+  // load (in a yield) applies from the next frame.
+  std::string comment_;
+  QMetaObject::Connection commentTyped_;
   int framesSinceClockRead_ = 0;
 };
 
