@@ -54,15 +54,15 @@
 
 #include "base/unique_fd.h"
 #include "tools/frame_kit.h"
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
 
 #include "decoder/log_framer.h"
+#include "decoder/reception_times.h"
 #include "pass/load_host.h"
 #include "pass/load_log.h"
-#include "ui/channel_chart.h"
 #include "ui/control_names.h"
-#include "ui/main_window.h"
-#include "ui/reception_times.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/window/main_window.h"
 
 using namespace kvt::ui::names;
 
@@ -354,7 +354,7 @@ int main(int argc, char* argv[]) {
   // Reading the reception times, as a load does once it has the memory of an earlier one.
   std::vector<std::string_view> timestamps;
   for (int n = 1; n <= records; ++n) timestamps.push_back(window.Records().Timestamp(n));
-  kvt::ui::ReceptionTimes times;
+  kvt::ReceptionTimes times;
   for (const std::string_view timestamp : timestamps) times.Append(timestamp);
   times.Clear();
   const double readTimes = Milliseconds([&] {

@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "tests/ui/window_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/info_window.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/window/info_window.h"
 
 namespace kvt::ui {
 namespace {

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/control_names.h"
-#include "ui/info_window.h"
+#include "ui/window/info_window.h"
 
 using kvt::ui::InfoWindow;
 using namespace kvt::ui::names;

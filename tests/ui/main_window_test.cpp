@@ -16,10 +16,10 @@
 
 #include "decoder/station_log.h"
 #include "tests/ui/window_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/lamp.h"
-#include "ui/main_window.h"
 #include "ui/twips.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/lamp.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

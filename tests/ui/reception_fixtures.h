@@ -13,7 +13,7 @@
 #include "decoder/station_log.h"
 #include "support/kiss_server.h"
 #include "tests/ui/window_fixtures.h"
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
 
 namespace kvt::ui::testing {
 

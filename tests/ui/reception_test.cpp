@@ -26,9 +26,9 @@
 #include "answer_modal.h"
 #include "base/unique_fd.h"
 #include "tests/ui/reception_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/counter_box.h"
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
 
 namespace kvt::ui {
 namespace {

@@ -16,11 +16,11 @@
 #include "answer_modal.h"
 #include "share/share_queue.h"
 #include "share/sids_form.h"
-#include "tests/ui/reception_fixtures.h"
 #include "test_http_server.h"
-#include "ui/reception_status.h"
-#include "ui/share_dialog.h"
+#include "tests/ui/reception_fixtures.h"
+#include "ui/dialogs/share_dialog.h"
 #include "ui/user_config.h"
+#include "ui/window/reception_status.h"
 
 namespace kvt::ui {
 namespace {

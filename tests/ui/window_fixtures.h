@@ -15,10 +15,10 @@
 
 #include "support/log_fixtures.h"
 #include "ui/control_names.h"
-#include "ui/counter_box.h"
-#include "ui/file_dialog.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui::testing {
 

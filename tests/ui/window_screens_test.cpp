@@ -17,13 +17,13 @@
 
 #include "decoder/station_log.h"
 #include "tests/ui/window_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/counter_box.h"
-#include "ui/fitted_font.h"
-#include "ui/main_window.h"
-#include "ui/reception_status.h"
-#include "ui/text_box.h"
 #include "ui/twips.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/widgets/fitted_font.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/main_window.h"
+#include "ui/window/reception_status.h"
 
 namespace kvt::ui {
 namespace {

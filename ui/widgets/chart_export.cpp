@@ -1,11 +1,11 @@
-#include "ui/chart_export.h"
+#include "ui/widgets/chart_export.h"
 
 #include <QFileInfo>
 #include <QSvgGenerator>
 
 #include <qcustomplot.h>
 
-#include "ui/channel_chart.h"
+#include "ui/widgets/channel_chart.h"
 
 namespace kvt::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/share_dialog.h"
+#include "ui/dialogs/share_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QFile>
 
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/settings_file.h"
-#include "ui/text_box.h"
 #include "ui/user_config.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

@@ -1,9 +1,9 @@
-#include "ui/text_box.h"
+#include "ui/widgets/text_box.h"
 
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "ui/fitted_font.h"
+#include "ui/widgets/fitted_font.h"
 
 namespace kvt::ui {
 namespace {

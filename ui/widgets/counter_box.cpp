@@ -1,10 +1,10 @@
-#include "ui/counter_box.h"
+#include "ui/widgets/counter_box.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 
 #include "base/number_format.h"
-#include "ui/fitted_font.h"
+#include "ui/widgets/fitted_font.h"
 
 namespace kvt::ui {
 namespace {

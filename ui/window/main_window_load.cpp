@@ -1,6 +1,6 @@
 // The load of a log into the window, and the pass's host (see main_window_load.h).
 
-#include "ui/main_window_load.h"
+#include "ui/window/main_window_load.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,11 +11,11 @@
 #include <QTimer>
 
 #include "pass/load_log.h"
-#include "ui/channel_chart.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
-#include "ui/text_box.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

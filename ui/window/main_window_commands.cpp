@@ -7,15 +7,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "ui/channel_chart.h"
-#include "ui/chart_export.h"
-#include "ui/file_dialog.h"
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
-#include "ui/info_window.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
-#include "ui/text_box.h"
 #include "ui/user_config.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/chart_export.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/info_window.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

@@ -17,11 +17,11 @@
 #include "import/frame_export.h"
 #include "import/imported_log.h"
 #include "reports/report_paths.h"
-#include "ui/file_dialog.h"
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
 #include "ui/user_config.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/reception_times.h"
+#include "decoder/reception_times.h"
 
 #include <limits>
 #include <optional>
 
 #include "decoder/station_log.h"
 
-namespace kvt::ui {
+namespace kvt {
 
 void ReceptionTimes::Clear() {
   // Memory the last load used is there already (fresh memory costs a page
@@ -24,4 +24,4 @@ void ReceptionTimes::Append(std::string_view timestamp) {
   times_->push_back(lastTime_);
 }
 
-}  // namespace kvt::ui
+}  // namespace kvt

@@ -38,14 +38,14 @@
 
 #include <cstdio>
 
-#include "ui/channel_chart.h"
-#include "ui/chart_export.h"
 #include "ui/control_names.h"
-#include "ui/file_dialog.h"
-#include "ui/info_window.h"
-#include "ui/main_window.h"
-#include "ui/receive_dialog.h"
-#include "ui/share_dialog.h"
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
+#include "ui/dialogs/share_dialog.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/chart_export.h"
+#include "ui/window/info_window.h"
+#include "ui/window/main_window.h"
 
 using namespace kvt::ui::names;
 

@@ -11,7 +11,7 @@
 
 #include "decoder/station_log.h"
 
-namespace kvt::ui {
+namespace kvt {
 
 class ReceptionTimes {
  public:
@@ -32,4 +32,4 @@ class ReceptionTimes {
   double lastTime_ = std::numeric_limits<double>::quiet_NaN();
 };
 
-}  // namespace kvt::ui
+}  // namespace kvt

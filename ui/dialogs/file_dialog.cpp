@@ -1,4 +1,4 @@
-#include "ui/file_dialog.h"
+#include "ui/dialogs/file_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

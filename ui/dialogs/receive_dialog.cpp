@@ -1,4 +1,4 @@
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "live/host_port.h"
-#include "ui/file_dialog.h"
+#include "ui/dialogs/file_dialog.h"
 #include "ui/file_names.h"
 
 namespace kvt::ui {

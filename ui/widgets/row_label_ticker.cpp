@@ -1,4 +1,4 @@
-#include "ui/row_label_ticker.h"
+#include "ui/widgets/row_label_ticker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/reception_status.h"
+#include "ui/window/reception_status.h"
 
 #include <algorithm>
 

@@ -17,17 +17,17 @@
 #include <cmath>
 
 #include "decoder/channels.h"
-#include "ui/channel_chart.h"
 #include "ui/control_names.h"
-#include "ui/counter_box.h"
-#include "ui/fitted_font.h"
-#include "ui/lamp.h"
 #include "ui/layout_scale.h"
-#include "ui/main_window.h"
 #include "ui/resources.h"
-#include "ui/text_box.h"
-#include "ui/thumb_style.h"
 #include "ui/twips.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/widgets/fitted_font.h"
+#include "ui/widgets/lamp.h"
+#include "ui/widgets/text_box.h"
+#include "ui/widgets/thumb_style.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

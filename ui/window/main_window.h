@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "decoder/log_framer.h"
+#include "decoder/reception_times.h"
 #include "decoder/record_table.h"
 #include "decoder/telemetry_record.h"
 #include "pass/load_summary.h"
-#include "ui/reception_times.h"
 
 class QAction;
 class QActionGroup;

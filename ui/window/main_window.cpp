@@ -1,4 +1,4 @@
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,16 +20,16 @@
 
 #include "base/number_format.h"
 #include "decoder/channels.h"
-#include "ui/channel_chart.h"
-#include "ui/counter_box.h"
-#include "ui/file_dialog.h"
-#include "ui/info_window.h"
-#include "ui/lamp.h"
-#include "ui/message_boxes.h"
-#include "ui/text_box.h"
-#include "ui/thumb_style.h"
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/message_boxes.h"
 #include "ui/timestamp_text.h"
 #include "ui/user_config.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/widgets/lamp.h"
+#include "ui/widgets/text_box.h"
+#include "ui/widgets/thumb_style.h"
+#include "ui/window/info_window.h"
 
 namespace kvt::ui {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "ui/control_names.h"
 #include "ui/file_names.h"
-#include "ui/main_window.h"
 #include "ui/user_config.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {

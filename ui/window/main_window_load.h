@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "pass/load_host.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/kiss_client_driver.h"
+#include "ui/window/kiss_client_driver.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-#include "ui/fitted_font.h"
+#include "ui/widgets/fitted_font.h"
 
 #include <QFontMetrics>
 #include <QStringList>

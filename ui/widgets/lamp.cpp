@@ -1,4 +1,4 @@
-#include "ui/lamp.h"
+#include "ui/widgets/lamp.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/thumb_style.h"
+#include "ui/widgets/thumb_style.h"
 
 #include <QApplication>
 #include <QStyleFactory>

@@ -1,4 +1,4 @@
-#include "ui/info_window.h"
+#include "ui/window/info_window.h"
 
 #include <QFontDatabase>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "ui/channel_chart.h"
+#include "ui/widgets/channel_chart.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,7 +17,7 @@
 
 #include "base/number_format.h"
 #include "ui/file_names.h"
-#include "ui/row_label_ticker.h"
+#include "ui/widgets/row_label_ticker.h"
 
 namespace kvt::ui {
 namespace {
