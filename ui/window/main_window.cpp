@@ -112,18 +112,18 @@ void MainWindow::ConnectHandlers() {
   }
   connect(chart_, &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
   connect(chart_, &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
-  connect(openAction_, &QAction::triggered, this, &MainWindow::OnOpen);
-  connect(importAction_, &QAction::triggered, this, &MainWindow::OnImport);
-  connect(receiveAction_, &QAction::triggered, this, &MainWindow::OnReceive);
-  connect(stopReceivingAction_, &QAction::triggered, this, &MainWindow::OnStopReceiving);
-  connect(shareAction_, &QAction::triggered, this, &MainWindow::OnShareFrames);
+  connect(menus_.open, &QAction::triggered, this, &MainWindow::OnOpen);
+  connect(menus_.import, &QAction::triggered, this, &MainWindow::OnImport);
+  connect(menus_.receive, &QAction::triggered, this, &MainWindow::OnReceive);
+  connect(menus_.stopReceiving, &QAction::triggered, this, &MainWindow::OnStopReceiving);
+  connect(menus_.share, &QAction::triggered, this, &MainWindow::OnShareFrames);
   connect(counterBox_, &CounterBox::Clicked, this, &MainWindow::FollowNewest);
-  connect(exportAction_, &QAction::triggered, this, &MainWindow::OnExportChart);
-  connect(exitAction_, &QAction::triggered, this, &MainWindow::OnExit);
-  connect(infoAction_, &QAction::triggered, this, &MainWindow::OnInfo);
-  connect(axisChoice_, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
+  connect(menus_.exportChart, &QAction::triggered, this, &MainWindow::OnExportChart);
+  connect(menus_.exit, &QAction::triggered, this, &MainWindow::OnExit);
+  connect(menus_.info, &QAction::triggered, this, &MainWindow::OnInfo);
+  connect(menus_.axisChoice, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
   connect(commentBox_, &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
-  connect(reportSwitch_, &QAction::toggled, this, [this](bool on) { reportsOn_ = on; });
+  connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { reportsOn_ = on; });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -227,7 +227,7 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
   chart_->SetMarkedRow(recordScrollBar_->isEnabled() ? recordScrollBar_->value() : 0);
   chartedLoad_ = loadNumber_;
   chartedChannel_ = channel;
-  byTimeAction_->setEnabled(chart_->HasTimes());
+  menus_.byTime->setEnabled(chart_->HasTimes());
 }
 
 void MainWindow::ShowLoadEnd(const kvt::LoadSummary& summary) {
@@ -250,7 +250,7 @@ void MainWindow::OnPointClicked(int row) {
 }
 
 void MainWindow::OnAxisChosen() {
-  chart_->SetAxis(byTimeAction_->isChecked() ? ChannelChart::Axis::ReceptionTime
+  chart_->SetAxis(menus_.byTime->isChecked() ? ChannelChart::Axis::ReceptionTime
                                              : ChannelChart::Axis::RecordNumber);
 }
 

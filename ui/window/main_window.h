@@ -27,13 +27,11 @@
 #include "decoder/record_table.h"
 #include "decoder/telemetry_record.h"
 #include "pass/load_summary.h"
+#include "ui/window/menu_actions.h"
 
-class QAction;
-class QActionGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QMenu;
 class QRadioButton;
 class QScrollBar;
 
@@ -210,23 +208,7 @@ class MainWindow : public QMainWindow {
   bool fitting_ = false;
   std::unique_ptr<ThumbStyle> thumbStyle_;
 
-  QMenu* fileMenu_ = nullptr;
-  QAction* openAction_ = nullptr;
-  QAction* importAction_ = nullptr;
-  QAction* receiveAction_ = nullptr;
-  QAction* stopReceivingAction_ = nullptr;
-  QAction* exportAction_ = nullptr;
-  QAction* recentLogsEnd_ = nullptr;  // the separator after them
-  std::vector<QAction*> recentActions_;
-  QAction* exitAction_ = nullptr;
-  QMenu* settingsMenu_ = nullptr;
-  QAction* reportSwitch_ = nullptr;  // "Write TLM File"
-  QAction* shareAction_ = nullptr;   // "Share Frames…"
-  QMenu* viewMenu_ = nullptr;
-  QActionGroup* axisChoice_ = nullptr;
-  QAction* byTimeAction_ = nullptr;
-  QAction* byRecordAction_ = nullptr;
-  QAction* infoAction_ = nullptr;
+  MenuActions menus_;
 
   QWidget* client_ = nullptr;
   std::array<QFrame*, 2> rules_{};

@@ -25,8 +25,8 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 }  // namespace
 
 void MainWindow::EnableCommands() {
-  for (QAction* command : {openAction_, importAction_, receiveAction_}) command->setEnabled(!Loading());
-  stopReceivingAction_->setEnabled(Receiving());
+  for (QAction* command : {menus_.open, menus_.import, menus_.receive}) command->setEnabled(!Loading());
+  menus_.stopReceiving->setEnabled(Receiving());
 }
 
 void MainWindow::OnOpen() {

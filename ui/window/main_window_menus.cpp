@@ -32,69 +32,69 @@ QAction* Item(QMenu* menu, const char* name, const QString& text) {
 void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
 
-  fileMenu_ = bar->addMenu(QStringLiteral("&File"));
-  fileMenu_->setObjectName(names::kFileMenu);
-  openAction_ = Item(fileMenu_, names::kOpenCommand, QStringLiteral("&Open"));
-  openAction_->setShortcut(QKeySequence::Open);
-  importAction_ = Item(fileMenu_, names::kImportCommand, QStringLiteral("&Import Frames\u2026"));
-  fileMenu_->addSeparator();
-  receiveAction_ = Item(fileMenu_, names::kReceiveCommand, QStringLiteral("&Receive from modem\u2026"));
-  stopReceivingAction_ = Item(fileMenu_, names::kStopReceivingCommand, QStringLiteral("&Stop receiving"));
-  stopReceivingAction_->setEnabled(false);
-  fileMenu_->addSeparator();
-  exportAction_ = Item(fileMenu_, names::kExportCommand, QStringLiteral("&Export Chart\u2026"));
+  menus_.file = bar->addMenu(QStringLiteral("&File"));
+  menus_.file->setObjectName(names::kFileMenu);
+  menus_.open = Item(menus_.file, names::kOpenCommand, QStringLiteral("&Open"));
+  menus_.open->setShortcut(QKeySequence::Open);
+  menus_.import = Item(menus_.file, names::kImportCommand, QStringLiteral("&Import Frames\u2026"));
+  menus_.file->addSeparator();
+  menus_.receive = Item(menus_.file, names::kReceiveCommand, QStringLiteral("&Receive from modem\u2026"));
+  menus_.stopReceiving = Item(menus_.file, names::kStopReceivingCommand, QStringLiteral("&Stop receiving"));
+  menus_.stopReceiving->setEnabled(false);
+  menus_.file->addSeparator();
+  menus_.exportChart = Item(menus_.file, names::kExportCommand, QStringLiteral("&Export Chart\u2026"));
   // The recent logs come between two separators (which fold into one while there are none).
-  fileMenu_->addSeparator();
-  recentLogsEnd_ = fileMenu_->addSeparator();
-  exitAction_ = Item(fileMenu_, names::kExitCommand, QStringLiteral("E&xit"));
-  exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  menus_.file->addSeparator();
+  menus_.recentLogsEnd = menus_.file->addSeparator();
+  menus_.exit = Item(menus_.file, names::kExitCommand, QStringLiteral("E&xit"));
+  menus_.exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   // Another window may have opened logs since.
-  connect(fileMenu_, &QMenu::aboutToShow, this, &MainWindow::ShowRecentLogs);
+  connect(menus_.file, &QMenu::aboutToShow, this, &MainWindow::ShowRecentLogs);
 
-  settingsMenu_ = bar->addMenu(QStringLiteral("&Settings"));
-  settingsMenu_->setObjectName(names::kSettingsMenu);
-  reportSwitch_ = Item(settingsMenu_, names::kReportSwitch, QStringLiteral("&Write TLM File"));
-  reportSwitch_->setCheckable(true);
-  reportSwitch_->setChecked(true);
-  shareAction_ = Item(settingsMenu_, names::kShareCommand, QStringLiteral("&Share Frames\u2026"));
+  menus_.settings = bar->addMenu(QStringLiteral("&Settings"));
+  menus_.settings->setObjectName(names::kSettingsMenu);
+  menus_.reportSwitch = Item(menus_.settings, names::kReportSwitch, QStringLiteral("&Write TLM File"));
+  menus_.reportSwitch->setCheckable(true);
+  menus_.reportSwitch->setChecked(true);
+  menus_.share = Item(menus_.settings, names::kShareCommand, QStringLiteral("&Share Frames\u2026"));
 
-  viewMenu_ = bar->addMenu(QStringLiteral("&View"));
-  viewMenu_->setObjectName(names::kViewMenu);
-  axisChoice_ = new QActionGroup(this);
-  byTimeAction_ = Item(viewMenu_, names::kByTimeCommand, QStringLiteral("By Reception &Time"));
-  byRecordAction_ = Item(viewMenu_, names::kByRecordCommand, QStringLiteral("By &Record Number"));
-  for (QAction* action : {byTimeAction_, byRecordAction_}) {
+  menus_.view = bar->addMenu(QStringLiteral("&View"));
+  menus_.view->setObjectName(names::kViewMenu);
+  menus_.axisChoice = new QActionGroup(this);
+  menus_.byTime = Item(menus_.view, names::kByTimeCommand, QStringLiteral("By Reception &Time"));
+  menus_.byRecord = Item(menus_.view, names::kByRecordCommand, QStringLiteral("By &Record Number"));
+  for (QAction* action : {menus_.byTime, menus_.byRecord}) {
     action->setCheckable(true);
-    axisChoice_->addAction(action);
+    menus_.axisChoice->addAction(action);
   }
-  byTimeAction_->setChecked(true);
-  byTimeAction_->setEnabled(false);  // until records with timestamps are charted
+  menus_.byTime->setChecked(true);
+  menus_.byTime->setEnabled(false);  // until records with timestamps are charted
 
   // Info has no items: a click on the menu bar runs it.
-  infoAction_ = bar->addAction(QStringLiteral("&Info"));
-  infoAction_->setObjectName(names::kInfoCommand);
-  infoAction_->setShortcut(QKeySequence(Qt::Key_F1));
-  addAction(infoAction_);  // F1 works wherever the focus is in the window
+  menus_.info = bar->addAction(QStringLiteral("&Info"));
+  menus_.info->setObjectName(names::kInfoCommand);
+  menus_.info->setShortcut(QKeySequence(Qt::Key_F1));
+  addAction(menus_.info);  // F1 works wherever the focus is in the window
 
   ShowRecentLogs();
 }
 
 void MainWindow::ShowRecentLogs() {
-  for (QAction* action : recentActions_) {
-    fileMenu_->removeAction(action);
+  for (QAction* action : menus_.recentLogs) {
+    menus_.file->removeAction(action);
     action->deleteLater();
   }
-  recentActions_.clear();
+  menus_.recentLogs.clear();
 
-  const QFontMetrics metrics(fileMenu_->font());
+  const QFontMetrics metrics(menus_.file->font());
   int number = 0;
   for (const std::string& path : UserConfig().RecentLogs()) {
     const QString shown = metrics.elidedText(PathText(path), Qt::ElideMiddle, kRecentLogWidth);
     auto* action = new QAction(QStringLiteral("&%1  %2").arg(++number).arg(QString(shown).replace(QStringLiteral("&"), QStringLiteral("&&"))), this);
     action->setObjectName(names::kRecentLog);
     connect(action, &QAction::triggered, this, [this, path] { OnOpenRecent(path); });
-    fileMenu_->insertAction(recentLogsEnd_, action);
-    recentActions_.push_back(action);
+    menus_.file->insertAction(menus_.recentLogsEnd, action);
+    menus_.recentLogs.push_back(action);
   }
 }
 

@@ -317,7 +317,7 @@ void MainWindow::ShowReceivedRecords() {
     for (int n = chart_->RowCount() + 1; n <= count; ++n) values.push_back(records_.Value(n, chartedChannel_));
     chart_->AppendRows(values);
     chart_->SetMarkedRow(recordScrollBar_->value());
-    byTimeAction_->setEnabled(chart_->HasTimes());
+    menus_.byTime->setEnabled(chart_->HasTimes());
   }
 }
 
