@@ -14,8 +14,8 @@
 
 #include "base/program.h"
 #include "pass/load_summary.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/window/main_window.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 //   kvt-window-bench --live     (the reception alone)
 //
 // The window runs on whatever platform Qt is given (the script uses offscreen).
-// Both loads run with the reports off: the window's switch is turned off and
-// the command line gets --no-reports. Times are the best or the median of a
-// few runs, as marked.
+// Both loads write the reports, as every start of either program does: the
+// window's report switch stays on and the command line runs without
+// --no-reports. Times are the best or the median of a few runs, as marked.
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -54,14 +54,17 @@
 
 #include "base/unique_fd.h"
 #include "tools/frame_kit.h"
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
 
 #include "decoder/log_framer.h"
+#include "decoder/reception_times.h"
 #include "pass/load_host.h"
 #include "pass/load_log.h"
-#include "ui/channel_chart.h"
-#include "ui/main_window.h"
-#include "ui/reception_times.h"
+#include "ui/control_names.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/window/main_window.h"
+
+using namespace kvt::ui::names;
 
 namespace {
 
@@ -295,9 +298,8 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  window.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports off
-  auto* chart = window.findChild<kvt::ui::ChannelChart*>(QStringLiteral("MSChart1"));
-  auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+  auto* chart = window.findChild<kvt::ui::ChannelChart*>(kChart);
+  auto* scrollBar = window.findChild<QScrollBar*>(kRecordScrollBar);
   const double heapBefore = HeapBytes();
   const double residentBefore = ResidentBytes();
 
@@ -313,9 +315,8 @@ int main(int argc, char* argv[]) {
     // million records would be counted against the command line.
     commandLineLoads.push_back(Milliseconds([&] {
       const std::string program = QFile::encodeName(commandLine).toStdString();
-      std::string noReports = "--no-reports";
       std::string logArgument = log;
-      char* argv[] = {const_cast<char*>(program.c_str()), noReports.data(), logArgument.data(), nullptr};
+      char* argv[] = {const_cast<char*>(program.c_str()), logArgument.data(), nullptr};
       posix_spawn_file_actions_t quiet;
       posix_spawn_file_actions_init(&quiet);
       posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -353,14 +354,14 @@ int main(int argc, char* argv[]) {
   // Reading the reception times, as a load does once it has the memory of an earlier one.
   std::vector<std::string_view> timestamps;
   for (int n = 1; n <= records; ++n) timestamps.push_back(window.Records().Timestamp(n));
-  kvt::ui::ReceptionTimes times;
+  kvt::ReceptionTimes times;
   for (const std::string_view timestamp : timestamps) times.Append(timestamp);
   times.Clear();
   const double readTimes = Milliseconds([&] {
     for (const std::string_view timestamp : timestamps) times.Append(timestamp);
   });
   for (int run = 0; run < kDrawRuns; ++run) {
-    auto* option = window.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg((run + 1) % 7));
+    auto* option = window.findChild<QRadioButton*>(Indexed(kChannelOption, (run + 1) % 7));
     fills.push_back(Milliseconds([&] { option->click(); }));
     draws.push_back(Milliseconds([&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
     markerMoves.push_back(Milliseconds([&] { scrollBar->setValue(1 + (run + 1) * records / (kDrawRuns + 1)); }));
@@ -370,15 +371,15 @@ int main(int argc, char* argv[]) {
   const double windowLoad = Best(windowLoads);
   const double cli = Best(commandLineLoads);
   std::printf("log: %s, %d telemetry records\n", log.c_str(), records);
-  std::printf("window load, chart included:           %8.1f ms (best of %d)\n", windowLoad, kLoadRuns);
-  std::printf("command line --no-reports:             %8.1f ms (best of %d, process start included)\n", cli,
+  std::printf("window load, chart and reports included: %5.1f ms (best of %d)\n", windowLoad, kLoadRuns);
+  std::printf("command line, reports written:         %8.1f ms (best of %d, process start included)\n", cli,
               kLoadRuns);
-  std::printf("ratio window / command line:           %8.2f    (goal: at most 1.4)\n", windowLoad / cli);
+  std::printf("ratio window / command line:           %8.2f    (goal: at most 1.3)\n", windowLoad / cli);
   std::printf("  in CPU time: %.1f ms / %.1f ms:      %8.2f\n", Best(windowCpu), Best(commandLineCpu),
               Best(windowCpu) / Best(commandLineCpu));
   std::printf("  fresh pages per window load: first %.0f, then at least %.0f\n", windowFaults.front(),
               Best(std::vector<double>(windowFaults.begin() + 1, windowFaults.end())));
-  std::printf("  of it: the pass alone (no table)     %8.1f ms (best of %d)\n", passAlone, kLoadRuns);
+  std::printf("  the pass alone (no table, no reports) %7.1f ms (best of %d)\n", passAlone, kLoadRuns);
   std::printf("  of it: reading the reception times   %8.1f ms\n", readTimes);
   std::printf("chart: fill with %d records:       %8.1f ms (median of %d; goal: under 50)\n", records, Median(fills),
               kDrawRuns);
@@ -391,7 +392,6 @@ int main(int argc, char* argv[]) {
   std::printf("  record table:                        %8.1f B (goal: at most 80)\n", tableBytes / records);
   std::printf("  chart (points, values, times, order): %7.1f B\n", chartBytes / records);
 
-  window.findChild<QAction*>(QStringLiteral("WriteTLMFile"))->trigger();  // reports on, as a station records
   MeasureReception(window, startFolder.path());
   return 0;
 }

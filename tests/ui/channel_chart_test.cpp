@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/channel_chart.h"
-#include "ui/row_label_ticker.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/row_label_ticker.h"
 
 Q_DECLARE_METATYPE(std::vector<double>)
 

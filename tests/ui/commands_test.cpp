@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "tests/ui/window_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/info_window.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/window/info_window.h"
 
 namespace kvt::ui {
 namespace {
@@ -110,22 +110,22 @@ void CommandsTest::menusAsLaidOut() {
   const auto shown = [](const QString& text) {
     return text.count(u'&') == 1 ? QString(text).remove(u'&') : QStringLiteral("no one mnemonic in ") + text;
   };
-  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuFile"))->title()), QStringLiteral("File"));
-  QCOMPARE(shown(Action(window, "MenuFileOpen")->text()), QStringLiteral("Open"));
-  QCOMPARE(shown(Action(window, "MenuFileExport")->text()), QStringLiteral("Export Chart\u2026"));
-  QCOMPARE(shown(Action(window, "MenuFileExit")->text()), QStringLiteral("Exit"));
-  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuSettings"))->title()), QStringLiteral("Settings"));
-  QCOMPARE(shown(Action(window, "WriteTLMFile")->text()), QStringLiteral("Write TLM File"));
-  QVERIFY(Action(window, "WriteTLMFile")->isChecked());
-  QCOMPARE(shown(Find<QMenu>(window, QStringLiteral("MnuView"))->title()), QStringLiteral("View"));
-  QAction* info = Action(window, "MnuInfo");
+  QCOMPARE(shown(Find<QMenu>(window, kFileMenu)->title()), QStringLiteral("File"));
+  QCOMPARE(shown(Action(window, kOpenCommand)->text()), QStringLiteral("Open"));
+  QCOMPARE(shown(Action(window, kExportCommand)->text()), QStringLiteral("Export Chart\u2026"));
+  QCOMPARE(shown(Action(window, kExitCommand)->text()), QStringLiteral("Exit"));
+  QCOMPARE(shown(Find<QMenu>(window, kSettingsMenu)->title()), QStringLiteral("Settings"));
+  QCOMPARE(shown(Action(window, kReportSwitch)->text()), QStringLiteral("Write TLM File"));
+  QVERIFY(Action(window, kReportSwitch)->isChecked());
+  QCOMPARE(shown(Find<QMenu>(window, kViewMenu)->title()), QStringLiteral("View"));
+  QAction* info = Action(window, kInfoCommand);
   QCOMPARE(shown(info->text()), QStringLiteral("Info"));
   QVERIFY(!info->menu());  // acts directly
   // File and Settings where they were; Info last.
   const QList<QAction*> bar = window.menuBar()->actions();
   QCOMPARE(bar.size(), 4);
-  QCOMPARE(bar[0], Find<QMenu>(window, QStringLiteral("MnuFile"))->menuAction());
-  QCOMPARE(bar[1], Find<QMenu>(window, QStringLiteral("MnuSettings"))->menuAction());
+  QCOMPARE(bar[0], Find<QMenu>(window, kFileMenu)->menuAction());
+  QCOMPARE(bar[1], Find<QMenu>(window, kSettingsMenu)->menuAction());
   QCOMPARE(bar.last(), info);
 }
 
@@ -134,17 +134,17 @@ void CommandsTest::keysRunTheCommands() {
   MainWindow window(&dialog);
   window.show();
   QVERIFY(QTest::qWaitForWindowActive(&window));
-  QCOMPARE(Action(window, "MenuFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
-  QCOMPARE(Action(window, "MenuFileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QCOMPARE(Action(window, kOpenCommand)->shortcut(), QKeySequence(QKeySequence::Open));
+  QCOMPARE(Action(window, kExitCommand)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text6")), Qt::Key_O, Qt::ControlModifier);
+  QTest::keyClick(Find<QWidget>(window, kHexDumpBox), Qt::Key_O, Qt::ControlModifier);
   QCOMPARE(dialog.shown, 1);
-  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text7")), Qt::Key_F1);
+  QTest::keyClick(Find<QWidget>(window, kCommentBox), Qt::Key_F1);
   QCOMPARE(VisibleInfoWindows().size(), 1);
   for (InfoWindow* info : VisibleInfoWindows()) info->close();
   QVERIFY(RunEventLoop([&] {
     window.activateWindow();
-    QTest::keyClick(Find<QWidget>(window, QStringLiteral("HScroll1")), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(Find<QWidget>(window, kRecordScrollBar), Qt::Key_Q, Qt::ControlModifier);
   }));
   QVERIFY(!window.isVisible());
 }
@@ -154,18 +154,19 @@ void CommandsTest::openThenCancelEmptiesBoxesAndLoadsNothing() {
   ScriptedDialog dialog;
   MainWindow window(&dialog);
   dialog.answer = log.Path();
-  Action(window, "MenuFileOpen")->trigger();
-  QCOMPARE(BoxText(window, QStringLiteral("Text4")), log.Path());
+  Action(window, kOpenCommand)->trigger();
+  QCOMPARE(BoxText(window, kPathBox), log.Path());
 
   dialog.answer = QString();
-  Action(window, "MenuFileOpen")->trigger();
+  Action(window, kOpenCommand)->trigger();
   QCOMPARE(dialog.shown, 2);
   QCOMPARE(dialog.filterShown,
            QStringLiteral("Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|All Files (*.*)|*.*"));
-  for (const char* emptied : {"Text1_0", "Text1_1", "Text1_2", "Text1_3", "Text4"}) {
-    QVERIFY2(BoxText(window, QLatin1String(emptied)).isEmpty(), emptied);
+  for (const QString& emptied :
+       QStringList{Indexed(kValueBox, 0), Indexed(kValueBox, 1), Indexed(kValueBox, 2), Indexed(kValueBox, 3), kPathBox}) {
+    QVERIFY2(BoxText(window, emptied).isEmpty(), qPrintable(emptied));
   }
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));  // boxes 4 to 6 keep theirs
+  QCOMPARE(BoxText(window, Indexed(kValueBox, 4)), QStringLiteral("3.24"));  // boxes 4 to 6 keep theirs
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
   QCOMPARE(window.RecordCount(), 3);
 }
@@ -175,10 +176,10 @@ void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
   ScriptedDialog dialog;
   dialog.answer = log.Path();
   MainWindow window(&dialog);
-  Find<QLineEdit>(window, QStringLiteral("Text7"))->setText(QStringLiteral("DL1AB"));
-  Action(window, "MenuFileOpen")->trigger();
+  Find<QLineEdit>(window, kCommentBox)->setText(QStringLiteral("DL1AB"));
+  Action(window, kOpenCommand)->trigger();
 
-  QCOMPARE(BoxText(window, QStringLiteral("Text4")), log.Path());
+  QCOMPARE(BoxText(window, kPathBox), log.Path());
   QCOMPARE(window.RecordCount(), 3);
   const std::string report = fixtures::ReadFile(log.Folder().File("pass.tlm"));
   const std::string csv = fixtures::ReadFile(log.Folder().File("pass.csv"));
@@ -194,20 +195,20 @@ void CommandsTest::openStartsInTheLastFolder() {
     ScriptedDialog dialog;
     dialog.answer = log.Path();
     MainWindow window(&dialog);
-    Action(window, "MenuFileOpen")->trigger();
+    Action(window, kOpenCommand)->trigger();
     QCOMPARE(dialog.folderShown, QString());  // nothing chosen yet
   }
   // The next run's dialog starts in the folder of the file chosen last.
   ScriptedDialog dialog;
   MainWindow window(&dialog);
-  Action(window, "MenuFileOpen")->trigger();
+  Action(window, kOpenCommand)->trigger();
   QCOMPARE(dialog.folderShown, QString::fromStdString(log.Folder().Path()));
 }
 
 QStringList RecentLogTexts(const MainWindow& window) {
   QStringList texts;
-  for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
-    if (action->objectName() == u"RecentLog") texts.push_back(action->text());
+  for (QAction* action : Find<QMenu>(window, kFileMenu)->actions()) {
+    if (action->objectName() == QLatin1String(kRecentLog)) texts.push_back(action->text());
   }
   return texts;
 }
@@ -219,7 +220,7 @@ void CommandsTest::recentLogsAreRememberedAcrossRuns() {
   {
     MainWindow window;
     window.OpenLog(logs[0]->Raw());
-    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {logs[1]->Raw()});
+    Drop(Find<ChannelChart>(window, kChart), {logs[1]->Raw()});
     const QStringList texts = RecentLogTexts(window);
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], QStringLiteral("&1  ") + logs[1]->Path());  // the newest first
@@ -249,14 +250,14 @@ void CommandsTest::recentLogOpensAndAGoneOneIsDropped() {
 
   const auto recent = [&window](int index) {
     QList<QAction*> actions;
-    for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
-      if (action->objectName() == u"RecentLog") actions.push_back(action);
+    for (QAction* action : Find<QMenu>(window, kFileMenu)->actions()) {
+      if (action->objectName() == QLatin1String(kRecentLog)) actions.push_back(action);
     }
     return actions.value(index);
   };
   recent(1)->trigger();  // kept.kss
   QCOMPARE(window.RecordCount(), 4);
-  QCOMPARE(BoxText(window, QStringLiteral("Text4")), kept.Path());
+  QCOMPARE(BoxText(window, kPathBox), kept.Path());
   QCOMPARE(RecentLogTexts(window).size(), 2);
 
   recent(1)->trigger();  // gone.kss: told, and no longer offered
@@ -276,8 +277,8 @@ void CommandsTest::recentLogOpenedByARelativeNameOpensFromAnotherFolder() {
   std::filesystem::current_path(before);  // the program was started in folder A, the user is now elsewhere
 
   QCOMPARE(RecentLogTexts(window), QStringList{QStringLiteral("&1  ") + log.Path()});
-  for (QAction* action : Find<QMenu>(window, QStringLiteral("MnuFile"))->actions()) {
-    if (action->objectName() == u"RecentLog") action->trigger();
+  for (QAction* action : Find<QMenu>(window, kFileMenu)->actions()) {
+    if (action->objectName() == QLatin1String(kRecentLog)) action->trigger();
   }
   QCOMPARE(messages.failures.size(), std::size_t{0});
   QCOMPARE(window.LogPath(), log.Raw());
@@ -299,9 +300,9 @@ void CommandsTest::namesThatAreNoUtf8() {
   RecordedMessages messages;
   MainWindow window(&dialog, &messages);
   if (dropped) {
-    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {log.Raw()});
+    Drop(Find<ChannelChart>(window, kChart), {log.Raw()});
   } else {
-    Action(window, "MenuFileOpen")->trigger();
+    Action(window, kOpenCommand)->trigger();
   }
   QCOMPARE(messages.failures.size(), std::size_t{0});
   QCOMPARE(window.LogPath(), log.Raw());
@@ -328,7 +329,7 @@ void CommandsTest::exportWritesTheChart() {
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   window.OpenLog(log.Raw());
-  Action(window, "MenuFileExport")->trigger();
+  Action(window, kExportCommand)->trigger();
 
   QCOMPARE(dialog.suggestionShown, QString::fromStdString(log.Folder().File("pass1.png")));
   QVERIFY(dialog.filterShown.contains(QStringLiteral("*.svg")));
@@ -345,7 +346,7 @@ void CommandsTest::exportWritesTheChart() {
 
 void CommandsTest::reportSwitchClickedTwiceEndsOn() {
   MainWindow window;
-  QAction* writeTlm = Action(window, "WriteTLMFile");
+  QAction* writeTlm = Action(window, kReportSwitch);
   writeTlm->trigger();
   QVERIFY(!writeTlm->isChecked());
   writeTlm->trigger();
@@ -356,7 +357,7 @@ void CommandsTest::reportSwitchOffWritesAndTouchesNoFile() {
   const LogFile log("pass.kss", ThreeRecordLog());
   fixtures::WriteFile(log.Folder().File("pass.tlm"), fixtures::BytesOf("earlier report"));
   MainWindow window;
-  Action(window, "WriteTLMFile")->trigger();
+  Action(window, kReportSwitch)->trigger();
   window.OpenLog(log.Raw());
 
   QCOMPARE(window.RecordCount(), 3);
@@ -368,7 +369,7 @@ void CommandsTest::reportSwitchOffDuringALoadStopsBlocksAndLines() {
   const LogFile log("pass.kss", UntimedLog(4));
   MainWindow window;
   window.SetYieldInterval(std::chrono::milliseconds(0));
-  QTimer::singleShot(0, &window, [&] { Action(window, "WriteTLMFile")->trigger(); });  // at the first yield
+  QTimer::singleShot(0, &window, [&] { Action(window, kReportSwitch)->trigger(); });  // at the first yield
   window.OpenLog(log.Raw());
 
   QCOMPARE(window.RecordCount(), 4);
@@ -379,7 +380,7 @@ void CommandsTest::reportSwitchOffDuringALoadStopsBlocksAndLines() {
 void CommandsTest::commentIsReadAsEachLineIsWritten() {
   const LogFile log("pass.kss", UntimedLog(3));
   MainWindow window;
-  auto* text7 = Find<QLineEdit>(window, QStringLiteral("Text7"));
+  auto* text7 = Find<QLineEdit>(window, kCommentBox);
   text7->setText(QStringLiteral("OLD"));
   window.SetYieldInterval(std::chrono::milliseconds(0));
   QTimer::singleShot(0, &window, [&] { text7->setText(QStringLiteral("NEW, portable")); });
@@ -397,18 +398,18 @@ void CommandsTest::dropLoadsTheFirstFileOnly() {
   ScriptedDialog dialog;
   dialog.answer = good.Path();
   MainWindow window(&dialog);
-  Action(window, "MenuFileOpen")->trigger();
+  Action(window, kOpenCommand)->trigger();
 
   // The first file ends with "no kiss file"; the path box keeps the log opened by the dialog.
-  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {bad.Raw(), other.Raw()});
+  Drop(Find<ChannelChart>(window, kChart), {bad.Raw(), other.Raw()});
   QCOMPARE(window.LogPath(), bad.Raw());
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_3")), QStringLiteral("no kiss file"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text4")), good.Path());
+  QCOMPARE(BoxText(window, kRouteBox), QStringLiteral("no kiss file"));
+  QCOMPARE(BoxText(window, kPathBox), good.Path());
   QVERIFY(!std::filesystem::exists(other.Folder().File("other.tlm")));
 
-  Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {other.Raw(), good.Raw()});
+  Drop(Find<ChannelChart>(window, kChart), {other.Raw(), good.Raw()});
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 7"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text4")), good.Path());
+  QCOMPARE(BoxText(window, kPathBox), good.Path());
 }
 
 void CommandsTest::noSecondLoadWhileOneRuns() {
@@ -420,9 +421,9 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
   window.SetYieldInterval(std::chrono::milliseconds(0));
   bool openEnabledDuringLoad = true;
   QTimer::singleShot(0, &window, [&] {
-    openEnabledDuringLoad = Action(window, "MenuFileOpen")->isEnabled();
-    Action(window, "MenuFileOpen")->trigger();
-    Drop(Find<ChannelChart>(window, QStringLiteral("MSChart1")), {second.Raw()});
+    openEnabledDuringLoad = Action(window, kOpenCommand)->isEnabled();
+    Action(window, kOpenCommand)->trigger();
+    Drop(Find<ChannelChart>(window, kChart), {second.Raw()});
   });
   window.OpenLog(first.Raw());
 
@@ -430,7 +431,7 @@ void CommandsTest::noSecondLoadWhileOneRuns() {
   QCOMPARE(dialog.shown, 0);
   QCOMPARE(window.LogPath(), first.Raw());
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
-  QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
+  QVERIFY(Action(window, kOpenCommand)->isEnabled());
 }
 
 void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
@@ -447,9 +448,9 @@ void CommandsTest::unreadableLogIsToldAndTheWindowStaysAsItWas() {
   QCOMPARE(messages.failures[0].operation, kvt::IoOperation::Open);
   QCOMPARE(messages.consequences[0], QString());
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_4")), QStringLiteral("3.24"));
+  QCOMPARE(BoxText(window, Indexed(kValueBox, 4)), QStringLiteral("3.24"));
   QCOMPARE(window.RecordCount(), 3);
-  QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
+  QVERIFY(Action(window, kOpenCommand)->isEnabled());
   QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
@@ -485,21 +486,21 @@ void CommandsTest::reportPathThatIsTheLogIsTold() {
 void CommandsTest::infoIsModeless() {
   MainWindow window;
   window.show();
-  Action(window, "MnuInfo")->trigger();
+  Action(window, kInfoCommand)->trigger();
   QCOMPARE(VisibleInfoWindows().size(), 1);
   const InfoWindow* info = VisibleInfoWindows().first();
   QVERIFY(!info->isModal());
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
   QVERIFY(window.isEnabled());
-  Action(window, "MnuInfo")->trigger();  // the same window again
+  Action(window, kInfoCommand)->trigger();  // the same window again
   QCOMPARE(VisibleInfoWindows().size(), 1);
 }
 
 void CommandsTest::exitEndsAtOnceWithInfoOpen() {
   MainWindow window;
   window.show();
-  Action(window, "MnuInfo")->trigger();
-  QVERIFY(RunEventLoop([&] { Action(window, "MenuFileExit")->trigger(); }));
+  Action(window, kInfoCommand)->trigger();
+  QVERIFY(RunEventLoop([&] { Action(window, kExitCommand)->trigger(); }));
   for (QWidget* window : QApplication::topLevelWidgets()) QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
 }
 
@@ -510,7 +511,7 @@ void CommandsTest::exitDuringALoadStopsIt() {
   window.SetYieldInterval(std::chrono::milliseconds(0));
   std::optional<kvt::LoadSummary> summary{kvt::LoadSummary{}};
   QVERIFY(RunEventLoop([&] {
-    QTimer::singleShot(0, &window, [&] { Action(window, "MenuFileExit")->trigger(); });
+    QTimer::singleShot(0, &window, [&] { Action(window, kExitCommand)->trigger(); });
     summary = window.OpenLog(log.Raw());
   }));
   QVERIFY(!summary);  // stopped
@@ -527,7 +528,7 @@ void CommandsTest::closingTheWindowWaitsForInfo() {
   QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
   int closedWhileInfoOpen = -1;
   QVERIFY(RunEventLoop([&] {
-    Action(window, "MnuInfo")->trigger();
+    Action(window, kInfoCommand)->trigger();
     window.close();
     QApplication::processEvents();
     closedWhileInfoOpen = lastClosed.count();

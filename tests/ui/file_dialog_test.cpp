@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "answer_modal.h"
-#include "ui/file_dialog.h"
+#include "ui/dialogs/file_dialog.h"
 
 using kvt::ui::FileDialog;
 using kvt::ui::NameFilters;

@@ -86,7 +86,7 @@ void ImportTest::importWritesANewLogAndLoadsIt() {
   for (const QString& answer : answers) files.logToWriteAnswers << inFolder(answer);
   RecordedMessages messages;
   MainWindow window(&files, &messages);
-  Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+  Find<QAction>(window, kImportCommand)->trigger();
 
   QVERIFY(files.filterShown.startsWith(QStringLiteral("Frame Exports (*.csv;*.txt;*.json)|")));
   QStringList suggestedPaths;
@@ -104,7 +104,7 @@ void ImportTest::importWritesANewLogAndLoadsIt() {
   QCOMPARE(fixtures::ReadFile(log), std::string(expected.begin(), expected.end()));
   QCOMPARE(window.LogPath(), log);
   QCOMPARE(window.RecordCount(), 2);
-  QCOMPARE(BoxText(window, QStringLiteral("Text4")), QString::fromStdString(log));
+  QCOMPARE(BoxText(window, kPathBox), QString::fromStdString(log));
   QVERIFY(std::filesystem::exists(exported.Folder().File(written.section(u'.', 0, 0).toStdString() + ".tlm")));
   const std::string_view problem = kvt::LineProblemText(kvt::LineProblem::NotHex);
   QCOMPARE(messages.notices, QStringList{QStringLiteral("2 frames imported from frames.csv into %1, 1 duplicate "
@@ -122,7 +122,7 @@ void ImportTest::reportsNeverReplaceTheExport() {
   fixtures::WriteFile(exported.Folder().File("frames-imported-2.kss"), fixtures::BytesOf("taken"));
   RecordedMessages messages;
   MainWindow window(&files, &messages);
-  Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+  Find<QAction>(window, kImportCommand)->trigger();
 
   // The dialog proposed the first free name; frames.kss was chosen all the same.
   QCOMPARE(files.suggestionsShown, QStringList{QString::fromStdString(exported.Folder().File("frames-imported-3.kss"))});
@@ -139,7 +139,7 @@ void ImportTest::exportWithoutFramesWritesNothing() {
   files.frameExportAnswer = exported.Path();
   RecordedMessages messages;
   MainWindow window(&files, &messages);
-  Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+  Find<QAction>(window, kImportCommand)->trigger();
 
   QVERIFY(!std::filesystem::exists(exported.Folder().File("frames-imported.kss")));
   QCOMPARE(messages.notices.size(), 1);
@@ -158,7 +158,7 @@ void ImportTest::devicesAndFifosAreNotRead() {
     files.frameExportAnswer = QString::fromStdString(path);
     RecordedMessages messages;
     MainWindow window(&files, &messages);
-    Find<QAction>(window, QStringLiteral("MenuFileImport"))->trigger();
+    Find<QAction>(window, kImportCommand)->trigger();
 
     QCOMPARE(messages.notices, QStringList{QStringLiteral("Nothing imported: %1 is not a regular file.").arg(QString::fromStdString(path))});
     QCOMPARE(window.RecordCount(), 0);

@@ -9,9 +9,11 @@
 #include <QTest>
 #include <cmath>
 
-#include "ui/info_window.h"
+#include "ui/control_names.h"
+#include "ui/window/info_window.h"
 
 using kvt::ui::InfoWindow;
+using namespace kvt::ui::names;
 
 namespace {
 
@@ -47,7 +49,7 @@ class InfoWindowTest : public QObject {
  private slots:
   void captionAndClientSize() {
     const InfoWindow info;
-    QCOMPARE(info.objectName(), QStringLiteral("Info"));
+    QCOMPARE(info.objectName(), QLatin1String(kInfoWindow));
     QCOMPARE(info.windowTitle(), QStringLiteral("Info"));
     QCOMPARE(info.size(), QSize(Pixels(4875, ScreenDpi()), Pixels(2790, ScreenDpi())));
     QCOMPARE(info.minimumSize(), info.maximumSize());
@@ -55,16 +57,16 @@ class InfoWindowTest : public QObject {
 
   void titleAndVersion() {
     const InfoWindow info;
-    QLabel* title = Label(info, "Label1");
+    QLabel* title = Label(info, kInfoTitle);
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("ZEVORIN KVT Telemetry Decoder"));
     QCOMPARE(title->font().pointSizeF(), 13.5);
     QCOMPARE(title->pos(), QPoint(Pixels(120, ScreenDpi()), Pixels(120, ScreenDpi())));
     QVERIFY(title->width() >= Pixels(4455, ScreenDpi()));
 
-    QGroupBox* frame = info.findChild<QGroupBox*>(QStringLiteral("Frame1"));
+    QGroupBox* frame = info.findChild<QGroupBox*>(kInfoVersionFrame);
     QVERIFY(frame);
-    QLabel* version = Label(info, "Label2");
+    QLabel* version = Label(info, kInfoVersion);
     QVERIFY(version);
     QCOMPARE(version->parentWidget(), frame);
     QCOMPARE(version->text(), QStringLiteral("Version 2.1    (Mar 29, 2008)"));
@@ -73,13 +75,13 @@ class InfoWindowTest : public QObject {
 
   void authorshipSecondLineBold() {
     const InfoWindow info;
-    QVERIFY(Label(info, "Label3") && !Label(info, "Label3")->font().bold());
-    QVERIFY(Label(info, "Label4") && Label(info, "Label4")->font().bold());
+    QVERIFY(Label(info, kInfoAuthorship) && !Label(info, kInfoAuthorship)->font().bold());
+    QVERIFY(Label(info, kInfoTeam) && Label(info, kInfoTeam)->font().bold());
   }
 
   void pictureShown() {
     const InfoWindow info;
-    QLabel* picture = Label(info, "Image1");
+    QLabel* picture = Label(info, kInfoPicture);
     QVERIFY(picture);
     QVERIFY(!picture->pixmap().isNull());
     QCOMPARE(picture->pos(), QPoint(Pixels(3240, ScreenDpi()), Pixels(840, ScreenDpi())));
@@ -90,8 +92,8 @@ class InfoWindowTest : public QObject {
     QTest::addColumn<QString>("captionText");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("link");
-    QTest::newRow("homepage") << "Label5" << "Homepage:" << "Label6" << "https://zevorin.example.org/kvt";
-    QTest::newRow("e-mail") << "Label7" << "e-mail:" << "Label8" << "mailto:kvt@zevorin.example.org";
+    QTest::newRow("homepage") << kInfoHomepageCaption << "Homepage:" << kInfoHomepage << "https://zevorin.example.org/kvt";
+    QTest::newRow("e-mail") << kInfoEmailCaption << "e-mail:" << kInfoEmail << "mailto:kvt@zevorin.example.org";
   }
   void addressesBlueAndUnderlined() {
     QFETCH(QString, caption);
@@ -120,9 +122,9 @@ class InfoWindowTest : public QObject {
     InfoWindow info;
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
-    const QRect picture = Label(info, "Image1")->geometry();
+    const QRect picture = Label(info, kInfoPicture)->geometry();
     for (QLabel* label : info.findChildren<QLabel*>()) {
-      if (label->objectName() == u"Image1") continue;
+      if (label->objectName() == QLatin1String(kInfoPicture)) continue;
       const QRect place(label->mapTo(&info, QPoint(0, 0)), label->size());
       QVERIFY2(info.rect().contains(place), qPrintable(label->objectName()));
       QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));

@@ -16,10 +16,10 @@
 
 #include "decoder/station_log.h"
 #include "tests/ui/window_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/lamp.h"
-#include "ui/main_window.h"
 #include "ui/twips.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/lamp.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui {
 namespace {
@@ -35,8 +35,6 @@ const QColor kWhite(255, 255, 255);
 constexpr std::int64_t kPassStart = 1206800551000;
 constexpr std::int64_t kDay = 86400000;
 
-QString Indexed(const char* name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index); }
-
 QColor LampColour(const QObject& window, const char* array, int k) {
   return Find<Lamp>(window, Indexed(array, k))->FillColor();
 }
@@ -45,9 +43,9 @@ QColor BoxBackground(const QObject& window, const QString& name) {
   return Find<QLineEdit>(window, name)->palette().color(QPalette::Base);
 }
 
-ChannelChart* Chart(const QObject& window) { return Find<ChannelChart>(window, QStringLiteral("MSChart1")); }
+ChannelChart* Chart(const QObject& window) { return Find<ChannelChart>(window, kChart); }
 
-QScrollBar* ScrollBar(const QObject& window) { return Find<QScrollBar>(window, QStringLiteral("HScroll1")); }
+QScrollBar* ScrollBar(const QObject& window) { return Find<QScrollBar>(window, kRecordScrollBar); }
 
 // One telemetry frame under a timestamp frame of its own for each time;
 // channel 0's byte counts the frames.
@@ -101,23 +99,23 @@ void MainWindowTest::layoutPlacesEveryKindOfControl_data() {
   QTest::addColumn<QRect>("twips");  // x, y, width, height in the client area or the holding frame
   QTest::addColumn<bool>("widened");  // takes free room to its right
   const struct {
-    const char* name;
+    QString name;
     QRect twips;
     bool widened;
   } rows[] = {
-      {"Text3_0", {120, 120, 2415, 285}, true},   {"Text3_3", {2640, 120, 1695, 285}, true},
-      {"Text6", {4440, 120, 4935, 285}, true},    {"HScroll1", {9480, 120, 975, 255}, false},
-      {"Text2", {10680, 120, 735, 285}, false},   {"Frame2", {120, 600, 3975, 2535}, false},
-      {"Option1_6", {240, 1800, 255, 255}, false}, {"Label1_3", {480, 1080, 1935, 255}, false},
-      {"Text1_0", {2520, 360, 735, 285}, false},  {"Label2_6", {3360, 1800, 375, 255}, false},
-      {"Label5", {240, 2160, 1095, 255}, false},  {"Text5", {2520, 2160, 735, 285}, false},
-      {"Frame3", {4320, 600, 3375, 2535}, false}, {"Shape1_7", {120, 2040, 375, 135}, false},
-      {"Label3_7", {960, 2040, 1935, 255}, false}, {"Frame4", {7920, 600, 3375, 2535}, false},
-      {"Shape2_0", {240, 360, 375, 135}, false},  {"Label4_0", {1080, 360, 1815, 255}, false},
-      {"Frame1", {120, 3240, 11175, 3975}, false}, {"MSChart1", {120, 240, 10935, 3615}, false},
-      {"Text7", {120, 7320, 2055, 285}, false},   {"Text4", {2280, 7320, 9015, 285}, false},
+      {kTimestampBox, {120, 120, 2415, 285}, true},   {kRouteBox, {2640, 120, 1695, 285}, true},
+      {kHexDumpBox, {4440, 120, 4935, 285}, true},    {kRecordScrollBar, {9480, 120, 975, 255}, false},
+      {kCounterBox, {10680, 120, 735, 285}, false},   {kTelemetryFrame, {120, 600, 3975, 2535}, false},
+      {Indexed(kChannelOption, 6), {240, 1800, 255, 255}, false}, {Indexed(kChannelLabel, 3), {480, 1080, 1935, 255}, false},
+      {Indexed(kValueBox, 0), {2520, 360, 735, 285}, false},  {Indexed(kUnitLabel, 6), {3360, 1800, 375, 255}, false},
+      {kEdacLabel, {240, 2160, 1095, 255}, false},  {kEdacBox, {2520, 2160, 735, 285}, false},
+      {kStatus1Frame, {4320, 600, 3375, 2535}, false}, {Indexed(kStatus1Lamp, 7), {120, 2040, 375, 135}, false},
+      {Indexed(kStatus1Label, 7), {960, 2040, 1935, 255}, false}, {kStatus2Frame, {7920, 600, 3375, 2535}, false},
+      {Indexed(kStatus2Lamp, 0), {240, 360, 375, 135}, false},  {Indexed(kStatus2Label, 0), {1080, 360, 1815, 255}, false},
+      {kChartFrame, {120, 3240, 11175, 3975}, false}, {kChart, {120, 240, 10935, 3615}, false},
+      {kCommentBox, {120, 7320, 2055, 285}, false},   {kPathBox, {2280, 7320, 9015, 285}, false},
   };
-  for (const auto& row : rows) QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.twips << row.widened;
+  for (const auto& row : rows) QTest::newRow(qPrintable(row.name)) << row.name << row.twips << row.widened;
 }
 
 void MainWindowTest::layoutPlacesEveryKindOfControl() {
@@ -140,7 +138,7 @@ void MainWindowTest::layoutPlacesEveryKindOfControl() {
 void MainWindowTest::windowOpensEmpty() {
   const StartFolder firstStart;
   MainWindow window;
-  QCOMPARE(window.objectName(), QStringLiteral("Form1"));
+  QCOMPARE(window.objectName(), QLatin1String(kMainWindow));
   QCOMPARE(window.windowTitle(), QStringLiteral("  ZEVORIN Pellucor -  Pexabus Boot Loader Telemetry Decoder"));
   QCOMPARE(window.centralWidget()->size(), TwipsSize(11415, 7710));
   QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -156,19 +154,19 @@ void MainWindowTest::windowOpensEmpty() {
   QVERIFY(Chart(window)->EmptyText().contains(QStringLiteral("Open")));  // the empty chart says how to load a log
 
   // Labels from the channel and status bit tables.
-  QCOMPARE(Find<QLabel>(window, QStringLiteral("Label1_1"))->text(), QStringLiteral("Battery Out Current"));
-  QCOMPARE(Find<QLabel>(window, QStringLiteral("Label2_2"))->text(), QStringLiteral("°C"));
-  QCOMPARE(Find<QLabel>(window, QStringLiteral("Label3_0"))->text(), QStringLiteral("Time Out"));
-  QCOMPARE(Find<QLabel>(window, QStringLiteral("Label3_7"))->text(), QStringLiteral("RX Channel selected"));
-  QCOMPARE(Find<QLabel>(window, QStringLiteral("Label4_7"))->text(), QStringLiteral("TLM in progress"));
-  QCOMPARE(Find<QLabel>(window, QStringLiteral("Label5"))->text(), QStringLiteral("EDAC:"));
-  QCOMPARE(Find<QGroupBox>(window, QStringLiteral("Frame3"))->title(), QStringLiteral("Status 1"));
-  QVERIFY(!Find<QLineEdit>(window, QStringLiteral("Text7"))->isReadOnly());
-  QCOMPARE(Find<QLineEdit>(window, QStringLiteral("Text3_0"))->palette().color(QPalette::Text), QColor(0, 0, 192));
-  QVERIFY(Find<QLineEdit>(window, QStringLiteral("Text7"))->font().bold());
-  QCOMPARE(Find<QWidget>(window, QStringLiteral("MSChart1"))->toolTip(), QStringLiteral("graphical value"));
-  QCOMPARE(Find<QWidget>(window, QStringLiteral("Text7"))->toolTip(), QStringLiteral("comments e.g. callsign"));
-  QVERIFY(Find<QWidget>(window, QStringLiteral("MSChart1"))->acceptDrops());
+  QCOMPARE(Find<QLabel>(window, Indexed(kChannelLabel, 1))->text(), QStringLiteral("Battery Out Current"));
+  QCOMPARE(Find<QLabel>(window, Indexed(kUnitLabel, 2))->text(), QStringLiteral("°C"));
+  QCOMPARE(Find<QLabel>(window, Indexed(kStatus1Label, 0))->text(), QStringLiteral("Time Out"));
+  QCOMPARE(Find<QLabel>(window, Indexed(kStatus1Label, 7))->text(), QStringLiteral("RX Channel selected"));
+  QCOMPARE(Find<QLabel>(window, Indexed(kStatus2Label, 7))->text(), QStringLiteral("TLM in progress"));
+  QCOMPARE(Find<QLabel>(window, kEdacLabel)->text(), QStringLiteral("EDAC:"));
+  QCOMPARE(Find<QGroupBox>(window, kStatus1Frame)->title(), QStringLiteral("Status 1"));
+  QVERIFY(!Find<QLineEdit>(window, kCommentBox)->isReadOnly());
+  QCOMPARE(Find<QLineEdit>(window, kTimestampBox)->palette().color(QPalette::Text), QColor(0, 0, 192));
+  QVERIFY(Find<QLineEdit>(window, kCommentBox)->font().bold());
+  QCOMPARE(Find<QWidget>(window, kChart)->toolTip(), QStringLiteral("graphical value"));
+  QCOMPARE(Find<QWidget>(window, kCommentBox)->toolTip(), QStringLiteral("comments e.g. callsign"));
+  QVERIFY(Find<QWidget>(window, kChart)->acceptDrops());
 }
 
 void MainWindowTest::loadShowsTheFirstRecord() {
@@ -177,27 +175,27 @@ void MainWindowTest::loadShowsTheFirstRecord() {
   QVERIFY(window.LoadLog(log.Raw()));
 
   const char* values[] = {"8.17", "72.80", "-29.00", "12.00", "3.24", "2.25", "0.50"};
-  for (int i = 0; i < 7; ++i) QCOMPARE(BoxText(window, Indexed("Text1", i)), QLatin1String(values[i]));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("258"));
+  for (int i = 0; i < 7; ++i) QCOMPARE(BoxText(window, Indexed(kValueBox, i)), QLatin1String(values[i]));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("258"));
   // Status 1 is 0x81: the top and bottom lamps are lit. Status 2 is 0x42.
   for (int k = 0; k < 8; ++k) {
-    QCOMPARE(LampColour(window, "Shape1", k), (k == 0 || k == 7) ? kGreen : kRed);
-    QCOMPARE(LampColour(window, "Shape2", k), (k == 1 || k == 6) ? kGreen : kRed);
+    QCOMPARE(LampColour(window, kStatus1Lamp, k), (k == 0 || k == 7) ? kGreen : kRed);
+    QCOMPARE(LampColour(window, kStatus2Lamp, k), (k == 1 || k == 6) ? kGreen : kRed);
   }
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_0")), QStringLiteral("2008-03-29 14:22:31 UTC 145."));
-  QCOMPARE(BoxText(window, QStringLiteral("Text6")),
+  QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("2008-03-29 14:22:31 UTC 145."));
+  QCOMPARE(BoxText(window, kHexDumpBox),
            QStringLiteral("01 02 81 42 00 02 00 0A 00 C8 00 0C 00 64 00 32 00 09 "));
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_3")), QStringLiteral("ZVORIN -> RADIRO"));
+  QCOMPARE(BoxText(window, kRouteBox), QStringLiteral("ZVORIN -> RADIRO"));
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
   QVERIFY(ScrollBar(window)->isEnabled());
   QCOMPARE(ScrollBar(window)->maximum(), 3);
   QCOMPARE(QApplication::overrideCursor(), nullptr);  // the busy pointer is gone
 
   // Channel 0 is chosen and charted at the end of the load.
-  QVERIFY(Find<QRadioButton>(window, QStringLiteral("Option1_0"))->isChecked());
-  QCOMPARE(BoxBackground(window, QStringLiteral("Text1_0")), kYellow);
-  QCOMPARE(BoxBackground(window, QStringLiteral("Text1_1")), kWhite);
-  QCOMPARE(Find<QGroupBox>(window, QStringLiteral("Frame1"))->title(), QStringLiteral("+10V Battery Bus   [V]"));
+  QVERIFY(Find<QRadioButton>(window, Indexed(kChannelOption, 0))->isChecked());
+  QCOMPARE(BoxBackground(window, Indexed(kValueBox, 0)), kYellow);
+  QCOMPARE(BoxBackground(window, Indexed(kValueBox, 1)), kWhite);
+  QCOMPARE(Find<QGroupBox>(window, kChartFrame)->title(), QStringLiteral("+10V Battery Bus   [V]"));
   QCOMPARE(Chart(window)->RowCount(), 3);
   QCOMPARE(Chart(window)->EmptyText(), QString());
 }
@@ -209,8 +207,8 @@ void MainWindowTest::valuesUseTheLocaleDecimalMark() {
   QLocale::setDefault(QLocale::c());
   window.LoadLog(log.Raw());
 
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_0")), QStringLiteral("8,17"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_2")), QStringLiteral("-29,00"));
+  QCOMPARE(BoxText(window, Indexed(kValueBox, 0)), QStringLiteral("8,17"));
+  QCOMPARE(BoxText(window, Indexed(kValueBox, 2)), QStringLiteral("-29,00"));
   QCOMPARE(Chart(window)->Value(1), 2 * 0.0225 + 8.12);  // the chart holds the value itself, not its text
   QVERIFY(Chart(window)->PointText(1).contains(QStringLiteral("8,17 V")));
 }
@@ -219,10 +217,11 @@ void MainWindowTest::recordBoxesCannotBeTypedInto() {
   const LogFile log("pass.kss", ThreeRecordLog());
   MainWindow window;
   window.LoadLog(log.Raw());
-  for (const char* name : {"Text1_0", "Text1_6", "Text5", "Text6", "Text3_0", "Text3_3", "Text4"}) {
-    auto* box = Find<QLineEdit>(window, QLatin1String(name));
+  for (const QString& name :
+       QStringList{Indexed(kValueBox, 0), Indexed(kValueBox, 6), kEdacBox, kHexDumpBox, kTimestampBox, kRouteBox, kPathBox}) {
+    auto* box = Find<QLineEdit>(window, name);
     const QString before = box->text();
-    QVERIFY2(box->isReadOnly(), name);
+    QVERIFY2(box->isReadOnly(), qPrintable(name));
     QTest::keyClicks(box, QStringLiteral("3430999"));
     QTest::keyClick(box, Qt::Key_Backspace);
     QCOMPARE(box->text(), before);
@@ -239,22 +238,22 @@ void MainWindowTest::scrollingShowsOtherRecords() {
 
   scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
   QCOMPARE(CounterText(window), QStringLiteral("#2 / 3"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_0")), QStringLiteral("8.12"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text1_2")), QStringLiteral("95.00"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("259"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_0")), QStringLiteral("2008-03-29 14:22:36 UTC 145."));
-  for (int k = 0; k < 8; ++k) QCOMPARE(LampColour(window, "Shape2", k), kGreen);
+  QCOMPARE(BoxText(window, Indexed(kValueBox, 0)), QStringLiteral("8.12"));
+  QCOMPARE(BoxText(window, Indexed(kValueBox, 2)), QStringLiteral("95.00"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("259"));
+  QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("2008-03-29 14:22:36 UTC 145."));
+  for (int k = 0; k < 8; ++k) QCOMPARE(LampColour(window, kStatus2Lamp, k), kGreen);
 
   scroll->triggerAction(QAbstractSlider::SliderPageStepAdd);  // beside the thumb: one record too
   QCOMPARE(CounterText(window), QStringLiteral("#3 / 3"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("65535"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("65535"));
 
   // A shorter log moves the value into the new range and the handler shows it.
   const LogFile shorter("short.kss", UntimedLog(2));
   window.LoadLog(shorter.Raw());
   QCOMPARE(scroll->value(), 2);
   QCOMPARE(CounterText(window), QStringLiteral("#2 / 2"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("2"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("2"));
 }
 
 void MainWindowTest::keysStepThroughTheRecords_data() {
@@ -263,18 +262,18 @@ void MainWindowTest::keysStepThroughTheRecords_data() {
   QTest::addColumn<int>("from");
   QTest::addColumn<int>("to");
   const struct {
-    const char* focus;
+    QString focus;
     Qt::Key key;
     int from, to;
   } rows[] = {
-      {"HScroll1", Qt::Key_Right, 1, 2},  {"Text1_3", Qt::Key_Down, 5, 6},   {"Text6", Qt::Key_Left, 5, 4},
-      {"Option1_2", Qt::Key_Up, 5, 4},    {"Text3_0", Qt::Key_End, 1, 25},  {"Text5", Qt::Key_Home, 25, 1},
-      {"MSChart1", Qt::Key_PageDown, 1, 11}, {"Text4", Qt::Key_PageUp, 11, 1}, {"Text4", Qt::Key_PageDown, 20, 25},
-      {"Option1_0", Qt::Key_Left, 1, 1},
+      {kRecordScrollBar, Qt::Key_Right, 1, 2},  {Indexed(kValueBox, 3), Qt::Key_Down, 5, 6},   {kHexDumpBox, Qt::Key_Left, 5, 4},
+      {Indexed(kChannelOption, 2), Qt::Key_Up, 5, 4},    {kTimestampBox, Qt::Key_End, 1, 25},  {kEdacBox, Qt::Key_Home, 25, 1},
+      {kChart, Qt::Key_PageDown, 1, 11}, {kPathBox, Qt::Key_PageUp, 11, 1}, {kPathBox, Qt::Key_PageDown, 20, 25},
+      {Indexed(kChannelOption, 0), Qt::Key_Left, 1, 1},
   };
   for (const auto& row : rows) {
-    QTest::addRow("%s %d from %d", row.focus, int(row.key), row.from)
-        << QString::fromLatin1(row.focus) << int(row.key) << row.from << row.to;
+    QTest::addRow("%s %d from %d", qPrintable(row.focus), int(row.key), row.from)
+        << row.focus << int(row.key) << row.from << row.to;
   }
 }
 
@@ -290,14 +289,14 @@ void MainWindowTest::keysStepThroughTheRecords() {
   QTest::keyClick(Find<QWidget>(window, focus), Qt::Key(key));
   QCOMPARE(ScrollBar(window)->value(), to);
   QCOMPARE(CounterText(window), QStringLiteral("#%1 / 25").arg(to));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QString::number(to));
+  QCOMPARE(BoxText(window, kEdacBox), QString::number(to));
 }
 
 void MainWindowTest::keysInTheCommentBoxAreText() {
   const LogFile log("untimed.kss", UntimedLog(5));
   MainWindow window;
   window.LoadLog(log.Raw());
-  auto* comment = Find<QLineEdit>(window, QStringLiteral("Text7"));
+  auto* comment = Find<QLineEdit>(window, kCommentBox);
   comment->setText(QStringLiteral("AB1CD"));
   comment->setCursorPosition(5);
   QTest::keyClick(comment, Qt::Key_Left);
@@ -307,7 +306,7 @@ void MainWindowTest::keysInTheCommentBoxAreText() {
   QCOMPARE(ScrollBar(window)->value(), 1);
   // Before a load has ended there is nothing to step through.
   MainWindow fresh;
-  QTest::keyClick(Find<QWidget>(fresh, QStringLiteral("Text6")), Qt::Key_Right);
+  QTest::keyClick(Find<QWidget>(fresh, kHexDumpBox), Qt::Key_Right);
   QCOMPARE(ScrollBar(fresh)->value(), 1);
 }
 
@@ -316,9 +315,9 @@ void MainWindowTest::choosingAChannelHighlightsAndChartsIt() {
   MainWindow window;
   window.LoadLog(log.Raw());
 
-  QTest::mouseClick(Find<QRadioButton>(window, QStringLiteral("Option1_2")), Qt::LeftButton);
-  for (int i = 0; i < 7; ++i) QCOMPARE(BoxBackground(window, Indexed("Text1", i)), i == 2 ? kYellow : kWhite);
-  QCOMPARE(Find<QGroupBox>(window, QStringLiteral("Frame1"))->title(), QStringLiteral("Base Temp          [°C]"));
+  QTest::mouseClick(Find<QRadioButton>(window, Indexed(kChannelOption, 2)), Qt::LeftButton);
+  for (int i = 0; i < 7; ++i) QCOMPARE(BoxBackground(window, Indexed(kValueBox, i)), i == 2 ? kYellow : kWhite);
+  QCOMPARE(Find<QGroupBox>(window, kChartFrame)->title(), QStringLiteral("Base Temp          [°C]"));
   const auto* chart = Chart(window);
   QCOMPARE(chart->RowCount(), 3);
   QCOMPARE(chart->Value(1), 95 - 200 * 0.62);
@@ -340,8 +339,8 @@ void MainWindowTest::rowsWithoutTimestampAreNumbered() {
   QCOMPARE(chart->ShownAxis(), ChannelChart::Axis::RecordNumber);
   QCOMPARE(chart->RowLabel(1), QStringLiteral("1"));
   QCOMPARE(chart->RowLabel(12), QStringLiteral("12"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_0")), QStringLiteral("no timestamp"));
-  QVERIFY(!Find<QAction>(window, QStringLiteral("ViewByTime"))->isEnabled());  // no time to place them by
+  QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("no timestamp"));
+  QVERIFY(!Find<QAction>(window, kByTimeCommand)->isEnabled());  // no time to place them by
 }
 
 void MainWindowTest::clickingAPointShowsItsRecord() {
@@ -358,7 +357,7 @@ void MainWindowTest::clickingAPointShowsItsRecord() {
   QTest::mouseClick(chart, Qt::LeftButton, {}, point);
   QTRY_COMPARE(ScrollBar(window)->value(), 4);  // once no double click followed
   QCOMPARE(CounterText(window), QStringLiteral("#4 / 5"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("4"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("4"));
 }
 
 void MainWindowTest::markerFollowsTheScrollBar() {
@@ -372,7 +371,7 @@ void MainWindowTest::markerFollowsTheScrollBar() {
 
   // Zoomed in on rows 1 to 10, the view follows a record beyond them.
   chart->xAxis->setRange(0.5, 10.5);
-  QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text6")), Qt::Key_End);
+  QTest::keyClick(Find<QWidget>(window, kHexDumpBox), Qt::Key_End);
   QCOMPARE(chart->MarkedRow(), 40);
   QVERIFY(chart->xAxis->range().contains(40));
   QCOMPARE(chart->xAxis->range().size(), 10.0);
@@ -386,7 +385,7 @@ void MainWindowTest::timedRecordsArePlacedByReceptionTime() {
   window.LoadLog(log.Raw());
   auto* chart = Chart(window);
   QCOMPARE(chart->ShownAxis(), ChannelChart::Axis::ReceptionTime);
-  QVERIFY(Find<QAction>(window, QStringLiteral("ViewByTime"))->isChecked());
+  QVERIFY(Find<QAction>(window, kByTimeCommand)->isChecked());
   QCOMPARE(chart->KeyOf(1), kPassStart / 1000.0);
   QCOMPARE(chart->KeyOf(4), (kPassStart + 3600000) / 1000.0);
   // The line breaks in the gap: a point that is no value lies between the passes.
@@ -401,17 +400,17 @@ void MainWindowTest::viewMenuSwitchesTheAxis() {
   MainWindow window;
   window.LoadLog(log.Raw());
   auto* chart = Chart(window);
-  Find<QAction>(window, QStringLiteral("ViewByRecord"))->trigger();
+  Find<QAction>(window, kByRecordCommand)->trigger();
   QCOMPARE(chart->ShownAxis(), ChannelChart::Axis::RecordNumber);
   QCOMPARE(chart->KeyOf(3), 3.0);
-  QVERIFY(!Find<QAction>(window, QStringLiteral("ViewByTime"))->isChecked());
+  QVERIFY(!Find<QAction>(window, kByTimeCommand)->isChecked());
   chart->replot();
   QCOMPARE(chart->xAxis->tickVectorLabels().value(0), QStringLiteral("1"));  // a record number, not a time
 
   // The choice holds for the next load; the time axis comes back when chosen.
   window.LoadLog(log.Raw());
   QCOMPARE(chart->ShownAxis(), ChannelChart::Axis::RecordNumber);
-  Find<QAction>(window, QStringLiteral("ViewByTime"))->trigger();
+  Find<QAction>(window, kByTimeCommand)->trigger();
   QCOMPARE(chart->ShownAxis(), ChannelChart::Axis::ReceptionTime);
   QCOMPARE(chart->KeyOf(3), (kPassStart + 11000) / 1000.0);
 }
@@ -426,7 +425,7 @@ void MainWindowTest::anotherChannelKeepsTheZoomedTime() {
   const QCPRange zoomed((kPassStart + 50000) / 1000.0, (kPassStart + 100000) / 1000.0);
   chart->xAxis->setRange(zoomed);
 
-  QTest::mouseClick(Find<QRadioButton>(window, QStringLiteral("Option1_1")), Qt::LeftButton);
+  QTest::mouseClick(Find<QRadioButton>(window, Indexed(kChannelOption, 1)), Qt::LeftButton);
   QCOMPARE(chart->xAxis->range(), zoomed);
   // The next load shows all of its records again.
   window.LoadLog(log.Raw());
@@ -454,17 +453,17 @@ void MainWindowTest::noKissFileShowsWhatTheLoadStored() {
   MainWindow window;
   window.LoadLog(good.Raw());
   ScrollBar(window)->setValue(2);
-  QTest::mouseClick(Find<QRadioButton>(window, QStringLiteral("Option1_5")), Qt::LeftButton);
+  QTest::mouseClick(Find<QRadioButton>(window, Indexed(kChannelOption, 5)), Qt::LeftButton);
 
   const auto summary = window.LoadLog(bad.Raw());
   QVERIFY(summary);
   QCOMPARE(summary->result, LoadResult::NoKissFile);
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_3")), QStringLiteral("no kiss file"));
+  QCOMPARE(BoxText(window, kRouteBox), QStringLiteral("no kiss file"));
   // The view, the scroll bar and the chart show the one record stored, in the channel charted before.
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 1"));
   QCOMPARE(ScrollBar(window)->maximum(), 1);
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("1"));
-  QVERIFY(Find<QRadioButton>(window, QStringLiteral("Option1_5"))->isChecked());
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("1"));
+  QVERIFY(Find<QRadioButton>(window, Indexed(kChannelOption, 5))->isChecked());
   QCOMPARE(Chart(window)->RowCount(), 1);
   QCOMPARE(Chart(window)->Value(1), window.Records().Value(1, 5));
   QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -483,11 +482,11 @@ void MainWindowTest::emptyLogShowsEmptySlotOne() {
   window.LoadLog(empty.Raw());
 
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 0"));
-  for (int i = 0; i < 7; ++i) QCOMPARE(BoxText(window, Indexed("Text1", i)), QStringLiteral("0.00"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("0"));
-  for (int k = 0; k < 8; ++k) QCOMPARE(LampColour(window, "Shape1", k), kRed);
-  QCOMPARE(BoxText(window, QStringLiteral("Text3_0")), QStringLiteral("no timestamp"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text6")), QString());
+  for (int i = 0; i < 7; ++i) QCOMPARE(BoxText(window, Indexed(kValueBox, i)), QStringLiteral("0.00"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("0"));
+  for (int k = 0; k < 8; ++k) QCOMPARE(LampColour(window, kStatus1Lamp, k), kRed);
+  QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("no timestamp"));
+  QCOMPARE(BoxText(window, kHexDumpBox), QString());
   QCOMPARE(Chart(window)->RowCount(), 0);
   QVERIFY(!Chart(window)->EmptyText().isEmpty());
   QVERIFY(ScrollBar(window)->isEnabled());
@@ -530,9 +529,9 @@ void MainWindowTest::channelChosenDuringALoadChartsTheRecordsSoFar() {
   // Runs at the first yield, after the first frame.
   QTimer::singleShot(0, &window, [&] {
     busyPointer = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    QTest::mouseClick(Find<QRadioButton>(window, QStringLiteral("Option1_4")), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>(window, Indexed(kChannelOption, 4)), Qt::LeftButton);
     rowsCharted = Chart(window)->RowCount();
-    caption = Find<QGroupBox>(window, QStringLiteral("Frame1"))->title();
+    caption = Find<QGroupBox>(window, kChartFrame)->title();
   });
   window.LoadLog(log.Raw());
 
@@ -541,7 +540,7 @@ void MainWindowTest::channelChosenDuringALoadChartsTheRecordsSoFar() {
   QCOMPARE(caption, QStringLiteral("+5V RX Bus         [V]"));
   // The end of the load charts channel 0 over all records.
   QCOMPARE(Chart(window)->RowCount(), 4);
-  QVERIFY(Find<QRadioButton>(window, QStringLiteral("Option1_0"))->isChecked());
+  QVERIFY(Find<QRadioButton>(window, Indexed(kChannelOption, 0))->isChecked());
 }
 
 void MainWindowTest::secondLoadIsRefusedWhileOneRuns() {

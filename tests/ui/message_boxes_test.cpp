@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "answer_modal.h"
-#include "ui/message_boxes.h"
+#include "ui/dialogs/message_boxes.h"
 
 using kvt::ui::IoFailureText;
 using kvt::ui::MessageBoxes;

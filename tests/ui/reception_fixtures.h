@@ -13,7 +13,7 @@
 #include "decoder/station_log.h"
 #include "support/kiss_server.h"
 #include "tests/ui/window_fixtures.h"
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
 
 namespace kvt::ui::testing {
 
@@ -48,7 +48,7 @@ inline ReceptionChoice ChoiceFor(const fixtures::KissServer& server, const std::
 }
 
 // The status text while receiving (the path box at the bottom).
-inline QString StatusText(const QObject& window) { return BoxText(window, QStringLiteral("Text4")); }
-inline QString StatusTip(const QObject& window) { return Find<QLineEdit>(window, QStringLiteral("Text4"))->toolTip(); }
+inline QString StatusText(const QObject& window) { return BoxText(window, names::kPathBox); }
+inline QString StatusTip(const QObject& window) { return Find<QLineEdit>(window, names::kPathBox)->toolTip(); }
 
 }  // namespace kvt::ui::testing

@@ -26,9 +26,9 @@
 #include "answer_modal.h"
 #include "base/unique_fd.h"
 #include "tests/ui/reception_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/counter_box.h"
-#include "ui/receive_dialog.h"
+#include "ui/dialogs/receive_dialog.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
 
 namespace kvt::ui {
 namespace {
@@ -37,9 +37,9 @@ using namespace testing;
 
 QAction* Action(const QObject& window, const char* name) { return Find<QAction>(window, QLatin1String(name)); }
 
-ChannelChart* Chart(const QObject& window) { return Find<ChannelChart>(window, QStringLiteral("MSChart1")); }
+ChannelChart* Chart(const QObject& window) { return Find<ChannelChart>(window, kChart); }
 
-void Press(QWidget& window, Qt::Key key) { QTest::keyClick(Find<QWidget>(window, QStringLiteral("Text6")), key); }
+void Press(QWidget& window, Qt::Key key) { QTest::keyClick(Find<QWidget>(window, kHexDumpBox), key); }
 
 // Sends telemetry frames numbered first..last, a second apart from the pass start; returns them as the log holds them.
 Bytes SendTelemetry(fixtures::KissServer& server, int first, int last) {
@@ -134,7 +134,7 @@ void ReceptionTest::dialogProposesANewLogAndRemembersTheModem() {
     Find<QLineEdit>(*dialog, QStringLiteral("RecordInto"))->setText(chosen.Path());
     dialog->accept();
   });
-  Action(window, "MenuFileReceive")->trigger();
+  Action(window, kReceiveCommand)->trigger();
   QCOMPARE(first.host, QStringLiteral("localhost"));
   QCOMPARE(first.port, QStringLiteral("8001"));
   QCOMPARE(first.kissPort, QStringLiteral("All"));
@@ -149,7 +149,7 @@ void ReceptionTest::dialogProposesANewLogAndRemembersTheModem() {
   // The next time: the modem as chosen, a new log in the folder of the last one.
   Shown second;
   answer(second, [](ReceiveDialog* dialog) { dialog->reject(); });
-  Action(window, "MenuFileReceive")->trigger();
+  Action(window, kReceiveCommand)->trigger();
   QCOMPARE(second.host, QStringLiteral("127.0.0.1"));
   QCOMPARE(second.port, QString::number(server.Port()));
   QCOMPARE(second.kissPort, QStringLiteral("3"));
@@ -179,7 +179,7 @@ void ReceptionTest::receivingMatchesAnOfflineDecode() {
   const LogFile log("pass.kss", earlierPass);
   if (!existing) std::filesystem::remove(log.Raw());
   MainWindow window;
-  Find<QLineEdit>(window, QStringLiteral("Text7"))->setText(QStringLiteral("DL1AB"));
+  Find<QLineEdit>(window, kCommentBox)->setText(QStringLiteral("DL1AB"));
   QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
   const int earlier = existing ? 3 : 0;
   QCOMPARE(window.RecordCount(), earlier);  // what the log held, read before anything is received
@@ -218,7 +218,7 @@ void ReceptionTest::viewFollowsTheNewestRecordUnlessScrolledBack() {
   QVERIFY(server.Accept());
   SendTelemetry(server, 1, 3);
   QTRY_COMPARE(CounterText(window), QStringLiteral("#3 / 3"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("3"));  // the newest record's EDAC
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("3"));  // the newest record's EDAC
   QCOMPARE(Chart(window)->MarkedRow(), 3);
 
   // Scrolled back, the view stays where the user put it.
@@ -227,7 +227,7 @@ void ReceptionTest::viewFollowsTheNewestRecordUnlessScrolledBack() {
   SendTelemetry(server, 4, 5);
   QTRY_COMPARE(CounterText(window), QStringLiteral("#2 / 5"));
   QTRY_COMPARE(Chart(window)->RowCount(), 5);
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("2"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("2"));
   QCOMPARE(Chart(window)->MarkedRow(), 2);
 
   // End follows again.
@@ -241,18 +241,18 @@ void ReceptionTest::viewFollowsTheNewestRecordUnlessScrolledBack() {
   Press(window, Qt::Key_Home);
   SendTelemetry(server, 7, 7);
   QTRY_COMPARE(CounterText(window), QStringLiteral("#1 / 7"));
-  QTest::mouseClick(Find<CounterBox>(window, QStringLiteral("Text2")), Qt::LeftButton);
+  QTest::mouseClick(Find<CounterBox>(window, kCounterBox), Qt::LeftButton);
   QCOMPARE(CounterText(window), QStringLiteral("#7 / 7"));
   SendTelemetry(server, 8, 8);
   QTRY_COMPARE(CounterText(window), QStringLiteral("#8 / 8"));
-  QCOMPARE(BoxText(window, QStringLiteral("Text5")), QStringLiteral("8"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("8"));
 }
 
 void ReceptionTest::reportSwitchAndCommentActOnEachFrame() {
   fixtures::KissServer server;
   const LogFile log("pass.kss", {});
   MainWindow window;
-  auto* comment = Find<QLineEdit>(window, QStringLiteral("Text7"));
+  auto* comment = Find<QLineEdit>(window, kCommentBox);
   comment->setText(QStringLiteral("OLD"));
   QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
   QVERIFY(server.Accept());
@@ -261,7 +261,7 @@ void ReceptionTest::reportSwitchAndCommentActOnEachFrame() {
   comment->setText(QStringLiteral("NEW"));
   SendTelemetry(server, 2, 2);
   QTRY_COMPARE(window.RecordCount(), 2);
-  Action(window, "WriteTLMFile")->trigger();  // off
+  Action(window, kReportSwitch)->trigger();  // off
   SendTelemetry(server, 3, 3);
   QTRY_COMPARE(window.RecordCount(), 3);
   window.StopReceiving();
@@ -301,16 +301,16 @@ void ReceptionTest::openAndDropsWaitUntilStopReceiving() {
   files.answer = other.Path();
   files.frameExportAnswer = other.Path();
   MainWindow window(&files);
-  QVERIFY(!Action(window, "MenuFileStopReceiving")->isEnabled());
+  QVERIFY(!Action(window, kStopReceivingCommand)->isEnabled());
   QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
   QVERIFY(server.Accept());
   SendTelemetry(server, 1, 2);
   QTRY_COMPARE(window.RecordCount(), 2);
 
-  for (const char* waits : {"MenuFileOpen", "MenuFileImport", "MenuFileReceive"}) QVERIFY2(!Action(window, waits)->isEnabled(), waits);
-  QVERIFY(Action(window, "MenuFileStopReceiving")->isEnabled());
-  Action(window, "MenuFileOpen")->trigger();
-  Action(window, "MenuFileImport")->trigger();
+  for (const char* waits : {kOpenCommand, kImportCommand, kReceiveCommand}) QVERIFY2(!Action(window, waits)->isEnabled(), waits);
+  QVERIFY(Action(window, kStopReceivingCommand)->isEnabled());
+  Action(window, kOpenCommand)->trigger();
+  Action(window, kImportCommand)->trigger();
   emit Chart(window)->FilesDropped({QByteArray::fromStdString(other.Raw())});
   QVERIFY(!window.OpenLog(other.Raw()));
   QVERIFY(!window.StartReceiving(ChoiceFor(server, other.Raw())));
@@ -319,11 +319,11 @@ void ReceptionTest::openAndDropsWaitUntilStopReceiving() {
   QCOMPARE(window.RecordCount(), 2);
   QVERIFY(!std::filesystem::exists(other.Folder().File("other.tlm")));
 
-  Action(window, "MenuFileStopReceiving")->trigger();
+  Action(window, kStopReceivingCommand)->trigger();
   QVERIFY(!window.Receiving());
   QCOMPARE(CounterText(window), QStringLiteral("#2 / 2"));
-  for (const char* free : {"MenuFileOpen", "MenuFileImport", "MenuFileReceive"}) QVERIFY2(Action(window, free)->isEnabled(), free);
-  QVERIFY(!Action(window, "MenuFileStopReceiving")->isEnabled());
+  for (const char* free : {kOpenCommand, kImportCommand, kReceiveCommand}) QVERIFY2(Action(window, free)->isEnabled(), free);
+  QVERIFY(!Action(window, kStopReceivingCommand)->isEnabled());
   window.OpenLog(other.Raw());
   QCOMPARE(window.RecordCount(), 7);
 }
@@ -353,7 +353,7 @@ void ReceptionTest::aLogThatCannotBeWrittenEndsTheReception() {
   const LogFile log("pass.kss", {});
   RecordedMessages messages;
   MainWindow window(nullptr, &messages);
-  Action(window, "WriteTLMFile")->trigger();  // off: only the log grows
+  Action(window, kReportSwitch)->trigger();  // off: only the log grows
   QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
   QVERIFY(server.Accept());
   const Bytes recorded = SendTelemetry(server, 1, 2);
@@ -369,7 +369,7 @@ void ReceptionTest::aLogThatCannotBeWrittenEndsTheReception() {
   QCOMPARE(fixtures::ReadFile(log.Raw()), std::string(recorded.begin(), recorded.end()));  // whole frames only
   QCOMPARE(window.RecordCount(), 2);
   QCOMPARE(StatusText(window), log.Path());
-  QVERIFY(Action(window, "MenuFileReceive")->isEnabled());
+  QVERIFY(Action(window, kReceiveCommand)->isEnabled());
 }
 
 void ReceptionTest::logThatCannotBeRecordedIntoIsTold_data() {
@@ -401,7 +401,7 @@ void ReceptionTest::logThatCannotBeRecordedIntoIsTold() {
   QVERIFY2(messages.notices[0].startsWith(QStringLiteral("Cannot receive into this log: ")), qPrintable(messages.notices[0]));
   QVERIFY2(messages.notices[0].contains(told), qPrintable(messages.notices[0]));
   QVERIFY(!server.Accept(std::chrono::milliseconds(0)));  // no connection was made
-  QVERIFY(Action(window, "MenuFileOpen")->isEnabled());
+  QVERIFY(Action(window, kOpenCommand)->isEnabled());
   QCOMPARE(fixtures::ReadFile(log.Raw()).size(), (kind == u"no kiss" ? NoKissFileLog() : ThreeRecordLog()).size());
 }
 
@@ -427,7 +427,7 @@ void ReceptionTest::tornLogIsMendedAndFramesTooLongAreNamed() {
   QTRY_COMPARE(window.RecordCount(), 4);
   QTRY_VERIFY2(StatusText(window).contains(QStringLiteral("3 frames received, 1 telemetry record, 2 not recorded")),
                qPrintable(StatusText(window)));
-  const QString tip = Find<QWidget>(window, QStringLiteral("Text4"))->toolTip();
+  const QString tip = Find<QWidget>(window, kPathBox)->toolTip();
   QVERIFY2(tip.contains(QStringLiteral("frame of 600 bytes from 127.0.0.1 not recorded: longer than a log frame can hold")),
            qPrintable(tip));
   window.StopReceiving();

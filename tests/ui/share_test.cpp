@@ -16,11 +16,11 @@
 #include "answer_modal.h"
 #include "share/share_queue.h"
 #include "share/sids_form.h"
-#include "tests/ui/reception_fixtures.h"
 #include "test_http_server.h"
-#include "ui/reception_status.h"
-#include "ui/share_dialog.h"
+#include "tests/ui/reception_fixtures.h"
+#include "ui/dialogs/share_dialog.h"
 #include "ui/user_config.h"
+#include "ui/window/reception_status.h"
 
 namespace kvt::ui {
 namespace {
@@ -118,7 +118,7 @@ void ShareTest::settingsAreKeptInTheUserConfiguration() {
   const testing::UserConfigFolder config;  // nothing kept yet
   {
     MainWindow window;
-    Find<QLineEdit>(window, QStringLiteral("Text7"))->setText(QStringLiteral("QX7ZZ"));
+    Find<QLineEdit>(window, kCommentBox)->setText(QStringLiteral("QX7ZZ"));
     QString callsignShown;
     AnswerNextModal<ShareDialog>([&](ShareDialog* dialog) {
       callsignShown = Field(*dialog, "ShareCallsign")->text();
@@ -127,7 +127,7 @@ void ShareTest::settingsAreKeptInTheUserConfiguration() {
       Find<QCheckBox>(*dialog, "ShareSending")->setChecked(true);
       dialog->accept();
     });
-    Find<QAction>(window, QStringLiteral("ShareFrames"))->trigger();
+    Find<QAction>(window, kShareCommand)->trigger();
     QCOMPARE(callsignShown, QStringLiteral("QX7ZZ"));  // the comment, until the user types another
   }
   const kvt::ShareSettings kept = UserConfig().Sharing();
@@ -148,7 +148,7 @@ void ShareTest::settingsAreKeptInTheUserConfiguration() {
     Field(*dialog, "ShareNorad")->clear();
     dialog->reject();
   });
-  Find<QAction>(window, QStringLiteral("ShareFrames"))->trigger();
+  Find<QAction>(window, kShareCommand)->trigger();
   QCOMPARE(positionShown, QStringLiteral("-33.86785,151.20732"));
   QVERIFY(sendingShown);
   QCOMPARE(UserConfig().Sharing().noradId, 51025L);

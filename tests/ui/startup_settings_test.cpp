@@ -20,7 +20,7 @@ namespace {
 
 using namespace testing;
 
-QLineEdit* CommentBox(const MainWindow& window) { return Find<QLineEdit>(window, QStringLiteral("Text7")); }
+QLineEdit* CommentBox(const MainWindow& window) { return Find<QLineEdit>(window, kCommentBox); }
 
 }  // namespace
 

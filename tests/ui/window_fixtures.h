@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "support/log_fixtures.h"
-#include "ui/counter_box.h"
-#include "ui/file_dialog.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
+#include "ui/control_names.h"
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/window/main_window.h"
 
 namespace kvt::ui::testing {
+
+// Tests find the controls by their names.
+using namespace kvt::ui::names;
 
 using fixtures::Bytes;
 using fixtures::operator+;
@@ -186,6 +190,6 @@ Control* Find(const QObject& window, const QString& name) {
 inline QString BoxText(const QObject& window, const QString& name) { return Find<QLineEdit>(window, name)->text(); }
 
 // The record counter ("#3 / 17"), on one line however it is shown.
-inline QString CounterText(const QObject& window) { return Find<CounterBox>(window, QStringLiteral("Text2"))->Text(); }
+inline QString CounterText(const QObject& window) { return Find<CounterBox>(window, names::kCounterBox)->Text(); }
 
 }  // namespace kvt::ui::testing

@@ -17,13 +17,13 @@
 
 #include "decoder/station_log.h"
 #include "tests/ui/window_fixtures.h"
-#include "ui/channel_chart.h"
-#include "ui/counter_box.h"
-#include "ui/fitted_font.h"
-#include "ui/main_window.h"
-#include "ui/reception_status.h"
-#include "ui/text_box.h"
 #include "ui/twips.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/widgets/fitted_font.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/main_window.h"
+#include "ui/window/reception_status.h"
 
 namespace kvt::ui {
 namespace {
@@ -77,7 +77,7 @@ QString Problems(const MainWindow& window) {
       problems << frame->objectName() + QStringLiteral(": ") + frame->title();
     }
   }
-  const auto* counter = Find<CounterBox>(window, QStringLiteral("Text2"));
+  const auto* counter = Find<CounterBox>(window, kCounterBox);
   const QRect room = counter->contentsRect();
   const QFontMetrics metrics(counter->font());
   const int lines = static_cast<int>(counter->text().count(u'\n')) + 1;
@@ -86,7 +86,7 @@ QString Problems(const MainWindow& window) {
   }
   if (window.menuBar()->sizeHint().width() > window.menuBar()->width()) problems << QStringLiteral("menu bar");
   // The value axis's label (turned upright) is read whole beside the chart.
-  auto* chart = Find<ChannelChart>(window, QStringLiteral("MSChart1"));
+  auto* chart = Find<ChannelChart>(window, kChart);
   chart->replot();
   const QString valueLabel = chart->yAxis->label();
   if (chart->RowCount() > 0 && (valueLabel.size() < 2 || QFontMetrics(chart->yAxis->labelFont()).horizontalAdvance(valueLabel) > chart->axisRect()->height())) {
@@ -142,8 +142,8 @@ void WindowScreensTest::controlsKeepTheirRelativePlaces() {
     const char* name;
     QRect twips;  // in the client area
   } controls[] = {
-      {"Frame1", {120, 3240, 11175, 3975}}, {"Frame4", {7920, 600, 3375, 2535}}, {"HScroll1", {9480, 120, 975, 255}},
-      {"Text7", {120, 7320, 2055, 285}},
+      {kChartFrame, {120, 3240, 11175, 3975}}, {kStatus2Frame, {7920, 600, 3375, 2535}}, {kRecordScrollBar, {9480, 120, 975, 255}},
+      {kCommentBox, {120, 7320, 2055, 285}},
   };
   for (const auto& control : controls) {
     const QRect placed = Find<QWidget>(window, QLatin1String(control.name))->geometry();
@@ -173,10 +173,10 @@ void WindowScreensTest::textsAreWhole() {
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   window.OpenLog(copy.Raw());
   QVERIFY(window.RecordCount() >= record);
-  Find<QScrollBar>(window, QStringLiteral("HScroll1"))->setValue(record);
+  Find<QScrollBar>(window, kRecordScrollBar)->setValue(record);
   for (int channel = 0; channel < 7; ++channel) {
-    Find<QWidget>(window, QStringLiteral("Option1_%1").arg(channel))->setFocus();
-    QTest::mouseClick(Find<QWidget>(window, QStringLiteral("Option1_%1").arg(channel)), Qt::LeftButton);
+    Find<QWidget>(window, Indexed(kChannelOption, channel))->setFocus();
+    QTest::mouseClick(Find<QWidget>(window, Indexed(kChannelOption, channel)), Qt::LeftButton);
     const QString problems = Problems(window);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
   }
@@ -196,15 +196,15 @@ void WindowScreensTest::counterIsWholeForAnyCount() {
   QFETCH(int, value);
   QFETCH(int, count);
   MainWindow window;
-  auto* counter = Find<CounterBox>(window, QStringLiteral("Text2"));
+  auto* counter = Find<CounterBox>(window, kCounterBox);
   counter->Show(value, count);
   QCOMPARE(counter->Text(), QStringLiteral("#%1 / %2").arg(value).arg(count));
   QVERIFY2(Problems(window).isEmpty(), qPrintable(Problems(window)));
   // In the top bar, clear of the scroll bar, and readable.
   const QRect placed = counter->geometry();
   QVERIFY(window.centralWidget()->rect().contains(placed));
-  QVERIFY(!placed.intersects(Find<QWidget>(window, QStringLiteral("HScroll1"))->geometry()));
-  QVERIFY(placed.bottom() < Find<QWidget>(window, QStringLiteral("Line2"))->y());
+  QVERIFY(!placed.intersects(Find<QWidget>(window, kRecordScrollBar)->geometry()));
+  QVERIFY(placed.bottom() < Find<QWidget>(window, kTopBarRule)->y());
   QVERIFY(counter->font().pointSizeF() >= 6.5 * window.LayoutScale());
 }
 
@@ -214,8 +214,8 @@ void WindowScreensTest::clickingTheTimestampLeavesItWhole() {
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   window.OpenLog(wide.Raw());
-  Find<QScrollBar>(window, QStringLiteral("HScroll1"))->setValue(3);
-  auto* timestamp = Find<QLineEdit>(window, QStringLiteral("Text3_0"));
+  Find<QScrollBar>(window, kRecordScrollBar)->setValue(3);
+  auto* timestamp = Find<QLineEdit>(window, kTimestampBox);
   QCOMPARE(timestamp->text(), QStringLiteral("2008-03-29 14:20:09.888 UTC"));
   const QRect start = (timestamp->setCursorPosition(0), timestamp->grab(), CursorPlace(timestamp));
   QTest::mouseClick(timestamp, Qt::LeftButton, {}, QPoint(timestamp->width() - 3, timestamp->height() / 2));
@@ -231,7 +231,7 @@ void WindowScreensTest::thumbLeavesTheTrackRoomToMove() {
   const LogFile log("untimed.kss", UntimedLog(120));
   MainWindow window;
   window.OpenLog(log.Raw());
-  auto* bar = Find<QScrollBar>(window, QStringLiteral("HScroll1"));
+  auto* bar = Find<QScrollBar>(window, kRecordScrollBar);
   QStyleOptionSlider option;
   option.initFrom(bar);
   option.orientation = Qt::Horizontal;
@@ -269,7 +269,7 @@ void WindowScreensTest::receptionStatusIsWhole() {
   MainWindow window;
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  auto* pathBox = Find<TextBox>(window, QStringLiteral("Text4"));
+  auto* pathBox = Find<TextBox>(window, kPathBox);
   for (const ReceptionStatus* status : {&usual, &longest}) {
     const QStringList texts = ReceptionStatusTexts(*status);
     pathBox->ShowFirstFitting(texts, 0.85);

@@ -1,0 +1,27 @@
+#include "decoder/reception_times.h"
+
+#include <limits>
+#include <optional>
+
+#include "decoder/station_log.h"
+
+namespace kvt {
+
+void ReceptionTimes::Clear() {
+  // Memory the last load used is there already (fresh memory costs a page
+  // fault per page): the vector is used again unless someone still holds it.
+  if (times_.use_count() == 1) {
+    times_->clear();
+  } else {
+    times_ = std::make_shared<std::vector<double>>();
+  }
+  lastTime_ = std::numeric_limits<double>::quiet_NaN();
+}
+
+void ReceptionTimes::Append(std::string_view timestamp) {
+  const std::optional<std::int64_t> milliseconds = reader_.Read(timestamp);
+  lastTime_ = milliseconds ? static_cast<double>(*milliseconds) / 1000.0 : std::numeric_limits<double>::quiet_NaN();
+  times_->push_back(lastTime_);
+}
+
+}  // namespace kvt

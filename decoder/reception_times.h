@@ -1,0 +1,35 @@
+#pragma once
+// The reception time of each record of the table, for the chart's time
+// axis: seconds since 1970 UTC, NaN for a record whose timestamp carries
+// none. Read as the load stores the records: a timestamp is read once, for
+// all the records that come under it (AppendUnderLast).
+
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "decoder/station_log.h"
+
+namespace kvt {
+
+class ReceptionTimes {
+ public:
+  // A new load begins. The room of the last load is kept for this one.
+  void Clear();
+  // The next record, stored under `timestamp`.
+  void Append(std::string_view timestamp);
+  // The next record, stored under the same timestamp as the last one.
+  void AppendUnderLast() { times_->push_back(lastTime_); }
+
+  // Slot n's time at index n - 1. The vector grows as records are appended;
+  // what it holds already stays as it is.
+  std::shared_ptr<const std::vector<double>> Times() const { return times_; }
+
+ private:
+  std::shared_ptr<std::vector<double>> times_ = std::make_shared<std::vector<double>>();
+  kvt::ReceptionTimeReader reader_;
+  double lastTime_ = std::numeric_limits<double>::quiet_NaN();
+};
+
+}  // namespace kvt

@@ -1,0 +1,492 @@
+#include "ui/widgets/channel_chart.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/number_format.h"
+#include "ui/file_names.h"
+#include "ui/widgets/row_label_ticker.h"
+
+namespace kvt::ui {
+namespace {
+
+constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
+// Rows up to this many are drawn with a dot on each point.
+constexpr int kMaxRowsWithDots = 300;
+// How near, in pixels, the mouse must be to a point to hover or click it.
+constexpr int kPointReach = 6;
+// Pixels between two labels of the record axis.
+constexpr int kLabelGap = 12;
+// Tick labels are this much smaller than the chart's own font.
+constexpr double kTickFontRatio = 7.5 / 8.25;
+// The line breaks where reception paused: a gap this many times the usual
+// spacing of records, and at least this long.
+constexpr double kGapFactor = 10.0;
+constexpr double kShortestGapSeconds = 60.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr int kSpacingSamples = 4096;
+const QColor kLineColour(0, 0, 160);
+const QColor kMarkerColour(220, 0, 0);
+
+QByteArrayList LocalFiles(const QMimeData* mime) {
+  QByteArrayList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) paths.push_back(QByteArray::fromStdString(LocalPath(url)));
+  }
+  return paths;
+}
+
+// The usual time between two records: the median of a sample of the spacings.
+double UsualSpacing(const std::vector<double>& times, const std::vector<int>& order) {
+  if (order.size() < 2) return 0.0;
+  std::vector<double> spacings;
+  const std::size_t stride = std::max<std::size_t>(1, order.size() / kSpacingSamples);
+  for (std::size_t i = stride; i < order.size(); i += stride) {
+    spacings.push_back(times[order[i] - 1] - times[order[i - 1] - 1]);
+  }
+  if (spacings.empty()) return 0.0;
+  auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+  std::nth_element(spacings.begin(), middle, spacings.end());
+  return *middle;
+}
+
+}  // namespace
+
+ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
+  setAcceptDrops(true);
+  setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  axisRect()->setRangeDrag(Qt::Horizontal);
+  axisRect()->setRangeZoom(Qt::Horizontal);
+  QLocale numbers;
+  numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+  setLocale(numbers);
+
+  xAxis->setSubTicks(false);
+  rowTicker_ = QSharedPointer<RowLabelTicker>::create(*xAxis);
+  timeTicker_ = QSharedPointer<QCPAxisTickerDateTime>::create();
+  timeTicker_->setDateTimeSpec(Qt::UTC);
+  xAxis->setTicker(rowTicker_);
+
+  graph_ = addGraph();
+  graph_->setPen(QPen(kLineColour));
+  graph_->setAdaptiveSampling(true);
+
+  // The marker has a layer of its own: moving it redraws only the marker.
+  addLayer(QStringLiteral("marker"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+  layer(QStringLiteral("marker"))->setMode(QCPLayer::lmBuffered);
+  markerLine_ = new QCPItemStraightLine(this);
+  markerLine_->setLayer(QStringLiteral("marker"));
+  markerLine_->setPen(QPen(kMarkerColour, 1, Qt::DashLine));
+  markerLine_->setSelectable(false);
+  markerPoint_ = new QCPItemTracer(this);
+  markerPoint_->setLayer(QStringLiteral("marker"));
+  markerPoint_->setStyle(QCPItemTracer::tsCircle);
+  markerPoint_->setPen(QPen(kMarkerColour, 1.5));
+  markerPoint_->setSize(8);
+  markerPoint_->setSelectable(false);
+
+  emptyText_ = new QCPItemText(this);
+  emptyText_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  emptyText_->position->setCoords(0.5, 0.5);
+  emptyText_->setPositionAlignment(Qt::AlignCenter);
+  emptyText_->setColor(QColor(96, 96, 96));
+  emptyText_->setSelectable(false);
+
+  clickTimer_.setSingleShot(true);
+  connect(&clickTimer_, &QTimer::timeout, this, [this] { emit RowClicked(clickedRow_); });
+
+  UpdateTickFonts();
+  ShowSeries();
+  ResetView();
+}
+
+void ChannelChart::SetSeries(Series series, bool keepRange) {
+  // Another channel of the same records: the points stay where they are, only their values change.
+  const bool sameRows = !series.values.empty() && series.values.size() == series_.values.size() &&
+                        series.times == series_.times;
+  series_ = std::move(series);
+  if (markedRow_ > RowCount()) markedRow_ = 0;
+  const QCPRange shown = xAxis->range();
+  const Axis axisBefore = shownAxis_;
+  if (sameRows) {
+    ShowValues();
+  } else {
+    ShowSeries();
+  }
+  if (keepRange && shownAxis_ == axisBefore && RowCount() > 0) {
+    xAxis->setRange(shown);
+    FitValueRange(true);
+    ShowMarker(false);
+    replot(rpQueuedReplot);
+  } else {
+    ResetView();
+  }
+}
+
+void ChannelChart::SetAxis(Axis axis) {
+  if (axis == wantedAxis_) return;
+  wantedAxis_ = axis;
+  ShowSeries();
+  ResetView();
+}
+
+// Builds the graph's points and the x axis for the series as it stands.
+void ChannelChart::ShowSeries() {
+  const int rows = RowCount();
+  order_.clear();
+  if (series_.times && series_.times->size() >= static_cast<std::size_t>(rows)) {
+    const std::vector<double>& times = *series_.times;
+    for (int row = 1; row <= rows; ++row) {
+      if (std::isfinite(times[row - 1])) order_.push_back(row);
+    }
+    // Logs come in time order: a sort is needed only where the clock went back.
+    const auto earlier = [&times](int a, int b) { return times[a - 1] < times[b - 1]; };
+    if (!std::is_sorted(order_.begin(), order_.end(), earlier)) std::stable_sort(order_.begin(), order_.end(), earlier);
+  }
+  shownAxis_ = wantedAxis_ == Axis::ReceptionTime && HasTimes() ? Axis::ReceptionTime : Axis::RecordNumber;
+
+  QVector<QCPGraphData> points;
+  if (shownAxis_ == Axis::ReceptionTime) {
+    FillTimeAxisData(points);
+    ShowTimeTicker();
+  } else {
+    points.reserve(rows);
+    for (int row = 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
+    ShowRowTicker();
+  }
+  graph_->data()->set(points, true);  // shares the points, no copy
+  ShowDots();
+  yAxis->setLabel(ValueLabel());
+  emptyText_->setVisible(rows == 0);
+}
+
+void ChannelChart::ShowTimeTicker() {
+  const std::vector<double>& times = *series_.times;
+  const bool spansDays = times[order_.back() - 1] - times[order_.front() - 1] > kSecondsPerDay;
+  timeTicker_->setDateTimeFormat(spansDays ? QStringLiteral("yyyy-MM-dd\nhh:mm") : QStringLiteral("hh:mm:ss"));
+  xAxis->setTicker(timeTicker_);
+}
+
+void ChannelChart::ShowRowTicker() {
+  const int rows = RowCount();
+  // By record number the axis counts records; else (no record has a time) the rows' own labels show.
+  const RowText label = wantedAxis_ == Axis::RecordNumber
+                            ? RowText([](int row) { return QString::fromStdString(FormatWholeNumber(row)); })
+                            : series_.label;
+  rowTicker_->SetRows(rows, label);
+  // Labels of one kind are about as wide as each other: the first, the
+  // middle and the last row stand for all.
+  const QFontMetrics metrics(xAxis->tickLabelFont());
+  int widestLabel = 0;
+  for (const int row : {1, (rows + 1) / 2, rows}) {
+    if (row >= 1 && label) widestLabel = std::max(widestLabel, metrics.horizontalAdvance(label(row)));
+  }
+  rowTicker_->SetLabelWidth(widestLabel + kLabelGap);
+  xAxis->setTicker(rowTicker_);
+}
+
+void ChannelChart::ShowDots() {
+  graph_->setScatterStyle(graph_->data()->size() <= kMaxRowsWithDots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
+                                                                      : QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
+void ChannelChart::AppendRows(const std::vector<double>& values) {
+  if (values.empty()) return;
+  const int before = RowCount();
+  const bool showedAll = ShowsAllRows();
+  const Axis axisBefore = shownAxis_;
+  series_.values.insert(series_.values.end(), values.begin(), values.end());
+  if (!AppendPoints(before)) ShowSeries();
+  if (showedAll || shownAxis_ != axisBefore) {
+    ResetView();
+    return;
+  }
+  ShowMarker(false);
+  replot(rpQueuedReplot);
+}
+
+bool ChannelChart::AppendPoints(int before) {
+  const int rows = RowCount();
+  if (before == 0) return false;
+  QVector<QCPGraphData> points;
+  if (shownAxis_ == Axis::RecordNumber) {
+    // The first row with a time turns the axis to reception times, where they are wanted.
+    if (wantedAxis_ == Axis::ReceptionTime && series_.times) {
+      if (series_.times->size() < static_cast<std::size_t>(rows)) return false;
+      for (int row = before + 1; row <= rows; ++row) {
+        if (std::isfinite((*series_.times)[row - 1])) return false;
+      }
+    }
+    for (int row = before + 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
+    graph_->data()->add(points, true);
+    ShowRowTicker();
+  } else {
+    if (series_.times->size() < static_cast<std::size_t>(rows)) return false;
+    const std::vector<double>& times = *series_.times;
+    std::vector<int> added;
+    double previous = times[order_.back() - 1];
+    for (int row = before + 1; row <= rows; ++row) {
+      const double time = times[row - 1];
+      if (!std::isfinite(time)) continue;
+      if (time < previous) return false;  // the clock went back: the rows must be sorted anew
+      if (time - previous > gapSeconds_) points.emplace_back((time + previous) / 2, kNoKey);
+      points.emplace_back(time, series_.values[row - 1]);
+      added.push_back(row);
+      previous = time;
+    }
+    order_.insert(order_.end(), added.begin(), added.end());
+    graph_->data()->add(points, true);
+    ShowTimeTicker();
+  }
+  ShowDots();
+  return true;
+}
+
+bool ChannelChart::ShowsAllRows() const {
+  if (RowCount() == 0) return true;
+  const double first = shownAxis_ == Axis::RecordNumber ? 1.0 : (*series_.times)[order_.front() - 1];
+  const double last = shownAxis_ == Axis::RecordNumber ? RowCount() : (*series_.times)[order_.back() - 1];
+  const QCPRange shown = xAxis->range();
+  return shown.lower <= first && shown.upper >= last;
+}
+
+void ChannelChart::ShowValues() {
+  // Points in the order ShowSeries made them; the gap points keep no value.
+  auto next = order_.begin();
+  int row = 0;
+  QCPGraphDataContainer& points = *graph_->data();
+  for (auto point = points.begin(), end = points.end(); point != end; ++point) {
+    if (shownAxis_ == Axis::RecordNumber) {
+      point->value = series_.values[row++];
+    } else if (!std::isnan(point->value)) {
+      point->value = series_.values[*next++ - 1];
+    }
+  }
+  yAxis->setLabel(ValueLabel());
+}
+
+// The points in time order; where reception paused, a gap point breaks the line.
+void ChannelChart::FillTimeAxisData(QVector<QCPGraphData>& points) {
+  const std::vector<double>& times = *series_.times;
+  gapSeconds_ = std::max(kShortestGapSeconds, kGapFactor * UsualSpacing(times, order_));
+  points.reserve(static_cast<qsizetype>(order_.size()) + 16);
+  double previous = times[order_.front() - 1];
+  for (const int row : order_) {
+    const double time = times[row - 1];
+    if (time - previous > gapSeconds_) points.emplace_back((time + previous) / 2, kNoKey);
+    points.emplace_back(time, series_.values[row - 1]);
+    previous = time;
+  }
+}
+
+QString ChannelChart::ValueLabel() const {
+  const QString name = series_.name.trimmed();
+  const bool unitless = series_.unit.isEmpty() || series_.unit == u"-";
+  if (name.isEmpty()) return unitless ? QString() : series_.unit;
+  return unitless ? name : QStringLiteral("%1 (%2)").arg(name, series_.unit);
+}
+
+double ChannelChart::Value(int row) const {
+  return row >= 1 && row <= RowCount() ? series_.values[row - 1] : 0.0;
+}
+
+QString ChannelChart::RowLabel(int row) const {
+  return row >= 1 && row <= RowCount() && series_.label ? series_.label(row) : QString();
+}
+
+double ChannelChart::KeyOf(int row) const {
+  if (row < 1 || row > RowCount()) return kNoKey;
+  if (shownAxis_ == Axis::RecordNumber) return row;
+  return (*series_.times)[row - 1];
+}
+
+void ChannelChart::SetMarkedRow(int row) {
+  row = row >= 1 && row <= RowCount() ? row : 0;
+  const bool moved = row != markedRow_;
+  markedRow_ = row;
+  const double key = KeyOf(markedRow_);
+  const QCPRange shown = xAxis->range();
+  if (moved && std::isfinite(key) && !shown.contains(key)) {
+    // The view follows the record: a full redraw, but only when it must move.
+    xAxis->setRange(key - shown.size() / 2, key + shown.size() / 2);
+    ShowMarker(false);
+    replot(rpQueuedReplot);
+    return;
+  }
+  ShowMarker(true);
+}
+
+void ChannelChart::ShowMarker(bool replotNow) {
+  const double key = KeyOf(markedRow_);
+  const bool visible = std::isfinite(key);
+  markerLine_->setVisible(visible);
+  markerPoint_->setVisible(visible);
+  if (visible) {
+    markerLine_->point1->setCoords(key, 0);
+    markerLine_->point2->setCoords(key, 1);
+    markerPoint_->position->setCoords(key, Value(markedRow_));
+  }
+  if (replotNow) layer(QStringLiteral("marker"))->replot();
+}
+
+void ChannelChart::SetEmptyText(const QString& text) {
+  emptyText_->setText(text);
+  replot(rpQueuedReplot);
+}
+
+QString ChannelChart::EmptyText() const { return emptyText_->visible() ? emptyText_->text() : QString(); }
+
+void ChannelChart::ResetView() {
+  if (RowCount() == 0) {
+    xAxis->setRange(0.5, 1.5);
+  } else if (shownAxis_ == Axis::ReceptionTime) {
+    const std::vector<double>& times = *series_.times;
+    const double first = times[order_.front() - 1];
+    const double last = times[order_.back() - 1];
+    const double margin = last > first ? (last - first) * 0.02 : 30.0;
+    xAxis->setRange(first - margin, last + margin);
+  } else {
+    xAxis->setRange(0.5, RowCount() + 0.5);
+  }
+  FitValueRange(false);
+  ShowMarker(false);
+  replot(rpQueuedReplot);
+}
+
+void ChannelChart::FitValueRange(bool visibleOnly) {
+  bool found = false;
+  QCPRange values;
+  if (visibleOnly) values = graph_->getValueRange(found, QCP::sdBoth, xAxis->range());
+  if (!found && !series_.values.empty()) {
+    const auto [low, high] = std::minmax_element(series_.values.begin(), series_.values.end());
+    values = QCPRange(*low, *high);
+    found = true;
+  }
+  if (!found) {
+    yAxis->setRange(0, 1);
+    return;
+  }
+  const double margin =
+      values.upper > values.lower ? values.size() * 0.08 : std::max(1.0, std::fabs(values.lower) * 0.1);
+  yAxis->setRange(values.lower - margin, values.upper + margin);
+}
+
+int ChannelChart::RowAt(QPoint pos) const {
+  if (RowCount() == 0 || !axisRect()->rect().contains(pos)) return 0;
+  // Points within reach horizontally; the nearest one wins.
+  const double a = xAxis->pixelToCoord(pos.x() - kPointReach);
+  const double b = xAxis->pixelToCoord(pos.x() + kPointReach);
+  const double left = std::min(a, b);
+  const double right = std::max(a, b);
+  int nearest = 0;
+  double nearestDistance = kPointReach + 0.5;
+  const auto consider = [&](int row) {
+    const double dx = xAxis->coordToPixel(KeyOf(row)) - pos.x();
+    const double dy = yAxis->coordToPixel(Value(row)) - pos.y();
+    const double distance = std::hypot(dx, dy);
+    if (distance < nearestDistance) {
+      nearest = row;
+      nearestDistance = distance;
+    }
+  };
+  if (shownAxis_ == Axis::RecordNumber) {
+    const int first = std::max(1, static_cast<int>(std::ceil(left)));
+    const int last = std::min(RowCount(), static_cast<int>(std::floor(right)));
+    for (int row = first; row <= last; ++row) consider(row);
+  } else {
+    const std::vector<double>& times = *series_.times;
+    auto at = std::lower_bound(order_.begin(), order_.end(), left,
+                               [&times](int row, double key) { return times[row - 1] < key; });
+    for (; at != order_.end() && times[*at - 1] <= right; ++at) consider(*at);
+  }
+  return nearest;
+}
+
+QString ChannelChart::PointText(int row) const {
+  if (row < 1 || row > RowCount()) return {};
+  const QString when = series_.when ? series_.when(row) : QString();
+  const QString value = QString::fromStdString(FormatTwoDecimals(Value(row), decimalMark_.toStdString()));
+  return QStringLiteral("Record %1\n%2\n%3 %4")
+      .arg(QString::fromStdString(FormatWholeNumber(row)), when, value, series_.unit);
+}
+
+bool ChannelChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = RowAt(help->pos());
+    QToolTip::showText(help->globalPos(), row ? PointText(row) : toolTip(), this);
+    return true;
+  }
+  return QCustomPlot::event(event);
+}
+
+void ChannelChart::changeEvent(QEvent* event) {
+  QCustomPlot::changeEvent(event);
+  if (event->type() == QEvent::FontChange) UpdateTickFonts();
+}
+
+// The axes' texts follow the chart's font (which follows the layout's scale).
+void ChannelChart::UpdateTickFonts() {
+  QFont tickFont = font();
+  if (tickFont.pointSizeF() > 0) tickFont.setPointSizeF(tickFont.pointSizeF() * kTickFontRatio);
+  xAxis->setTickLabelFont(tickFont);
+  yAxis->setTickLabelFont(tickFont);
+  yAxis->setLabelFont(tickFont);
+  emptyText_->setFont(font());
+  replot(rpQueuedReplot);
+}
+
+void ChannelChart::mousePressEvent(QMouseEvent* event) {
+  pressPosition_ = event->pos();
+  releaseEndsDoubleClick_ = false;
+  QCustomPlot::mousePressEvent(event);
+}
+
+void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {
+  QCustomPlot::mouseReleaseEvent(event);
+  if (releaseEndsDoubleClick_) {  // the second click of a double click is no click of its own
+    releaseEndsDoubleClick_ = false;
+    return;
+  }
+  const bool isClick = (event->pos() - pressPosition_).manhattanLength() < QApplication::startDragDistance();
+  if (event->button() != Qt::LeftButton || !isClick) return;
+  if (const int row = RowAt(event->pos())) {
+    clickedRow_ = row;
+    clickTimer_.start(QApplication::doubleClickInterval());
+  }
+}
+
+void ChannelChart::mouseDoubleClickEvent(QMouseEvent* event) {
+  QCustomPlot::mouseDoubleClickEvent(event);
+  clickTimer_.stop();
+  releaseEndsDoubleClick_ = true;
+  ResetView();
+}
+
+void ChannelChart::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ChannelChart::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ChannelChart::dropEvent(QDropEvent* event) {
+  const QByteArrayList paths = LocalFiles(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  emit FilesDropped(paths);
+}
+
+}  // namespace kvt::ui

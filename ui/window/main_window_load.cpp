@@ -1,0 +1,169 @@
+// The load of a log into the window, and the pass's host (see main_window_load.h).
+
+#include "ui/window/main_window_load.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "pass/load_log.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/file_names.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/main_window.h"
+
+namespace kvt::ui {
+namespace {
+
+// The clock is read once in this many frames: reading it after every frame
+// costs a large log more than the rest of the window's share of the load.
+constexpr int kFramesPerClockRead = 64;
+
+}  // namespace
+
+MainWindow::Load::Load(MainWindow& window, Kind kind)
+    : window_(window), kind_(kind), comment_(window.commentBox_->text().toStdString()) {
+  commentTyped_ = QObject::connect(window_.commentBox_, &QLineEdit::textChanged, &window_,
+                                   [this](const QString& text) { comment_ = text.toStdString(); });
+  window_.load_ = this;
+  window_.EnableCommands();
+  sinceLastYield_.start();
+}
+
+MainWindow::Load::~Load() {
+  QObject::disconnect(commentTyped_);
+  SetBusyPointer(false);
+  window_.load_ = nullptr;
+  window_.EnableCommands();
+}
+
+void MainWindow::Load::ReceptionBegins() {
+  receiving_ = true;
+  SetBusyPointer(false);
+}
+
+void MainWindow::Load::LoadStarted() {
+  // The table starts anew, and the chart with it.
+  started_ = true;
+  window_.chart_->SetSeries({});
+  window_.records_.Clear();
+  window_.receptionTimes_.Clear();
+  ++window_.loadNumber_;
+  window_.chart_->SetEmptyText(QStringLiteral("Loading \u2026"));
+  SetBusyPointer(true);
+}
+
+void MainWindow::Load::ShowRoute(std::string_view route) {
+  // Every telemetry frame has the same route: the box is only touched when it changes.
+  if (route == lastRoute_) return;
+  lastRoute_ = route;
+  window_.routeBox_->Show(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
+}
+
+void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) {
+  // The table knows when a record comes under the timestamp of the one before.
+  if (window_.records_.Append(payload, timestamp)) {
+    window_.receptionTimes_.Append(timestamp);
+  } else {
+    window_.receptionTimes_.AppendUnderLast();
+  }
+}
+
+// Pending events are processed after a frame once the yield interval has
+// passed since the last time (0: after every frame), and after the last one.
+// A reception's batches come from the event loop: they never yield.
+bool MainWindow::Load::YieldDue() {
+  if (receiving_) return false;
+  if (window_.yieldInterval_.count() == 0) return true;
+  if (++framesSinceClockRead_ < kFramesPerClockRead) return false;
+  framesSinceClockRead_ = 0;
+  return sinceLastYield_.elapsed() >= window_.yieldInterval_.count();
+}
+
+void MainWindow::Load::LoadEnded(const kvt::LoadSummary& summary) {
+  window_.chart_->SetEmptyText(NoLogText());
+  if (kind_ == Kind::Reception) {
+    // Stopped while it read the log: the window is going away.
+    SetBusyPointer(false);
+    if (started_ && summary.result != kvt::LoadResult::Interrupted) window_.ShowReceivedRecords();
+    return;
+  }
+  // The yield after the last frame, if the throttle skipped it. A stopped
+  // load leaves a window that is going away.
+  if (summary.result == kvt::LoadResult::Interrupted ||
+      (summary.result == kvt::LoadResult::Finished && ProcessEvents() == kvt::PassControl::Stop)) {
+    SetBusyPointer(false);
+    return;
+  }
+  SetBusyPointer(false);
+  window_.ShowLoadEnd(summary);
+}
+
+void MainWindow::Load::IoFailed(const kvt::IoFailure& failure) {
+  // Any file but the log is one of its reports: they stop, the log goes on.
+  const QString consequence =
+      failure.path == window_.logPath_
+          ? QString()
+          : QStringLiteral("The log is shown without its reports. Settings \u2192 Write TLM File switches the "
+                           "reports off.");
+  if (receiving_) {
+    // Not inside the batch: a box waits for the user in an event loop of its own.
+    QTimer::singleShot(0, &window_, [window = &window_, failure, consequence] {
+      window->messageBoxes_.ShowIoFailure(window, failure, consequence);
+    });
+    return;
+  }
+  // The box must not show the busy pointer.
+  const bool wasBusy = busy_;
+  SetBusyPointer(false);
+  window_.messageBoxes_.ShowIoFailure(&window_, failure, consequence);
+  SetBusyPointer(wasBusy);
+}
+
+void MainWindow::Load::ReportsRefused(kvt::ReportRefusal refusal, const std::string& path) {
+  window_.messageBoxes_.ShowNotice(&window_, QStringLiteral("No report files were written for this log: %1.")
+                                                 .arg(PathText(kvt::RefusalText(refusal, path))));
+}
+
+kvt::PassControl MainWindow::Load::ProcessEvents() {
+  if (!stopRequested_) QApplication::processEvents();
+  sinceLastYield_.restart();
+  return stopRequested_ ? kvt::PassControl::Stop : kvt::PassControl::Continue;
+}
+
+void MainWindow::Load::SetBusyPointer(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+std::optional<kvt::LoadSummary> MainWindow::LoadLog(const std::string& path) {
+  if (Loading()) return std::nullopt;  // the pass cannot run twice at once
+  Load load(*this);
+  logPath_ = path;
+  // Only a regular file: a pipe or a device might never end.
+  const kvt::LoadSummary summary = kvt::LoadLog(framer_, logPath_, load, kvt::LogKind::RegularFile);
+  if (summary.result == kvt::LoadResult::Interrupted) return std::nullopt;
+  return summary;
+}
+
+void MainWindow::StopLoad() {
+  if (load_) load_->RequestStop();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  StopLoad();  // nothing is left to show a running load
+  StopReceiving();
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace kvt::ui

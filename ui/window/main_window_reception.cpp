@@ -1,0 +1,333 @@
+// Receiving from a modem in the window: File → "Receive from modem…" asks
+// for the modem and the log (ReceiveDialog), then MainWindow::Reception
+// records and decodes the frames as they come, in the window's thread: its
+// connection runs in the event loop (KissClientDriver), its pass on the
+// window's framer and record table like a load (MainWindow::Load). The
+// record view follows the newest record unless the user has scrolled back;
+// the chart grows with the pass; the path box shows the reception's status.
+// Received telemetry frames are shared with a telemetry database when the
+// user has switched that on (Settings → "Share Frames…").
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "live/live_receiver.h"
+#include "live/live_session.h"
+#include "share/frame_sharer.h"
+#include "share/share_queue.h"
+#include "ui/widgets/channel_chart.h"
+#include "ui/widgets/counter_box.h"
+#include "ui/file_names.h"
+#include "ui/window/kiss_client_driver.h"
+#include "ui/window/main_window.h"
+#include "ui/window/main_window_load.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/dialogs/receive_dialog.h"
+#include "ui/window/reception_status.h"
+#include "ui/dialogs/share_dialog.h"
+#include "ui/widgets/text_box.h"
+#include "ui/user_config.h"
+
+namespace kvt::ui {
+namespace {
+
+// The record view, the chart and the status text catch up with the frames
+// received this often (at most ten times a second).
+constexpr std::chrono::milliseconds kViewInterval{100};
+// The sharing's news, once in this many view updates (about once a second).
+constexpr int kViewUpdatesPerNews = 10;
+// The sharing's news the status's tool tip lists, the newest.
+constexpr int kSharingNewsKept = 10;
+// The status text is set no smaller than this part of the layout's size while a shorter form would fit.
+constexpr double kSmallestStatus = 0.85;
+
+QString CoreText(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+
+bool SameSharing(const kvt::ShareSettings& a, const kvt::ShareSettings& b) {
+  return a.url == b.url && a.noradId == b.noradId && a.callsign == b.callsign && a.latitude == b.latitude &&
+         a.longitude == b.longitude && a.enabled == b.enabled;
+}
+
+}  // namespace
+
+class MainWindow::Reception : private kvt::ReceiverListener {
+ public:
+  Reception(MainWindow& window, const ReceptionChoice& choice)
+      : window_(window),
+        choice_(choice),
+        load_(window, Load::Kind::Reception),
+        session_(window.framer_, load_),
+        receiver_(choice.modem.host.toStdString(), choice.modem.port.toStdString(), choice.modem.kissPort, session_,
+                  *this) {
+    ticker_.setInterval(kViewInterval);
+    QObject::connect(&ticker_, &QTimer::timeout, [this] { Tick(); });
+  }
+
+  ~Reception() override {
+    driver_.reset();  // no more steps: the log ends at a frame boundary
+    ticker_.stop();
+    session_.Close();
+  }
+
+  Reception(const Reception&) = delete;
+  Reception& operator=(const Reception&) = delete;
+
+  // Reads what the log holds already, the window's events going on meanwhile.
+  // The problem in our words when the log cannot be recorded into.
+  std::optional<std::string> Open() {
+    opening_ = true;
+    std::optional<std::string> problem = session_.Open(choice_.logPath);
+    opening_ = false;
+    return problem;
+  }
+  bool Opening() const { return opening_; }
+  bool Interrupted() const { return session_.Interrupted(); }
+  std::vector<std::string> TakeNotes() { return session_.TakeNotes(); }
+  void RequestStop() { load_.RequestStop(); }
+  bool StopRequested() const { return load_.StopRequested(); }
+
+  // Connects to the modem and receives; frames are shared as `sharing` says.
+  void Start(const kvt::ShareSettings& sharing) {
+    load_.ReceptionBegins();
+    ShareWith(sharing);
+    driver_ = std::make_unique<KissClientDriver>(receiver_.Client(), [this] { AfterStep(); });
+    driver_->Start();
+    ticker_.start();
+    ShowStatus();
+  }
+
+  // Sharing from now on as `sharing` says (the user changed the settings).
+  void ShareWith(const kvt::ShareSettings& sharing) {
+    if (sharer_ && SameSharing(sharing, sharing_)) return;
+    sharing_ = sharing;
+    sharer_.reset();  // a post under way ends; its frame stays in the queue
+    if (sharing.enabled && sharing.Ready()) {
+      try {
+        sharer_ = std::make_unique<kvt::FrameSharer>(sharing, kvt::DefaultShareQueueFolder());
+      } catch (const std::exception& failure) {
+        // Told in the status, as the sharing's other news: a box would interrupt the reception.
+        AddSharingNews(CoreText(failure.what()));
+      }
+    }
+    if (driver_) ShowStatus();
+  }
+
+  // What became of shared frames since the last time, each message once: it
+  // goes into the status and its tool tip. Returns the news just taken.
+  QStringList TakeSharingNews() {
+    QStringList taken;
+    if (!sharer_) return taken;
+    for (const std::string& message : sharer_->TakeMessages()) {
+      taken << CoreText(message);
+      AddSharingNews(taken.last());
+    }
+    return taken;
+  }
+
+ private:
+  void Connected(const std::string&, const std::string&) override { ShowStatus(); }
+
+  void Lost(const std::string& why, std::chrono::seconds) override {
+    lastFailure_ = CoreText(why);
+    ShowStatus();
+  }
+
+  void TelemetryReceived(std::int64_t receivedMs, std::span<const std::uint8_t> ax25) override {
+    if (sharer_) sharer_->Submit(kvt::SharedFrame{receivedMs, std::vector<std::uint8_t>(ax25.begin(), ax25.end())});
+  }
+
+  void RecordingFailed(const kvt::IoFailure& failure) override {
+    // The reception ends once this step is over; the box waits for the user after that.
+    QTimer::singleShot(0, &window_, [&window = window_, failure, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.expired()) window.StopReceiving();
+      window.messageBoxes_.ShowIoFailure(&window, failure);
+    });
+  }
+
+  void Notice(const std::string& text) override {
+    note_ = CoreText(text);
+    ShowStatus();
+  }
+
+  void AfterStep() {
+    if (receiver_.Client().State() != shownLink_) ShowStatus();
+  }
+
+  void Tick() {
+    window_.ShowReceivedRecords();
+    if (++ticks_ % kViewUpdatesPerNews == 0) TakeSharingNews();
+    ShowStatus();
+  }
+
+  void AddSharingNews(const QString& news) {
+    sharingNews_ << news;
+    if (sharingNews_.size() > kSharingNewsKept) sharingNews_.removeFirst();
+  }
+
+  void ShowStatus() {
+    const kvt::KissClient& client = receiver_.Client();
+    ReceptionStatus status;
+    status.link = client.State();
+    status.host = choice_.modem.host;
+    status.port = choice_.modem.port;
+    status.lastFailure = lastFailure_;
+    if (status.link == kvt::LinkState::Waiting && client.Deadline() != kvt::Clock::time_point::max()) {
+      status.retryIn = std::chrono::ceil<std::chrono::seconds>(client.Deadline() - kvt::Clock::now());
+    }
+    const kvt::ReceiverCounts counts = receiver_.Counts();
+    status.frames = counts.frames;
+    status.telemetry = counts.telemetry;
+    status.notRecorded = counts.notRecorded;
+    status.note = note_;
+    if (sharer_) status.shared = sharer_->Counts();
+    status.sharingNews = sharingNews_;
+    shownLink_ = status.link;
+    window_.pathBox_->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
+    window_.pathBox_->setToolTip(ReceptionStatusTip(status, PathText(choice_.logPath)));
+  }
+
+  MainWindow& window_;
+  const ReceptionChoice choice_;
+  Load load_;
+  kvt::LiveSession session_;
+  kvt::ShareSettings sharing_;
+  std::unique_ptr<kvt::FrameSharer> sharer_;
+  kvt::LiveReceiver receiver_;
+  std::unique_ptr<KissClientDriver> driver_;  // from Start() on
+  QTimer ticker_;
+  int ticks_ = 0;
+  bool opening_ = false;
+  QString lastFailure_;
+  QString note_;
+  QStringList sharingNews_;  // the newest kSharingNewsKept, oldest first
+  kvt::LinkState shownLink_ = kvt::LinkState::Connecting;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for calls queued by this reception
+};
+
+void MainWindow::EndReception::operator()(Reception* reception) const { delete reception; }
+
+void MainWindow::OnReceive() {
+  if (Loading()) return;  // the item is disabled meanwhile
+  UserConfig config;
+  ReceptionChoice proposed;
+  proposed.modem = config.Modem();
+  proposed.logPath = LocalPath(NewLogPath(config.LastOpenFolder(), QDateTime::currentDateTimeUtc()));
+  ReceiveDialog dialog(proposed, fileDialog_, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const ReceptionChoice choice = dialog.Choice();
+  config.SetModem(choice.modem);
+  config.SetLastOpenFolder(QFileInfo(PathText(choice.logPath)).absolutePath());
+  StartReceiving(choice);
+}
+
+bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
+  if (Loading()) return false;
+  logPath_ = choice.logPath;
+  ShowChannelNames();
+  ShowLogPath();
+  following_ = true;
+  shownRecords_ = -1;
+  reception_.reset(new Reception(*this, choice));
+  EnableCommands();
+
+  const std::optional<std::string> problem = reception_->Open();
+  if (problem || reception_->StopRequested()) {
+    const bool interrupted = reception_->Interrupted();
+    reception_.reset();
+    EnableCommands();
+    if (problem) messageBoxes_.ShowNotice(this, QStringLiteral("Cannot receive into this log: %1.").arg(CoreText(*problem)));
+    // Stopped by the user while the log was read (not by closing the window, which then has nothing to tell).
+    if (!problem && interrupted && isVisible()) {
+      messageBoxes_.ShowNotice(this, QStringLiteral("Stopped while the log was read: its reports were left as they were."));
+    }
+    return false;
+  }
+  for (const std::string& note : reception_->TakeNotes()) messageBoxes_.ShowNotice(this, CoreText(note) + u'.');
+  UserConfig().AddRecentLog(choice.logPath);
+  ShowRecentLogs();
+  counterBox_->setToolTip(QStringLiteral("Click (or press End) to follow the newest record"));
+  chart_->SetEmptyText(QStringLiteral("Receiving: no telemetry frame yet."));
+  ShowReceivedRecords();
+  reception_->Start(UserConfig().Sharing());
+  return true;
+}
+
+void MainWindow::OnStopReceiving() {
+  // The sharing's news that came since the status last showed are told once
+  // the reception has ended (not when the window closes), in a box that does not wait.
+  const QStringList late = reception_ && !reception_->Opening() ? reception_->TakeSharingNews() : QStringList();
+  StopReceiving();
+  for (const QString& news : late) {
+    messageBoxes_.ShowNoticeAside(this, QStringLiteral("Sharing frames: %1.").arg(news));
+  }
+}
+
+void MainWindow::StopReceiving() {
+  if (!reception_) return;
+  if (reception_->Opening()) {
+    reception_->RequestStop();  // StartReceiving ends it once the pass has stopped
+    return;
+  }
+  reception_.reset();
+  EnableCommands();
+  counterBox_->setToolTip(QString());
+  ShowLogPath();
+}
+
+void MainWindow::ShowLogPath() {
+  pathBox_->Show(PathText(logPath_));
+  pathBox_->setToolTip(PathText(logPath_));
+}
+
+void MainWindow::FollowNewest() {
+  if (!Receiving() || !recordScrollBar_->isEnabled()) return;
+  following_ = true;
+  recordScrollBar_->setValue(recordScrollBar_->maximum());
+}
+
+void MainWindow::ShowReceivedRecords() {
+  const int count = RecordCount();
+  if (count == 0) return;
+  if (count != shownRecords_) {
+    shownRecords_ = count;
+    recordScrollBar_->setEnabled(true);
+    SetRecordMaximum(count);
+    if (following_ && recordScrollBar_->value() != count) {
+      recordScrollBar_->setValue(count);  // its handler shows the record
+    } else {
+      ShowCounter();
+      if (following_) ShowRecord(count);
+    }
+  }
+  if (chartedLoad_ != loadNumber_) {
+    SelectChannel(chartedChannel_ < 0 ? 0 : chartedChannel_, false);
+  } else if (chart_->RowCount() < count) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count - chart_->RowCount()));
+    for (int n = chart_->RowCount() + 1; n <= count; ++n) values.push_back(records_.Value(n, chartedChannel_));
+    chart_->AppendRows(values);
+    chart_->SetMarkedRow(recordScrollBar_->value());
+    menus_.byTime->setEnabled(chart_->HasTimes());
+  }
+}
+
+void MainWindow::OnShareFrames() {
+  kvt::ShareSettings sharing = UserConfig().Sharing();
+  if (sharing.callsign.empty()) sharing.callsign = commentBox_->text().trimmed().toStdString();
+  ShareDialog dialog(sharing, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  UserConfig().SetSharing(dialog.Settings());
+  if (reception_ && !reception_->Opening()) reception_->ShareWith(dialog.Settings());
+}
+
+}  // namespace kvt::ui

@@ -1,0 +1,68 @@
+// The main window's start-up and its comment box: the comment lives in a
+// one-line settings file in the folder the program was started in. Where
+// that folder cannot take the file, the comment is kept in the user's
+// configuration folder instead, and read from there at the next start when
+// the start-up folder has no readable file.
+
+#include <QDir>
+#include <QFile>
+
+#include "ui/dialogs/message_boxes.h"
+#include "ui/settings_file.h"
+#include "ui/user_config.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/main_window.h"
+
+namespace kvt::ui {
+namespace {
+
+QString FallbackSettingsPath() { return SettingsPathIn(UserConfigFolder()); }
+
+QString FailureText(const kvt::IoFailure& failure) {
+  return QStringLiteral("error %1, %2").arg(failure.errorNumber).arg(QString::fromLocal8Bit(failure.systemText));
+}
+
+}  // namespace
+
+void MainWindow::OnStartUp() {
+  ShowChannelNames();
+  settingsPath_ = SettingsPathIn(CurrentDirectory());  // later changes of the folder do not move it
+  std::optional<QString> comment = SettingsFile(settingsPath_).ReadFirstLine();
+  if (!comment) comment = SettingsFile(FallbackSettingsPath()).ReadFirstLine();
+  if (comment) {
+    commentBox_->setText(*comment);  // a change: the file is rewritten with this line alone
+  } else {
+    // First start (or an unreadable file): the default goes into the file, the box stays empty.
+    WriteSettings(QString::fromLatin1(kDefaultComment));
+  }
+}
+
+void MainWindow::OnCommentChanged() { WriteSettings(commentBox_->text()); }
+
+void MainWindow::WriteSettings(const QString& comment) {
+  std::optional<kvt::IoFailure> startFolderFailure;
+  if (settingsInStartFolder_) {
+    startFolderFailure = SettingsFile(settingsPath_).Write(comment);
+    if (!startFolderFailure) return;
+    settingsInStartFolder_ = false;  // every keystroke would fail alike
+  }
+  const QString startFolderPath = settingsPath_;
+  settingsPath_ = FallbackSettingsPath();
+  QDir().mkpath(UserConfigFolder());
+  const std::optional<kvt::IoFailure> fallbackFailure = SettingsFile(settingsPath_).Write(comment);
+  if (settingsFailureShown_ || (!startFolderFailure && !fallbackFailure)) return;
+
+  // One message for the run, saying where the comment went.
+  settingsFailureShown_ = true;
+  QString text = QStringLiteral("The comment cannot be kept in \"%1\" (%2)")
+                     .arg(startFolderPath, startFolderFailure ? FailureText(*startFolderFailure) : QString());
+  if (fallbackFailure) {
+    text += QStringLiteral(", nor in \"%1\" (%2): it will be lost when the program ends.")
+                .arg(settingsPath_, FailureText(*fallbackFailure));
+  } else {
+    text += QStringLiteral(": it is kept in \"%1\" instead.").arg(settingsPath_);
+  }
+  messageBoxes_.ShowNotice(this, text);
+}
+
+}  // namespace kvt::ui

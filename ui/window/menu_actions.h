@@ -1,0 +1,33 @@
+#pragma once
+// The main window's menus and their commands, as BuildMenus makes them
+// (object names in control_names.h).
+
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+
+namespace kvt::ui {
+
+struct MenuActions {
+  QMenu* file = nullptr;
+  QAction* open = nullptr;
+  QAction* import = nullptr;
+  QAction* receive = nullptr;
+  QAction* stopReceiving = nullptr;
+  QAction* exportChart = nullptr;
+  std::vector<QAction*> recentLogs;
+  QAction* recentLogsEnd = nullptr;  // the separator after them
+  QAction* exit = nullptr;
+  QMenu* settings = nullptr;
+  QAction* reportSwitch = nullptr;  // "Write TLM File"
+  QAction* share = nullptr;         // "Share Frames…"
+  QMenu* view = nullptr;
+  QActionGroup* axisChoice = nullptr;
+  QAction* byTime = nullptr;
+  QAction* byRecord = nullptr;
+  QAction* info = nullptr;
+};
+
+}  // namespace kvt::ui
