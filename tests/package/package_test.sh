@@ -130,8 +130,11 @@ for program in zevorin-kvt zevorin-kvt-decode kvt-replay; do
   readelf -h "$binary" | grep -q 'DYN' || fail "usr/bin/$program is no position-independent executable"
   readelf -d "$binary" | grep -qE 'BIND_NOW|FLAGS.*NOW' || fail "usr/bin/$program is not linked with -z now"
   readelf -l "$binary" | grep -q 'GNU_RELRO' || fail "usr/bin/$program is not linked with -z relro"
-  nm -D "$binary" | grep -q '__stack_chk_fail' || fail "usr/bin/$program has no stack protector"
-  nm -D "$binary" | grep -qE '__[a-z_]+_chk@' || fail "usr/bin/$program is not fortified"
+  # The symbols read whole first: grep -q stops at its match, and under
+  # pipefail nm's broken pipe would fail the check.
+  symbols=$(nm -D "$binary")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "usr/bin/$program has no stack protector"
+  grep -qE '__[a-z_]+_chk@' <<<"$symbols" || fail "usr/bin/$program is not fortified"
 done
 
 # lintian, as Debian's archive runs it: no error, no warning.
