@@ -17,7 +17,7 @@ class ReceptionEngine::Relay : public LoadHost {
   Relay(LoadHost& host, ReceptionListener& listener, std::vector<std::unique_ptr<ReceptionSink>>& sinks)
       : host_(host), listener_(listener), sinks_(sinks) {}
 
-  void StartReceiving() { receiving_ = true; }
+  void ReceivedFromNowOn() { receiving_ = true; }
 
   bool ReportSwitchOn() override { return host_.ReportSwitchOn(); }
   std::string_view Comment() override { return host_.Comment(); }
@@ -104,7 +104,7 @@ bool ReceptionEngine::Interrupted() const { return session_->Interrupted(); }
 std::vector<std::string> ReceptionEngine::TakeNotes() { return session_->TakeNotes(); }
 
 void ReceptionEngine::Start() {
-  relay_->StartReceiving();
+  relay_->ReceivedFromNowOn();
   receiver_->Start();
 }
 
