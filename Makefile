@@ -76,17 +76,27 @@ fuzz:
 # - the window's record table per record at a million records, and the
 #   command line's peak memory on a small and on the large log;
 # - telemetry frames a second the command line records over loopback;
-# - the import's peak memory per export line, on 2,000,000 lines against 20,000.
-# The logs are made once and kept.
+# - the import's peak memory per export line, on 2,000,000 lines against 20,000;
+# - the archive: `add` of the million-record log against a minimal program
+#   that inserts as many rows into SQLite with one prepared statement in one
+#   transaction; `export --points 2000` of one channel against the full export
+#   over an archive of 10,000,000 records, and its memory against the same
+#   query over the million; the archive's bytes per record.
+# The logs and the large archive are made once and kept.
 BENCH_LOG     = $(BUILD_BENCH)/bench.kss
 MILLION_LOG   = $(BUILD_BENCH)/million.kss
 SMALL_LOG     = $(BUILD_BENCH)/small.kss
 BENCH_RUNS   ?= 9
+ARCHIVE_10M  = $(BUILD_BENCH)/archive-10m.sqlite
+ADD_ARCHIVE  = $(BUILD_BENCH)/add.sqlite
+BASE_ARCHIVE = $(BUILD_BENCH)/baseline.sqlite
+ARCHIVE      = $(BUILD_BENCH)/zevorin-kvt-archive
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_BUILD_BENCH=ON \
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
-	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench kvt-import-memory
+	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench kvt-import-memory \
+	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
@@ -107,6 +117,19 @@ bench: deps
 	@$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
 	@echo "The import's memory stays bounded: a four-field export of 2,000,000 lines against 20,000:"
 	@$(BUILD_BENCH)/kvt-import-memory $(BUILD_BENCH)/zevorin-kvt-decode $(BUILD_BENCH)
+	@echo "Archive: plain SQLite inserts against add of a million-record log (speed = time ratio; goal: at least 0.5):"
+	@$(BUILD_BENCH)/kvt-process-bench --fresh $(BASE_ARCHIVE) --fresh $(ADD_ARCHIVE) 5 \
+	  "$(BUILD_BENCH)/kvt-archive-baseline $(BASE_ARCHIVE) 1000000" \
+	  "$(ARCHIVE) --archive $(ADD_ARCHIVE) add --station B $(MILLION_LOG)"
+	[ -f $(ARCHIVE_10M) ] || $(BUILD_BENCH)/kvt-make-archive --records 10000000 $(ARCHIVE_10M)
+	@echo "Archive: --points 2000 of one channel against the full export, 10,000,000 records (goal: at most 0.05):"
+	@$(BUILD_BENCH)/kvt-process-bench 3 "$(ARCHIVE) --archive $(ARCHIVE_10M) export --channel 1 --points 2000" \
+	  "$(ARCHIVE) --archive $(ARCHIVE_10M) export --channel 1 --format csv"
+	@echo "Archive: memory of --points 2000 over 10,000,000 records against 1,000,000 (goal: the same):"
+	@$(BUILD_BENCH)/kvt-process-bench 3 "$(ARCHIVE) --archive $(ARCHIVE_10M) export --channel 1 --points 2000" \
+	  "$(ARCHIVE) --archive $(ADD_ARCHIVE) export --channel 1 --points 2000"
+	@echo "Archive: bytes on disk per record at 10,000,000 records:"
+	@$(BUILD_BENCH)/kvt-make-archive --size $(ARCHIVE_10M)
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last
 # record (with the menus, the Info window and the chart as Export Chart

@@ -4,7 +4,9 @@
 // peak memory, and the median of the pairwise ratios A/B, which holds when
 // the machine's speed drifts during the runs.
 //
-// Commands are split at spaces; no shell is involved.
+// Commands are split at spaces; no shell is involved. Each "--fresh FILE"
+// before RUNS removes FILE (and its SQLite companions FILE-wal, FILE-shm)
+// before every run, for commands that must start without it.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,7 +37,10 @@ std::vector<std::string> Words(const std::string& command) {
   return words;
 }
 
-Run RunOnce(const std::vector<std::string>& words) {
+Run RunOnce(const std::vector<std::string>& words, const std::vector<std::string>& freshFiles) {
+  for (const std::string& file : freshFiles) {
+    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
+  }
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = kvt::bench::SpawnQuiet(words);
   if (child < 0) {
@@ -64,19 +69,25 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> freshFiles;
+  while (argc > 2 && std::string(argv[1]) == "--fresh") {
+    freshFiles.emplace_back(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "Usage: kvt-process-bench RUNS 'COMMAND A' 'COMMAND B'\n");
+    std::fprintf(stderr, "Usage: kvt-process-bench [--fresh FILE]... RUNS 'COMMAND A' 'COMMAND B'\n");
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
   const std::vector<std::string> a = Words(argv[2]);
   const std::vector<std::string> b = Words(argv[3]);
-  RunOnce(a);
-  RunOnce(b);
+  RunOnce(a, freshFiles);
+  RunOnce(b, freshFiles);
   std::vector<double> aWall, bWall, aCpu, bCpu, wallRatios, cpuRatios, aPeak, bPeak;
   for (int i = 0; i < runs; ++i) {
-    const Run ra = RunOnce(a);
-    const Run rb = RunOnce(b);
+    const Run ra = RunOnce(a, freshFiles);
+    const Run rb = RunOnce(b, freshFiles);
     aWall.push_back(ra.seconds);
     bWall.push_back(rb.seconds);
     aCpu.push_back(ra.cpuSeconds);

@@ -61,10 +61,10 @@ CommandLine UsageError(std::string message) {
 CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
-  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, mergeWindow;
+  std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, influx, mergeWindow;
   const ValueOption valueOptions[] = {{"--live", &live},         {"--record", &record},   {"--kiss-port", &kissPort},
                                       {"--share", &shareUrl},    {"--norad", &norad},     {"--callsign", &callsign},
-                                      {"--position", &position}, {"--merge-window", &mergeWindow}};
+                                      {"--position", &position}, {"--influx", &influx},   {"--merge-window", &mergeWindow}};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     const ValueOption* valueOption = nullptr;
@@ -94,6 +94,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       line.writeReports = false;
     } else if (arg == "--json") {
       line.json = true;
+    } else if (arg == "--archive" || arg.starts_with("--archive=")) {
+      // The path only with "=": a word after it is a log.
+      line.archive = arg == "--archive" ? std::string() : std::string(arg.substr(std::string_view("--archive=").size()));
+      if (arg != "--archive" && line.archive->empty()) return UsageError("'--archive=' needs a path");
     } else if (arg == kCommentOption) {
       if (i + 1 == arguments.size()) return UsageError("option '--comment' needs a text");
       line.comment = arguments[++i];
@@ -108,9 +112,10 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
-  const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position;
+  const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position || influx;
   if (!live && liveOnly) {
-    return UsageError("the options --record, --kiss-port, --share, --norad, --callsign and --position go with --live");
+    return UsageError(
+        "the options --record, --kiss-port, --share, --norad, --callsign, --position and --influx go with --live");
   }
   if (live) {
     if (mergeWindow) return UsageError("option '--merge-window' goes with --import");
@@ -137,6 +142,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     settings.shareUrl = shareUrl;
     settings.callsign = callsign;
     settings.position = position;
+    settings.influxUrl = influx;
     line.live = settings;
     return line;
   }
@@ -153,6 +159,7 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
 
 std::string UsageText() {
   return "Usage: zevorin-kvt-decode [--no-reports] [--comment TEXT] [--json] LOG...\n"
+         "  or:  zevorin-kvt-decode --archive[=PATH] [OPTION]... LOG...\n"
          "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS]\n"
          "                             [--no-reports] [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
@@ -165,6 +172,10 @@ std::string UsageText() {
          "  --comment TEXT  the text of the CSV table's \"Call\" column; without it,\n"
          "                  the first line of varkvt.ini in the current directory\n"
          "  --json          print one JSON object per log instead (JSON Lines)\n"
+         "  --archive[=PATH]  add the telemetry records to the mission archive as\n"
+         "                  they are decoded (default archive:\n"
+         "                  ~/.local/share/zevorin-kvt/archive.sqlite; see\n"
+         "                  zevorin-kvt-archive), the comment as the station\n"
          "  --import EXPORT  write LOG, which must not exist yet, from a frame\n"
          "                   export of a telemetry database, then decode it\n"
          "  --merge-window SECONDS  with --import: copies of one frame heard by\n"
@@ -185,6 +196,10 @@ std::string UsageText() {
          "  --norad N       the satellite's NORAD catalogue number, for --share\n"
          "  --callsign C    the station's call sign for --share (default: the comment)\n"
          "  --position LAT,LON  the station's position in decimal degrees, for --share\n"
+         "  --influx URL    with --live: write each telemetry record to InfluxDB, once\n"
+         "                  a second (1.x: http://HOST:8086/write?db=NAME, 2.x:\n"
+         "                  http://HOST:8086/api/v2/write?org=O&bucket=B with the\n"
+         "                  token in $INFLUX_TOKEN); the comment is the station tag\n"
          "  --help          print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"
@@ -228,7 +243,8 @@ std::string UsageText() {
          "per telemetry record is printed (with --json: one JSON object per\n"
          "record); what happens to the connection goes to standard error. Frames\n"
          "shared with --share wait in a queue on disk\n"
-         "(~/.local/share/zevorin-kvt/share-queue) until the database took them.\n"
+         "(~/.local/share/zevorin-kvt/share-queue) until the database took them;\n"
+         "records for --influx likewise in ~/.local/share/zevorin-kvt/influx-queue.\n"
          "\n"
          "Exit status: 0 when every log was loaded; 1 when a log is no KISS log\n"
          "(\"no kiss file\": a frame longer than 512 bytes); 2 on a usage error or\n"

@@ -18,6 +18,7 @@ struct CommandLine {
   bool json = false;
   std::optional<std::string> importExport;  // --import EXPORT: the one log is written from it first
   std::int64_t mergeWindowMs = 2000;        // --merge-window SECONDS, in milliseconds
+  std::optional<std::string> archive;       // --archive[=PATH]: records into the archive; "" the default one
 
   // --live HOST:PORT: frames from a modem's KISS port instead of logs.
   struct Live {
@@ -30,6 +31,8 @@ struct CommandLine {
     std::optional<long> norad;
     std::optional<std::string> callsign;
     std::optional<std::string> position;
+    // --influx URL: each telemetry frame also to InfluxDB (token: $INFLUX_TOKEN)
+    std::optional<std::string> influxUrl;
   };
   std::optional<Live> live;
   std::vector<std::string> logs;       // in the order given

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "archive/archive_writer.h"
 #include "base/program.h"
 #include "cli/json_records.h"
 #include "cli/stop_signals.h"
@@ -20,6 +21,7 @@ class CliHost : public LoadHost {
  public:
   CliHost(const RunSettings& settings, OutputStream& out, const std::string& log) : settings_(settings) {
     if (settings.json) json_.emplace(out, log);
+    if (settings.archive) archive_.emplace(*settings.archive, settings.comment, FileSourceName("log", log));
   }
 
   bool ReportSwitchOn() override { return settings_.writeReports; }
@@ -31,13 +33,17 @@ class CliHost : public LoadHost {
   }
   void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
     if (json_) json_->Record(slot, payload, timestamp);
+    if (archive_ && archiveFailure_.empty()) archiveFailure_ = archive_->Record(slot, payload, timestamp);
   }
   // Nothing runs between frames here but the check for a stop signal.
   bool YieldDue() override { return StopSignal() != 0; }
   PassControl Yield() override { return PassControl::Stop; }
   void LoadEnded(const LoadSummary& summary) override {
     if (json_) json_->End(summary);
+    // The log's records go into the archive in one transaction: all or, on a failure, none.
+    if (archive_ && archiveFailure_.empty()) archiveFailure_ = archive_->Commit();
   }
+  const std::string& ArchiveFailure() const { return archiveFailure_; }
   void IoFailed(const IoFailure& failure) override { failures_.push_back(failure); }
 
   const std::vector<IoFailure>& Failures() const { return failures_; }
@@ -45,6 +51,8 @@ class CliHost : public LoadHost {
  private:
   const RunSettings& settings_;
   std::optional<JsonLoadWriter> json_;
+  std::optional<ArchiveWriter> archive_;
+  std::string archiveFailure_;
   std::vector<IoFailure> failures_;
 };
 
@@ -58,7 +66,7 @@ void PrintError(const std::string& what, const std::string& text) {
 LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, OutputStream& out) {
   LogFramer framer;
   CliHost host(settings, out, log);
-  const LoadSummary summary = LoadLog(framer, log, host);
+  LoadSummary summary = LoadLog(framer, log, host);
 
   if (summary.result == LoadResult::LogUnreadable) {
     const std::string systemText = host.Failures().empty() ? "cannot be read" : host.Failures().front().systemText;
@@ -69,6 +77,10 @@ LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, Outpu
 
   out.Flush();  // before any message on standard error, so a terminal shows them in order
   for (const IoFailure& failure : host.Failures()) PrintError(failure.path, failure.systemText);
+  if (!host.ArchiveFailure().empty()) {
+    PrintError(log, "not added to the archive: " + host.ArchiveFailure());
+    summary.ioFailed = true;  // exit status 2
+  }
   if (summary.reportsRefused == ReportRefusal::Link || summary.reportsRefused == ReportRefusal::Locked) {
     PrintError(log, "no report files written: " + RefusalText(summary.reportsRefused, summary.refusedPath));
   }

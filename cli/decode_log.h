@@ -8,6 +8,10 @@
 #include "cli/output_stream.h"
 #include "pass/load_summary.h"
 
+namespace kvt {
+class ArchiveStore;
+}
+
 namespace kvt::cli {
 
 struct RunSettings {
@@ -16,6 +20,7 @@ struct RunSettings {
   std::string comment;      // the "Call" column
   std::string decimalMark;  // of the user's locale
   std::vector<std::string> filesRead;  // the export and the logs: no report goes over one
+  ArchiveStore* archive = nullptr;  // --archive: the records go there too
 };
 
 // Loads `log` with a framer of its own, so nothing of an earlier log reaches

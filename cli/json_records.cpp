@@ -46,7 +46,13 @@ char* JsonRecordFormatter::Write(char* out, int slot, const Payload& payload, st
   out = PutInteger(out, static_cast<std::uint32_t>(slot));
   out = Put(out, ", \"timestamp\": ");
   out = WriteJsonString(out, timestamp.substr(0, kFrameCapacity), TextBytes::Latin1);
-  out = Put(out, ", \"edac\": ");
+  out = Put(out, ", ");
+  out = WriteFields(out, payload);
+  return Put(out, "}");
+}
+
+char* JsonRecordFormatter::WriteFields(char* out, const Payload& payload) {
+  out = Put(out, "\"edac\": ");
   out = PutInteger(out, payload[kEdacHighIndex] * 256u + payload[kEdacLowIndex]);
   out = Put(out, ", \"status_low\": ");
   out = byteTexts_[payload[kStatusLowIndex]].WriteTo(out);
@@ -65,7 +71,7 @@ char* JsonRecordFormatter::Write(char* out, int slot, const Payload& payload, st
     std::memcpy(out, hexTexts_[b].data(), 4);
     out += 3;
   }
-  return Put(out, "\"}");
+  return Put(out, "\"");
 }
 
 void JsonRecordFormatter::Append(std::string& out, int slot, const Payload& payload, std::string_view timestamp) {

@@ -29,6 +29,9 @@ class JsonRecordFormatter {
 
   // Writes the object at `out` (room for kMaxSize bytes); returns its end.
   char* Write(char* out, int slot, const Payload& payload, std::string_view timestamp);
+  // The object's fields after "slot" and "timestamp", without braces:
+  // "edac": ..., "hex_dump": "..." (for objects that carry their time otherwise).
+  char* WriteFields(char* out, const Payload& payload);
   // The same, appended to a text.
   void Append(std::string& out, int slot, const Payload& payload, std::string_view timestamp);
 

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "base/number_format.h"
 #include "base/program.h"
 #include "cli/json_records.h"
 #include "cli/stop_signals.h"
 #include "decoder/channels.h"
+#include "cli/live_influx.h"
 #include "live/host_port.h"
+#include "station/archive_sink.h"
+#include "station/influx_sink.h"
 #include "station/reception_engine.h"
 
 namespace kvt::cli {
@@ -147,6 +151,12 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     Say(*problem);
     return 2;
   }
+  if (std::unique_ptr<InfluxLivePusher> influx = StartInfluxPush(live, settings, error)) {
+    engine.AddSink(std::make_unique<InfluxSink>(std::move(influx)));
+  } else if (!error.empty()) {
+    Say(error);
+    return 2;
+  }
   if (auto problem = engine.Open(live.record)) {
     Say(*problem);
     return 2;
@@ -158,6 +168,9 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     return 128 + StopSignal();
   }
   host.StartReceiving();
+  if (settings.archive) {
+    engine.AddSink(std::make_unique<ArchiveSink>(*settings.archive, settings.comment, "live " + live.host + ":" + live.port));
+  }
 
   engine.Start();
   while (StopSignal() == 0 && !engine.Failed() && engine.Running()) {

@@ -2,12 +2,15 @@
 // command line, without a window.
 
 #include <algorithm>
+#include <csignal>
+#include <memory>
 #include <cstdio>
 #include <set>
 #include <span>
 
 #include <unistd.h>
 
+#include "archive/archive_store.h"
 #include "base/program.h"
 #include "base/settings_comment.h"
 #include "cli/command_line.h"
@@ -67,6 +70,19 @@ int main(int argc, char** argv) {
   if (settings.writeReports) WarnOfSharedReports(line.logs);
   settings.filesRead = line.logs;
   if (line.importExport) settings.filesRead.push_back(*line.importExport);
+
+  // --archive: opened once for every log (or the reception).
+  std::unique_ptr<ArchiveStore> archive;
+  if (line.archive) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a file size limit fails the batch rather than ending the program
+    OpenedArchive opened = ArchiveStore::Open(line.archive->empty() ? DefaultArchivePath() : *line.archive);
+    if (!opened.store) {
+      std::fprintf(stderr, "%s: %s\n", kDecoderProgramName.data(), opened.error.c_str());
+      return 2;
+    }
+    archive = std::move(opened.store);
+    settings.archive = archive.get();
+  }
 
   OutputStream out(STDOUT_FILENO);
   if (line.live) {

@@ -26,10 +26,12 @@ seven calibrated channels (battery bus, battery current, base temperature,
 TX power, three receiver buses), the EDAC counter, sixteen status bits, a hex
 dump and the frame's timestamp.
 
-It holds two programs: zevorin-kvt, a window that shows the frames one at a
-time and charts a channel over the whole log, and zevorin-kvt-decode, the
+It holds three programs: zevorin-kvt, a window that shows the frames one at
+a time and charts a channel over the whole log, and zevorin-kvt-decode, the
 same decoding on the command line. Both write a text report (.tlm) and a
-CSV table (.csv) beside the log.")
+CSV table (.csv) beside the log. zevorin-kvt-archive keeps every record of
+every pass and station in one SQLite file and lists passes, exports
+channels over the whole mission and checks them against limits.")
 
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

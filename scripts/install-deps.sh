@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tools need
 # (help2man makes the manual pages; dpkg-dev, appstream, desktop-file-utils,
-# man-db, binutils and lintian build and check the Debian package).
+# man-db, binutils and lintian build and check the Debian package; influxdb
+# is the real server the push tests write to).
 # Only what is missing is installed, so a second run costs a dpkg query.
 set -euo pipefail
 
@@ -12,7 +13,9 @@ packages=(
   xvfb xauth
   help2man man-db dpkg-dev appstream desktop-file-utils binutils lintian
   libcurl4-openssl-dev
+  libsqlite3-dev
   nlohmann-json3-dev
+  influxdb
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then

@@ -170,6 +170,20 @@ std::optional<std::string> ShareQueue::Front() {
   return body;
 }
 
+std::vector<std::string> ShareQueue::FrontBodies(std::size_t count) {
+  std::vector<std::string> bodies;
+  for (std::size_t i = 0; i < names_.size() && bodies.size() < count;) {
+    if (std::optional<std::string> body = ReadFrameFile(PathOf(names_[i]))) {
+      bodies.push_back(std::move(*body));
+      ++i;
+    } else {
+      ++ignored_;
+      names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  return bodies;
+}
+
 std::optional<IoFailure> ShareQueue::RemoveFront() {
   if (names_.empty()) return std::nullopt;
   const std::string path = PathOf(names_.front());

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/io_failure.h"
 
@@ -53,6 +54,9 @@ class ShareQueue {
   // The oldest frame's body; nothing (and the frame leaves the queue, its
   // file untouched and counted as ignored) when it can no longer be read as ours.
   std::optional<std::string> Front();
+  // The bodies of the oldest frames, oldest first, at most `count` of them;
+  // a frame that can no longer be read leaves the queue as in Front().
+  std::vector<std::string> FrontBodies(std::size_t count);
   // Deletes the oldest frame's file: it was delivered or refused for good.
   std::optional<IoFailure> RemoveFront();
 

@@ -1,6 +1,7 @@
 #include "cli/program_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,13 +55,18 @@ std::string Slurp(const std::filesystem::path& path) {
 
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
                       const RunOptions& options) {
+  return RunProgram(KVT_DECODE_PROGRAM, arguments, folder, options);
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& folder, const RunOptions& options) {
   const std::filesystem::path captures = std::filesystem::temp_directory_path() /
                                          ("kvt-cli-run-" + std::to_string(::getpid()));
   std::filesystem::create_directories(captures);
   const std::string outPath = options.stdoutPath.empty() ? (captures / "out").string() : options.stdoutPath;
   const std::string errPath = (captures / "err").string();
 
-  std::vector<std::string> argv{KVT_DECODE_PROGRAM};
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env = ChildEnvironment(options);
   std::vector<char*> argvPointers = Pointers(argv);
@@ -73,6 +79,10 @@ ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::stri
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
         ::chdir(folder.c_str()) != 0) {
       ::_exit(127);
+    }
+    if (options.fileSizeLimit) {
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
     ::execve(argvPointers[0], argvPointers.data(), envPointers.data());
     ::_exit(127);

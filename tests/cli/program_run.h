@@ -3,7 +3,10 @@
 
 #include <sys/types.h>
 
+#include <sys/resource.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +28,15 @@ struct RunOptions {
   // Called while the program runs, with its process id (to signal it, say);
   // the run is waited for once it returns.
   std::function<void(pid_t)> whileRunning;
+  // RLIMIT_FSIZE for the program: a write beyond it fails as on a full disk.
+  std::optional<rlim_t> fileSizeLimit;
 };
 
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
                       const RunOptions& options = {});
+
+// The same for any program of the build.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& folder, const RunOptions& options = {});
 
 }  // namespace kvt::clitest

@@ -51,6 +51,8 @@ dpkg -x "$deb" "$root"
 expected_files=(
   usr/bin/zevorin-kvt
   usr/bin/zevorin-kvt-decode
+  usr/bin/zevorin-kvt-archive
+  usr/share/doc/zevorin-kvt/examples/limits.ini
   usr/share/applications/org.zevorin.kvt.desktop
   usr/share/metainfo/org.zevorin.kvt.metainfo.xml
   usr/share/mime/packages/zevorin-kvt.xml
@@ -60,6 +62,7 @@ expected_files=(
   usr/share/man/man1/kvt-replay.1.gz
   usr/share/doc/zevorin-kvt/copyright
   usr/share/doc/zevorin-kvt/changelog.gz
+  usr/share/man/man1/zevorin-kvt-archive.1.gz
 )
 # Every icon of the source tree, in every size.
 while IFS= read -r icon; do
@@ -68,7 +71,7 @@ done < <(find "$source/data/icons/hicolor" -type f \( -name '*.png' -o -name '*.
 for file in "${expected_files[@]}"; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
-for program in zevorin-kvt zevorin-kvt-decode kvt-replay; do
+for program in zevorin-kvt zevorin-kvt-decode kvt-replay zevorin-kvt-archive; do
   [ -x "$root/usr/bin/$program" ] || fail "usr/bin/$program is not executable"
 done
 # Generated caches (mime.cache, icon-theme.cache ...) belong to the system, not to us.
@@ -102,7 +105,7 @@ run_program decode zevorin-kvt-decode
 run_program window zevorin-kvt --quit-after-load
 
 # --- manual pages ------------------------------------------------------------------
-for page in zevorin-kvt zevorin-kvt-decode kvt-replay; do
+for page in zevorin-kvt zevorin-kvt-decode kvt-replay zevorin-kvt-archive; do
   file=$root/usr/share/man/man1/$page.1.gz
   if ! text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2> "$scratch/man.err"); then
     fail "man -l $page exited with an error"

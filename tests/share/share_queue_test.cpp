@@ -129,6 +129,21 @@ TEST(ShareQueue, AFileThatTurnedBadBeforeSendingIsSkippedAndKept) {
   EXPECT_EQ(temp.Read("0000000000000001.frame"), "changed by someone");
 }
 
+TEST(ShareQueue, GivesTheOldestFramesAsABatchSkippingThoseTurnedBad) {
+  TempFolder temp;
+  ShareQueue queue(temp.Path());
+  for (const char* body : {"a=1", "b=2", "c=3", "d=4"}) EXPECT_FALSE(queue.Add(body));
+  temp.Write("0000000000000002.frame", "changed by someone");
+  EXPECT_EQ(queue.FrontBodies(2), (std::vector<std::string>{"a=1", "c=3"}));
+  EXPECT_EQ(queue.Ignored(), 1);
+  EXPECT_EQ(queue.Size(), 3u);
+  // The batch's frames are the oldest: removing as many takes exactly them.
+  EXPECT_FALSE(queue.RemoveFront());
+  EXPECT_FALSE(queue.RemoveFront());
+  EXPECT_EQ(queue.FrontBodies(10), (std::vector<std::string>{"d=4"}));
+  EXPECT_EQ(temp.Read("0000000000000002.frame"), "changed by someone");
+}
+
 TEST(ShareQueue, OneOwnerAtATime) {
   TempFolder temp;
   {

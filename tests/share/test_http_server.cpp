@@ -93,9 +93,17 @@ TestHttpServer::~TestHttpServer() {
 
 std::string TestHttpServer::Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/telemetry/"; }
 
+std::string TestHttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
 void TestHttpServer::AnswerWith(const Reply& reply) {
   std::lock_guard lock(mutex_);
   reply_ = reply;
+  answer_ = nullptr;
+}
+
+void TestHttpServer::AnswerBy(std::function<Reply(const RecordedRequest&)> answer) {
+  std::lock_guard lock(mutex_);
+  answer_ = std::move(answer);
 }
 
 std::vector<RecordedRequest> TestHttpServer::Requests() const {
@@ -154,7 +162,7 @@ void TestHttpServer::Handle(int connection) {
   Reply reply;
   {
     std::lock_guard lock(mutex_);
-    reply = reply_;
+    reply = answer_ ? answer_(request) : reply_;
     request.answeredStatus = reply.silent ? 0 : reply.status;
     requests_.push_back(request);
   }
@@ -165,10 +173,10 @@ void TestHttpServer::Handle(int connection) {
     }
     return;
   }
-  const std::string location = reply.location.empty() ? "" : "\r\nLocation: " + reply.location;
-  SendAll(connection, "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + location +
-                          "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + reply.body);
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\nContent-Type: " +
+                     reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  for (const std::string& header : reply.headers) head += header + "\r\n";
+  SendAll(connection, head + "Connection: close\r\n\r\n" + reply.body);
 }
 
 RefusingPort::RefusingPort() : fd_(BoundSocket(port_)) {}

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,14 +26,18 @@ struct Reply {
   std::string reason = "Created";
   std::string body;
   bool silent = false;  // read the request, never answer, keep the connection until the client gives up
-  std::string location;  // a Location header, when not empty
+  std::vector<std::string> headers;         // more header lines ("Retry-After: 1")
+  std::string contentType = "text/plain";
 
   static Reply Status(int status, std::string reason, std::string body = {}) {
-    return Reply{status, std::move(reason), std::move(body), false, {}};
+    return Reply{status, std::move(reason), std::move(body), false, {}, "text/plain"};
   }
-  static Reply Silence() { return Reply{0, {}, {}, true, {}}; }
+  static Reply Json(int status, std::string reason, std::string body) {
+    return Reply{status, std::move(reason), std::move(body), false, {}, "application/json"};
+  }
+  static Reply Silence() { return Reply{0, {}, {}, true, {}, {}}; }
   static Reply Moved(int status, std::string reason, std::string location) {
-    return Reply{status, std::move(reason), {}, false, std::move(location)};
+    return Reply{status, std::move(reason), {}, false, {"Location: " + location}, "text/plain"};
   }
 };
 
@@ -44,7 +49,11 @@ class TestHttpServer {
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   std::string Url() const;  // http://127.0.0.1:<port>/api/telemetry/
+  std::string BaseUrl() const;  // http://127.0.0.1:<port>
   void AnswerWith(const Reply& reply);  // for every request from now on
+  // The reply to each request from now on is what `answer` makes of it (called in the
+  // server's thread with its lock held: it must not call the server).
+  void AnswerBy(std::function<Reply(const RecordedRequest&)> answer);
   std::vector<RecordedRequest> Requests() const;
   // The bodies of the requests answered with a 2xx, in arrival order.
   std::vector<std::string> DeliveredBodies() const;
@@ -63,6 +72,7 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   Reply reply_;
+  std::function<Reply(const RecordedRequest&)> answer_;  // when set, in place of reply_
   std::vector<RecordedRequest> requests_;
   std::thread thread_;
 };

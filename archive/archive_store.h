@@ -1,0 +1,177 @@
+#pragma once
+// The mission archive: every telemetry frame any station heard, in one
+// SQLite file (WAL, schema versioned through PRAGMA user_version).
+//
+// A record is one telemetry frame: its reception time (UTC, ms) and its 18
+// payload bytes, with the receptions that brought it (station, source,
+// offset in the source). Identical frame bytes heard within 2 s are one
+// record, kept at the earliest time heard. A reception is unique by its
+// record, station, source and offset, so adding the same log, export or
+// pass again changes nothing. Frames without a readable time are kept too,
+// one record per reception, off the timeline.
+//
+// Every change goes through a Batch: one transaction, so a failure (a full
+// disk, a second writer, a signal) leaves the archive as it was before it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/bucket_stats.h"
+#include "decoder/telemetry_record.h"
+
+namespace kvt {
+
+// $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, ~/.local/share/zevorin-kvt/archive.sqlite
+// when XDG_DATA_HOME is unset or empty. Empty when neither it nor HOME is set.
+std::string DefaultArchivePath();
+
+// Records closer than this form one pass.
+inline constexpr std::int64_t kPassGapMs = 15 * 60'000;
+
+// The AX.25 frame of a telemetry payload with the header our station and
+// the usual modems give it (what a log's telemetry record stands for).
+std::vector<std::uint8_t> UsualTelemetryAx25(const Payload& payload);
+
+// One frame as a station received it.
+struct Reception {
+  std::optional<std::int64_t> timeMs;  // milliseconds since 1970-01-01 UTC; none when unreadable
+  std::vector<std::uint8_t> ax25;      // the AX.25 frame without KISS framing and check sequence
+  std::string station;                 // call sign or comment of our station, the observer of an import
+  std::string source;                  // "log PATH", "live HOST:PORT", "export PATH", "database URL"
+  std::int64_t offset = 0;             // where in the source: byte offset in a log, frame number, id
+};
+
+// What became of one reception.
+enum class AddOutcome {
+  NewRecord,     // a record of its own
+  NewReception,  // another station (or source) of a record already there
+  Known,         // this very reception is there already: nothing changed
+  NotTelemetry,  // not a telemetry frame: not kept
+};
+
+struct AddCounts {
+  std::uint64_t newRecords = 0;
+  std::uint64_t newReceptions = 0;  // to records already there
+  std::uint64_t known = 0;
+  std::uint64_t notTelemetry = 0;
+  void Count(AddOutcome outcome);
+};
+
+// A record as the archive gives it back.
+struct ArchivedRecord {
+  std::optional<std::int64_t> timeMs;  // none for a record off the timeline
+  Payload payload{};
+  std::vector<std::string> stations;  // each station once, by name
+
+  // Values, EDAC and status as the decoder gives them (FillRecord); the timestamp text is empty.
+  TelemetryRecord Telemetry() const;
+};
+
+// [fromMs, toMs); either end open when not given.
+struct TimeRange {
+  std::optional<std::int64_t> fromMs;
+  std::optional<std::int64_t> toMs;
+};
+
+struct ArchiveStats {
+  std::uint64_t records = 0;             // on the timeline and off it
+  std::uint64_t recordsWithoutTime = 0;
+  std::uint64_t receptions = 0;
+  std::uint64_t stations = 0;
+  std::uint64_t passes = 0;              // records closer than 15 minutes form one
+  std::optional<std::int64_t> firstMs;   // of the records with a time
+  std::optional<std::int64_t> lastMs;
+  std::uint64_t fileBytes = 0;           // the database file and its write-ahead log
+};
+
+enum class OpenMode {
+  ReadWrite,  // created (with its folder) when missing; brought to the current schema
+  ReadOnly,   // must exist; never changed
+};
+
+class ArchiveStore;
+
+// The archive, or a message for the user that says what is wrong with the
+// file (not an archive, damaged, newer schema, read-only, locked). A file
+// refused is left exactly as it was.
+struct OpenedArchive {
+  std::unique_ptr<ArchiveStore> store;
+  std::string error;
+};
+
+class ArchiveStore {
+ public:
+  static OpenedArchive Open(const std::string& path, OpenMode mode = OpenMode::ReadWrite);
+  ~ArchiveStore();
+  ArchiveStore(const ArchiveStore&) = delete;
+  ArchiveStore& operator=(const ArchiveStore&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  // One transaction. Rolled back when destroyed without a successful
+  // Commit(). Only one batch at a time per store; a second writer (another
+  // process) waits up to a few seconds, then the batch fails with a message.
+  class Batch {
+   public:
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    Batch(Batch&&) noexcept;
+
+    // An empty message when it went well; after a failure the batch is
+    // spent: every later call fails and nothing of it is written.
+    std::string Add(const Reception& reception, AddOutcome* outcome = nullptr);
+    std::string SetState(std::string_view key, std::string_view value);
+    // Makes every change of the batch durable at once.
+    std::string Commit();
+
+    const AddCounts& Counts() const;
+
+   private:
+    friend class ArchiveStore;
+    struct Impl;
+    explicit Batch(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+  };
+
+  // Begins a batch; a message in `error` (and an empty batch) when the
+  // archive cannot be written.
+  Batch Begin(std::string& error);
+
+  // Per-key state of the programs that feed or read the archive (what was
+  // pushed to which server, how far a sync got), as of the last commit.
+  std::optional<std::string> State(std::string_view key, std::string* error = nullptr);
+
+  // Records in time order over `range`; then, when `withoutTime`, the records
+  // off the timeline. `visit` returns false to stop. An empty message when
+  // it went well.
+  std::string ForEachRecord(const TimeRange& range, bool withoutTime,
+                            const std::function<bool(const ArchivedRecord&)>& visit);
+
+  // The records over `range` (on the timeline) reduced to at most `spans`
+  // stretches of equal length, in time order, each with its count, first and
+  // last time and per channel min, max and sum: what a chart of `spans`
+  // pixels needs. Read from the stored minute, hour and day sums wherever
+  // they fit, so the time taken follows `spans`, not the archive's size. An
+  // open end of the range is the first or last record's time. Stretches
+  // without records are skipped.
+  std::string ForEachSpan(const TimeRange& range, int spans, const std::function<bool(const BucketStats&)>& visit);
+  // How many records lie in `range` (on the timeline), read the same way.
+  std::string CountRecords(const TimeRange& range, std::uint64_t& count);
+
+  std::string Stats(ArchiveStats& stats);
+
+ private:
+  struct Impl;
+  explicit ArchiveStore(std::unique_ptr<Impl> impl, std::string path);
+  std::unique_ptr<Impl> impl_;
+  std::string path_;
+};
+
+}  // namespace kvt

@@ -1,0 +1,46 @@
+#pragma once
+// Red and yellow limits per channel, as limits.ini holds them:
+//
+//   [channel.3]          ; Base Temp
+//   yellow_high = 45
+//   red_high = 60
+//
+// Sections [channel.1] to [channel.7]; keys red_low, yellow_low,
+// yellow_high, red_high, any of them; numbers with a decimal point; lines
+// starting with ';' or '#' are comments.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "decoder/telemetry_record.h"
+
+namespace kvt {
+
+struct ChannelLimits {
+  std::optional<double> redLow;
+  std::optional<double> yellowLow;
+  std::optional<double> yellowHigh;
+  std::optional<double> redHigh;
+};
+using Limits = std::array<ChannelLimits, kChannelCount>;
+
+enum class LimitLevel { Yellow, Red };
+
+// A value beyond a limit: the worse level it crossed and that limit.
+struct LimitCrossing {
+  LimitLevel level = LimitLevel::Yellow;
+  double limit = 0.0;
+};
+
+// Below a low or above a high limit, red before yellow.
+std::optional<LimitCrossing> CheckLimits(const ChannelLimits& limits, double value);
+
+// The limits of a file's text; `error` names the first line that cannot be read.
+Limits ParseLimits(std::string_view text, std::string& error);
+
+// $XDG_CONFIG_HOME/zevorin-kvt/limits.ini (~/.config/zevorin-kvt/limits.ini).
+std::string DefaultLimitsPath();
+
+}  // namespace kvt

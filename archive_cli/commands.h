@@ -1,0 +1,36 @@
+#pragma once
+// The commands of zevorin-kvt-archive, each on an open archive. Each returns
+// the exit status (0 well, 1 a log is no KISS log, 2 a failure, 3 a red limit).
+
+#include <string>
+
+#include "archive/archive_store.h"
+#include "archive_cli/archive_command_line.h"
+#include "cli/output_stream.h"
+
+namespace kvt::archive_cli {
+
+struct CommandContext {
+  const ArchiveCommandLine& line;
+  ArchiveStore& store;
+  cli::OutputStream& out;
+  std::string station;      // add, import: --station, else the comment
+  std::string decimalMark;  // of the user's locale, for CSV
+};
+
+int AddLogs(CommandContext& context);
+int ImportExports(CommandContext& context);
+int ExportRecords(CommandContext& context);
+int ListPasses(CommandContext& context);
+int CheckRecords(CommandContext& context);
+int ShowStats(CommandContext& context);
+int PushToInflux(CommandContext& context);
+int SyncFromDb(CommandContext& context);
+
+// "zevorin-kvt-archive: <text>" on standard error.
+void PrintArchiveError(const std::string& text);
+
+// Every exit of a command: standard output flushed and checked.
+int Finish(cli::OutputStream& out, int status);
+
+}  // namespace kvt::archive_cli

@@ -1,0 +1,173 @@
+// passes, check and stats: what the archive holds, summed up.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "archive/archive_time.h"
+#include "archive/limits.h"
+#include "archive/pass_list.h"
+#include "archive_cli/commands.h"
+#include "base/number_format.h"
+#include "cli/json_text.h"
+#include "decoder/channels.h"
+
+namespace kvt::archive_cli {
+namespace {
+
+// A settings file: a regular file, of which at most kMaxSettingsBytes are read.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+bool ReadSmallFile(const std::string& path, std::string& text) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  text.resize(kMaxSettingsBytes);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return true;
+}
+
+std::string Json(const std::string& text) { return cli::JsonString(text, cli::TextBytes::Utf8); }
+
+std::string ChannelName(int channel) {
+  std::string name(Channels[channel].Name);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
+std::string StationList(const std::vector<std::string>& stations, bool json) {
+  std::string text;
+  for (const std::string& station : stations) {
+    if (!text.empty()) text += ", ";
+    text += json ? Json(station) : station;
+  }
+  return json ? "[" + text + "]" : text;
+}
+
+std::string PassJson(const PassSummary& pass) {
+  const BucketStats& s = pass.stats;
+  std::string text = "{\"start\": \"" + IsoTime(s.firstMs) + "\", \"end\": \"" + IsoTime(s.lastMs) +
+                     "\", \"records\": " + std::to_string(s.count) + ", \"stations\": " + StationList(pass.stations, true) +
+                     ", \"channels\": [";
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (c > 0) text += ", ";
+    text += "{\"channel\": " + std::to_string(c + 1) + ", \"name\": " + Json(ChannelName(c)) +
+            ", \"min\": " + FormatRoundTrip(s.Min(c)) + ", \"mean\": " + FormatRoundTrip(s.Mean(c)) +
+            ", \"max\": " + FormatRoundTrip(s.Max(c)) + "}";
+  }
+  return text + "], \"edac_first\": " + std::to_string(pass.edacFirst) + ", \"edac_last\": " +
+         std::to_string(pass.edacLast) + "}\n";
+}
+
+std::string PassText(const PassSummary& pass) {
+  const BucketStats& s = pass.stats;
+  std::string text = IsoTime(s.firstMs) + "  " + IsoTime(s.lastMs) + "  " + std::to_string(s.count) + " records  EDAC " +
+                     std::to_string(pass.edacFirst) + ".." + std::to_string(pass.edacLast) + "  " +
+                     StationList(pass.stations, false) + "\n";
+  for (int c = 0; c < kChannelCount; ++c) {
+    text += "    " + std::string(Channels[c].Name) + "  min " + FormatTwoDecimals(s.Min(c), ".") + "  mean " +
+            FormatTwoDecimals(s.Mean(c), ".") + "  max " + FormatTwoDecimals(s.Max(c), ".") + " " +
+            std::string(Channels[c].Unit) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+int ListPasses(CommandContext& context) {
+  const ArchiveCommandLine& line = context.line;
+  PassCollector passes(static_cast<std::int64_t>(line.gapMinutes) * 60'000);
+  auto print = [&](const PassSummary& pass) {
+    context.out.Write(line.json ? PassJson(pass) : PassText(pass));
+    context.out.FlushIfLarge();
+  };
+  const std::string error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
+    if (const auto ended = passes.Add(record)) print(*ended);
+    return true;
+  });
+  if (!error.empty()) {
+    PrintArchiveError(error);
+    return Finish(context.out, 2);
+  }
+  if (const auto last = passes.Finish()) print(*last);
+  return Finish(context.out, 0);
+}
+
+int CheckRecords(CommandContext& context) {
+  const ArchiveCommandLine& line = context.line;
+  const std::string path = line.limits.value_or(DefaultLimitsPath());
+  std::string text;
+  if (!ReadSmallFile(path, text)) {
+    PrintArchiveError(path + ": no limits file there (see limits.ini in the documentation for an example)");
+    return Finish(context.out, 2);
+  }
+  std::string error;
+  const Limits limits = ParseLimits(text, error);
+  if (!error.empty()) {
+    PrintArchiveError(path + ": " + error);
+    return Finish(context.out, 2);
+  }
+
+  bool red = false;
+  error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
+    const TelemetryRecord values = record.Telemetry();
+    for (int c = 0; c < kChannelCount; ++c) {
+      const auto crossing = CheckLimits(limits[c], values.Values[c]);
+      if (!crossing) continue;
+      red = red || crossing->level == LimitLevel::Red;
+      const std::string level = crossing->level == LimitLevel::Red ? "red" : "yellow";
+      const std::string time = IsoTime(*record.timeMs);
+      if (line.json) {
+        context.out.Write("{\"time\": \"" + time + "\", \"channel\": " + std::to_string(c + 1) +
+                          ", \"value\": " + FormatRoundTrip(values.Values[c]) + ", \"level\": \"" + level +
+                          "\", \"limit\": " + FormatRoundTrip(crossing->limit) + "}\n");
+      } else {
+        context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " +
+                          FormatRoundTrip(values.Values[c]) + "  " + level + "  limit " +
+                          FormatRoundTrip(crossing->limit) + "\n");
+      }
+    }
+    context.out.FlushIfLarge();
+    return true;
+  });
+  if (!error.empty()) {
+    PrintArchiveError(error);
+    return Finish(context.out, 2);
+  }
+  return Finish(context.out, red ? 3 : 0);
+}
+
+int ShowStats(CommandContext& context) {
+  ArchiveStats stats;
+  if (const std::string error = context.store.Stats(stats); !error.empty()) {
+    PrintArchiveError(error);
+    return Finish(context.out, 2);
+  }
+  auto time = [&](const std::optional<std::int64_t>& ms, bool json) -> std::string {
+    if (!ms) return json ? "null" : "-";
+    return json ? "\"" + IsoTime(*ms) + "\"" : IsoTime(*ms);
+  };
+  if (context.line.json) {
+    context.out.Write("{\"archive\": " + Json(context.store.Path()) + ", \"records\": " + std::to_string(stats.records) +
+                      ", \"receptions\": " + std::to_string(stats.receptions) + ", \"stations\": " +
+                      std::to_string(stats.stations) + ", \"passes\": " + std::to_string(stats.passes) +
+                      ", \"first\": " + time(stats.firstMs, true) + ", \"last\": " + time(stats.lastMs, true) +
+                      ", \"records_without_time\": " + std::to_string(stats.recordsWithoutTime) +
+                      ", \"file_bytes\": " + std::to_string(stats.fileBytes) + "}\n");
+  } else {
+    context.out.Write("archive:              " + context.store.Path() + "\n" +
+                      "records:              " + std::to_string(stats.records) + "\n" +
+                      "receptions:           " + std::to_string(stats.receptions) + "\n" +
+                      "stations:             " + std::to_string(stats.stations) + "\n" +
+                      "passes:               " + std::to_string(stats.passes) + "\n" +
+                      "first:                " + time(stats.firstMs, false) + "\n" +
+                      "last:                 " + time(stats.lastMs, false) + "\n" +
+                      "records without time: " + std::to_string(stats.recordsWithoutTime) + "\n" +
+                      "file size:            " + std::to_string(stats.fileBytes) + " bytes\n");
+  }
+  return Finish(context.out, 0);
+}
+
+}  // namespace kvt::archive_cli

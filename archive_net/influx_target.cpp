@@ -1,0 +1,124 @@
+// The write URL, read and rebuilt through libcurl's URL parser.
+
+#include "archive_net/influx_target.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string_view>
+
+namespace kvt {
+namespace {
+
+using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+Url ParsedUrl(const std::string& text) {
+  Url url(curl_url(), curl_url_cleanup);
+  if (url && curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) url.reset();
+  return url;
+}
+
+std::string Part(const Url& url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url.get(), part, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  std::string copy(text);
+  curl_free(text);
+  return copy;
+}
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "&") + part;
+  return text;
+}
+
+bool HasParameter(const std::vector<std::string>& parameters, std::string_view name) {
+  for (const std::string& parameter : parameters) {
+    if (parameter.starts_with(std::string(name) + "=") && parameter.size() > name.size() + 1) return true;
+  }
+  return false;
+}
+
+// The URL with its user information dropped and the value of p= (a 1.x password) hidden.
+std::string Shown(const Url& url) {
+  Url shown(curl_url_dup(url.get()), curl_url_cleanup);
+  if (!shown) return {};
+  curl_url_set(shown.get(), CURLUPART_USER, nullptr, 0);
+  curl_url_set(shown.get(), CURLUPART_PASSWORD, nullptr, 0);
+  std::vector<std::string> parameters = Split(Part(shown, CURLUPART_QUERY), '&');
+  for (std::string& parameter : parameters) {
+    if (parameter.starts_with("p=")) parameter = "p=...";
+  }
+  curl_url_set(shown.get(), CURLUPART_QUERY, parameters.empty() ? nullptr : Joined(parameters).c_str(), 0);
+  return Part(shown, CURLUPART_URL);
+}
+
+}  // namespace
+
+std::string UrlWithoutCredentials(const std::string& url) {
+  const Url parsed = ParsedUrl(url);
+  return parsed ? Shown(parsed) : url;
+}
+
+InfluxTargetParse ParseInfluxTarget(const std::string& url, const std::optional<std::string>& token) {
+  InfluxTargetParse parse;
+  const Url parsed = ParsedUrl(url);
+  if (!parsed) {
+    parse.error = "not a URL: " + UrlWithoutCredentials(url);
+    return parse;
+  }
+  const std::string shown = Shown(parsed);
+  const std::string scheme = Part(parsed, CURLUPART_SCHEME);
+  if (scheme != "http" && scheme != "https") {
+    parse.error = "the InfluxDB URL must start with http:// or https://: " + shown;
+    return parse;
+  }
+  const std::string path = Part(parsed, CURLUPART_PATH);
+  std::vector<std::string> parameters = Split(Part(parsed, CURLUPART_QUERY), '&');
+  const bool version1 = path.ends_with("/write") && !path.ends_with("/api/v2/write");
+  const bool version2 = path.ends_with("/api/v2/write");
+  if (version1 && !HasParameter(parameters, "db")) {
+    parse.error = "the InfluxDB 1.x URL names no database (.../write?db=NAME): " + shown;
+    return parse;
+  }
+  if (version2 && (!HasParameter(parameters, "bucket") ||
+                   (!HasParameter(parameters, "org") && !HasParameter(parameters, "orgID")))) {
+    parse.error = "the InfluxDB 2.x URL names no organisation and bucket (.../api/v2/write?org=O&bucket=B): " + shown;
+    return parse;
+  }
+  if (!version1 && !version2) {
+    parse.error = "the InfluxDB URL is no write URL (.../write?db=NAME or .../api/v2/write?org=O&bucket=B): " + shown;
+    return parse;
+  }
+  if (token && (token->empty() || token->find_first_of("\r\n") != std::string::npos)) {
+    parse.error = "--token: an empty token or one with a line break cannot be sent";
+    return parse;
+  }
+
+  std::erase_if(parameters, [](const std::string& parameter) { return parameter.starts_with("precision="); });
+  parameters.push_back("precision=ms");
+  Url written(curl_url_dup(parsed.get()), curl_url_cleanup);
+  if (!written || curl_url_set(written.get(), CURLUPART_QUERY, Joined(parameters).c_str(), 0) != CURLUE_OK) {
+    parse.error = "out of memory";
+    return parse;
+  }
+  InfluxTarget target;
+  target.writeUrl = Part(written, CURLUPART_URL);
+  target.shownUrl = shown;
+  target.headers.push_back("Content-Type: text/plain; charset=utf-8");
+  if (token) target.headers.push_back("Authorization: Token " + *token);
+  parse.target = std::move(target);
+  return parse;
+}
+
+}  // namespace kvt

@@ -1,0 +1,379 @@
+// zevorin-kvt-archive (and zevorin-kvt-decode --archive) run as programs on
+// small logs, as a user would.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "archive/archive_time.h"
+#include "archive_fixtures.h"
+#include "cli/program_run.h"
+#include "decoder/station_log.h"
+#include "support/kiss_server.h"
+#include "support/temp_folder.h"
+
+namespace kvt {
+namespace {
+
+using archivetest::kJan2024;
+using archivetest::MakePass;
+using clitest::ProgramRun;
+using clitest::RunDecoder;
+using clitest::RunOptions;
+using fixtures::TempFolder;
+using nlohmann::json;
+
+ProgramRun Archive(const TempFolder& folder, std::vector<std::string> arguments, const RunOptions& options = {}) {
+  arguments.insert(arguments.begin(), {"--archive", folder.File("a.sqlite")});
+  return clitest::RunProgram(KVT_ARCHIVE_PROGRAM, arguments, folder.Path(), options);
+}
+
+std::vector<json> JsonLines(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// The decoder's record objects of a log, each with its time, without slot and timestamp.
+std::vector<json> DecodedRecords(const TempFolder& folder, const std::string& log, const std::string& station) {
+  const ProgramRun run = RunDecoder({"--json", "--no-reports", log}, folder.Path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::vector<json> records;
+  const std::vector<json> lines = JsonLines(run.out);
+  for (json record : lines.at(0)["records"]) {
+    const auto ms = ReceptionMilliseconds(record["timestamp"].get<std::string>());
+    record.erase("slot");
+    record.erase("timestamp");
+    record["time"] = ms ? json(IsoTime(*ms)) : json(nullptr);
+    record["stations"] = json::array({station});
+    records.push_back(record);
+  }
+  return records;
+}
+
+void WriteLog(const TempFolder& folder, const std::string& name, const std::vector<std::uint8_t>& log) {
+  folder.Write(name, log);
+}
+
+// ---- add, export ------------------------------------------------------------
+
+TEST(ArchiveProgram, ExportGivesTheDecodersRecordsWithTheirTimes) {
+  TempFolder folder;
+  std::vector<std::string> logs{KVT_SAMPLES "/pass.kss"};
+  for (const std::uint64_t seed : {3u, 11u, 29u}) {
+    const std::string name = "random" + std::to_string(seed) + ".kss";
+    WriteLog(folder, name, MakePass(seed, 40 + static_cast<int>(seed), kJan2024 + static_cast<std::int64_t>(seed) * 86'400'000).log);
+    logs.push_back(folder.File(name));
+  }
+  std::vector<json> expected;
+  for (const std::string& log : logs) {
+    const ProgramRun add = Archive(folder, {"add", "--station", "DL1ABC", log});
+    ASSERT_EQ(add.exitStatus, 0) << add.err;
+    for (const json& record : DecodedRecords(folder, log, "DL1ABC")) expected.push_back(record);
+  }
+  std::ranges::stable_sort(expected, {}, [](const json& r) { return r["time"].get<std::string>(); });
+
+  const ProgramRun run = Archive(folder, {"export", "--format", "json"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<json> exported = JsonLines(run.out);
+  ASSERT_EQ(exported.size(), expected.size());
+  for (std::size_t i = 0; i < exported.size(); ++i) EXPECT_EQ(exported[i], expected[i]) << i;
+  // The decoder's key order and value texts, "time" first and "stations" last.
+  EXPECT_TRUE(run.out.starts_with(R"({"time": "2008-03-29T14:20:04.902Z", "edac": 718, "status_low": 1, )"
+                                  R"("status_high": 73, "values": [12.079999999999998, 363.3, )"))
+      << run.out.substr(0, 200);
+}
+
+TEST(ArchiveProgram, TwoStationsOfOnePassGiveEachRecordOnceWithBoth) {
+  TempFolder folder;
+  WriteLog(folder, "a.kss", MakePass(5, 30, kJan2024).log);
+  WriteLog(folder, "b.kss", MakePass(5, 30, kJan2024, 1000).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "OK1A", "b.kss"}).exitStatus, 0);
+  const ProgramRun second = Archive(folder, {"add", "--station", "DL2B", "a.kss"});
+  ASSERT_EQ(second.exitStatus, 0) << second.err;
+  EXPECT_EQ(second.out, "a.kss: 0 new records, 30 heard by another station too, 0 there already\n");
+
+  const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+  ASSERT_EQ(records.size(), 30u);
+  const std::vector<std::int64_t> times = MakePass(5, 30, kJan2024).times;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i]["time"], IsoTime(times[i]));  // the earlier station's time
+    EXPECT_EQ(records[i]["stations"], json::array({"OK1A", "DL2B"}));
+  }
+  const json stats = JsonLines(Archive(folder, {"stats", "--json"}).out).at(0);
+  EXPECT_EQ(stats["records"], 30);
+  EXPECT_EQ(stats["receptions"], 60);
+  EXPECT_EQ(stats["stations"], 2);
+  EXPECT_EQ(stats["passes"], 1);
+}
+
+TEST(ArchiveProgram, AddingTwiceChangesNothing) {
+  TempFolder folder;
+  WriteLog(folder, "a.kss", MakePass(7, 25, kJan2024).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", "a.kss"}).exitStatus, 0);
+  const std::string exported = Archive(folder, {"export"}).out;
+  const std::string stats = Archive(folder, {"stats", "--json"}).out;
+
+  // From another folder, by another name of the same file: still the same source.
+  const ProgramRun again = clitest::RunProgram(KVT_ARCHIVE_PROGRAM,
+                                               {"--archive", "a.sqlite", "add", "--station", "A", "./../" +
+                                                std::filesystem::path(folder.Path()).filename().string() + "/a.kss"},
+                                               folder.Path());
+  ASSERT_EQ(again.exitStatus, 0) << again.err;
+  EXPECT_TRUE(again.out.ends_with(": 0 new records, 0 heard by another station too, 25 there already\n")) << again.out;
+  EXPECT_EQ(Archive(folder, {"export"}).out, exported);
+  EXPECT_EQ(JsonLines(Archive(folder, {"stats", "--json"}).out).at(0)["receptions"],
+            JsonLines(stats).at(0)["receptions"]);
+}
+
+TEST(ArchiveProgram, DecodeWithArchiveAddsWhatAddWould) {
+  TempFolder folder;
+  WriteLog(folder, "a.kss", MakePass(9, 20, kJan2024).log);
+  folder.Write("varkvt.ini", "DL9XYZ\r\n");
+  const ProgramRun decode = RunDecoder({"--no-reports", "--archive=" + folder.File("a.sqlite"), "a.kss"}, folder.Path());
+  ASSERT_EQ(decode.exitStatus, 0) << decode.err;
+  const ProgramRun add = Archive(folder, {"add", "a.kss"});  // the comment as the station, as the decoder
+  EXPECT_EQ(add.out, "a.kss: 0 new records, 0 heard by another station too, 20 there already\n");
+  EXPECT_EQ(JsonLines(Archive(folder, {"export"}).out), DecodedRecords(folder, "a.kss", "DL9XYZ"));
+}
+
+// An export's frame as a line: the time, '|', the frame in hexadecimal.
+std::string ExportLine(const std::string& time, const std::vector<std::uint8_t>& ax25) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string line = time + "|";
+  for (const std::uint8_t b : ax25) line += std::string{kHex[b >> 4], kHex[b & 15]};
+  return line + "\r\n";
+}
+
+TEST(ArchiveProgram, ImportAddsAnExportsTelemetryOnce) {
+  TempFolder folder;
+  const std::vector<std::uint8_t> other = logmaker::DataFrameBody("APRS", 0, "QX2DE", 0, logmaker::AsBytes(">hi"));
+  folder.Write("frames.csv",
+               "timestamp|frame\r\n" +
+                   ExportLine("2024-01-01 00:00:05", logmaker::TelemetryAx25(archivetest::PayloadNumber(1))) +
+                   ExportLine("2024-01-01T00:00:09.250Z", logmaker::TelemetryAx25(archivetest::PayloadNumber(2))) +
+                   ExportLine("2024-01-01 00:00:10", std::vector<std::uint8_t>(other.begin() + 1, other.end())) +
+                   "not a line\r\n");
+  const ProgramRun first = Archive(folder, {"import", "--station", "SatNOGS", "frames.csv"});
+  ASSERT_EQ(first.exitStatus, 0) << first.err;
+  EXPECT_EQ(first.out, "frames.csv: 2 new records, 0 heard by another station too, 0 there already, 1 other frames, "
+                       "1 lines not read\n");
+  const ProgramRun again = Archive(folder, {"import", "--station", "SatNOGS", "frames.csv"});
+  EXPECT_NE(again.out.find(": 0 new records, 0 heard by another station too, 2 there already"), std::string::npos)
+      << again.out;
+
+  const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1]["time"], "2024-01-01T00:00:09.250Z");
+  EXPECT_EQ(records[1]["stations"], json::array({"SatNOGS"}));
+  EXPECT_EQ(Archive(folder, {"import", "missing.csv"}).exitStatus, 2);
+}
+
+TEST(ArchiveProgram, CsvAndInfluxCarryTheSameRecords) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  const std::string csv = Archive(folder, {"export", "--format", "csv"}).out;
+  // The report's CSV table, with the station in the "Call" column.
+  std::string report = fixtures::ReadFile(KVT_SAMPLES "/pass.csv");
+  std::string withStation;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (!withStation.empty() && line.find(",,") != std::string::npos) line.replace(line.find(",,"), 2, ",A,");
+    withStation += line + "\n";
+  }
+  EXPECT_EQ(csv, withStation);
+
+  const std::string influx = Archive(folder, {"export", "--format", "influx"}).out;
+  EXPECT_EQ(std::ranges::count(influx, '\n'), 120);
+  EXPECT_TRUE(influx.starts_with("zevorin_kvt,station=A battery_bus_v=12.079999999999998,")) << influx.substr(0, 100);
+}
+
+TEST(ArchiveProgram, LiveReceptionAddsEachRecordAsItComes) {
+  TempFolder folder;
+  fixtures::KissServer server;
+  const Payload first = archivetest::PayloadNumber(1);
+  const Payload second = archivetest::PayloadNumber(2);
+  const std::vector<std::uint8_t> stream =
+      logmaker::Join({logmaker::ModemTime(kJan2024), logmaker::ModemFrame(0x00, logmaker::TelemetryAx25(first)),
+                      logmaker::ModemTime(kJan2024 + 4000), logmaker::ModemFrame(0x00, logmaker::TelemetryAx25(second))});
+  RunOptions options;
+  bool addedWhileRunning = false;
+  options.whileRunning = [&](pid_t program) {
+    ASSERT_TRUE(server.Accept());
+    server.Send(stream);
+    // Committed within about a second, while the reception goes on.
+    for (int i = 0; i < 400 && !addedWhileRunning; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      addedWhileRunning = JsonLines(Archive(folder, {"export"}).out).size() == 2;
+    }
+    ::kill(program, SIGINT);
+  };
+  const ProgramRun live = RunDecoder({"--live", "127.0.0.1:" + std::to_string(server.Port()), "--comment", "QX1AB",
+                                      "--archive=" + folder.File("a.sqlite")},
+                                     folder.Path(), options);
+  EXPECT_EQ(live.exitStatus, 0) << live.err;
+  EXPECT_TRUE(addedWhileRunning);
+  const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["time"], "2024-01-01T00:00:00.000Z");
+  EXPECT_EQ(records[1]["time"], "2024-01-01T00:00:04.000Z");
+  EXPECT_EQ(records[1]["stations"], json::array({"QX1AB"}));
+}
+
+// ---- passes, points, check ---------------------------------------------------
+
+TEST(ArchiveProgram, PassesAreRecordsCloserThanTheGap) {
+  TempFolder folder;
+  WriteLog(folder, "p1.kss", MakePass(1, 20, kJan2024).log);
+  WriteLog(folder, "p2.kss", MakePass(2, 20, kJan2024 + 20 * 60'000).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", "p1.kss", "p2.kss"}).exitStatus, 0);
+
+  const std::vector<json> passes = JsonLines(Archive(folder, {"passes", "--json"}).out);
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_EQ(passes[0]["start"], IsoTime(MakePass(1, 20, kJan2024).times.front()));
+  EXPECT_EQ(passes[0]["end"], IsoTime(MakePass(1, 20, kJan2024).times.back()));
+  EXPECT_EQ(passes[0]["records"], 20);
+  EXPECT_EQ(passes[0]["stations"], json::array({"A"}));
+  EXPECT_EQ(passes[0]["channels"].size(), 7u);
+  EXPECT_LE(passes[0]["channels"][0]["min"].get<double>(), passes[0]["channels"][0]["mean"].get<double>());
+  EXPECT_TRUE(passes[1].contains("edac_first") && passes[1].contains("edac_last"));
+
+  EXPECT_EQ(JsonLines(Archive(folder, {"passes", "--json", "--gap", "30"}).out).size(), 1u);
+  EXPECT_EQ(JsonLines(Archive(folder, {"passes", "--json", "--from", "2024-01-01T00:10"}).out).size(), 1u);
+  EXPECT_EQ(JsonLines(Archive(folder, {"stats", "--json"}).out).at(0)["passes"], 2);
+}
+
+TEST(ArchiveProgram, PointsReduceEachChannelToAtMostNStretches) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+
+  const std::vector<json> spans = JsonLines(Archive(folder, {"export", "--points", "10", "--channel", "3"}).out);
+  ASSERT_LE(spans.size(), 10u);
+  int count = 0;
+  for (const json& span : spans) {
+    count += span["count"].get<int>();
+    ASSERT_EQ(span["channels"].size(), 1u);
+    EXPECT_EQ(span["channels"][0]["channel"], 3);
+    EXPECT_LE(span["channels"][0]["min"].get<double>(), span["channels"][0]["max"].get<double>());
+  }
+  EXPECT_EQ(count, 120);
+  EXPECT_EQ(spans.front()["from"], "2008-03-29T14:20:04.902Z");
+
+  // No more records than points: the records themselves.
+  EXPECT_EQ(Archive(folder, {"export", "--points", "120"}).out, Archive(folder, {"export"}).out);
+  const std::string csv = Archive(folder, {"export", "--points", "5", "--format", "csv"}).out;
+  EXPECT_TRUE(csv.starts_with("From,To,Count,+10V Battery Bus min,")) << csv;
+}
+
+TEST(ArchiveProgram, CheckExitsThreeOnARedLimit) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  // Battery bus 12.08 .. 12.37 V in the sample.
+  folder.Write("yellow.ini", "[channel.1]\nyellow_high = 12.3\n");
+  folder.Write("red.ini", "[channel.1]\nyellow_high = 12.3\nred_high = 12.35\n");
+  folder.Write("bad.ini", "[channel.9]\n");
+
+  const ProgramRun yellow = Archive(folder, {"check", "--limits", "yellow.ini"});
+  EXPECT_EQ(yellow.exitStatus, 0) << yellow.err;
+  EXPECT_NE(yellow.out.find("  channel 1 (+10V Battery Bus)  12.327499999999999  yellow  limit 12.3\n"),
+            std::string::npos)
+      << yellow.out;
+
+  const ProgramRun red = Archive(folder, {"check", "--limits", "red.ini", "--json"});
+  EXPECT_EQ(red.exitStatus, 3);
+  bool sawRed = false;
+  for (const json& line : JsonLines(red.out)) sawRed = sawRed || (line["level"] == "red" && line["limit"] == 12.35);
+  EXPECT_TRUE(sawRed) << red.out;
+
+  EXPECT_EQ(Archive(folder, {"check", "--limits", "bad.ini"}).exitStatus, 2);
+  EXPECT_EQ(Archive(folder, {"check", "--limits", "missing.ini"}).exitStatus, 2);
+  // The shipped example reads.
+  EXPECT_NE(Archive(folder, {"check", "--limits", KVT_DATA "/limits.ini"}).exitStatus, 2);
+}
+
+// ---- Failures ----------------------------------------------------------------
+
+TEST(ArchiveProgram, AFileThatIsNoArchiveIsLeftAlone) {
+  TempFolder folder;
+  folder.Write("a.sqlite", "my notes\n");
+  WriteLog(folder, "a.kss", MakePass(1, 5, kJan2024).log);
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"add", "a.kss"}, std::vector<std::string>{"stats"}}) {
+    const ProgramRun run = Archive(folder, command);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "zevorin-kvt-archive: " + folder.File("a.sqlite") +
+                           ": the archive is damaged or no SQLite file; it was left as it is\n");
+  }
+  EXPECT_EQ(folder.Read("a.sqlite"), "my notes\n");
+}
+
+TEST(ArchiveProgram, AFullDiskLeavesTheArchiveAsItWas) {
+  TempFolder folder;
+  WriteLog(folder, "small.kss", MakePass(1, 5, kJan2024).log);
+  WriteLog(folder, "big.kss", MakePass(2, 20000, kJan2024 + 86'400'000).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", "small.kss"}).exitStatus, 0);
+  const std::string before = Archive(folder, {"export"}).out;
+
+  RunOptions limited;
+  limited.fileSizeLimit = 256 * 1024;
+  const ProgramRun full = Archive(folder, {"add", "--station", "A", "big.kss"}, limited);
+  EXPECT_EQ(full.exitStatus, 2);
+  EXPECT_NE(full.err.find("nothing of this run was added"), std::string::npos) << full.err;
+  EXPECT_EQ(Archive(folder, {"export"}).out, before);
+  EXPECT_EQ(Archive(folder, {"add", "--station", "A", "big.kss"}).exitStatus, 0);
+}
+
+TEST(ArchiveProgram, AStopSignalLeavesTheArchiveAsItWas) {
+  TempFolder folder;
+  WriteLog(folder, "small.kss", MakePass(1, 5, kJan2024).log);
+  WriteLog(folder, "big.kss", MakePass(2, 600'000, kJan2024 + 86'400'000).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", "small.kss"}).exitStatus, 0);
+  const std::string before = Archive(folder, {"export"}).out;
+
+  RunOptions stopped;
+  stopped.whileRunning = [](pid_t program) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(program, SIGTERM);
+  };
+  const ProgramRun run = Archive(folder, {"add", "--station", "A", "small.kss", "big.kss"}, stopped);
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.out << run.err;
+  EXPECT_EQ(Archive(folder, {"export"}).out, before);
+}
+
+TEST(ArchiveProgram, ReadingNeedsAnArchiveThere) {
+  TempFolder folder;
+  const ProgramRun run = Archive(folder, {"stats"});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.err.find("no archive there yet"), std::string::npos) << run.err;
+  EXPECT_FALSE(folder.Has("a.sqlite"));
+}
+
+TEST(ArchiveProgram, UsageErrorsExitTwo) {
+  TempFolder folder;
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {{{}, "no command given"},
+               {{"frobnicate"}, "unknown command 'frobnicate'"},
+               {{"add"}, "'add' needs at least one LOG"},
+               {{"stats", "--points", "5"}, "'stats' takes no option '--points'"},
+               {{"export", "--from", "2024-13-01"}, "'--from' needs a time"},
+               {{"export", "--channel", "8"}, "'--channel' needs a channel number from 1 to 7"},
+               {{"export", "--points", "5", "--format", "influx"}, "not influx"},
+               {{"export", "--from", "2024-01-02", "--to", "2024-01-01"}, "'--from' must come before '--to'"}};
+  for (const auto& c : cases) {
+    const ProgramRun run = Archive(folder, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(folder.Has("a.sqlite"));
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,116 @@
+// The archive's texts: times, limits, InfluxDB lines, stored sums.
+
+#include <gtest/gtest.h>
+
+#include "archive/archive_time.h"
+#include "archive/bucket_stats.h"
+#include "archive/influx_line.h"
+#include "archive/limits.h"
+#include "decoder/channels.h"
+#include "archive_fixtures.h"
+
+namespace kvt {
+namespace {
+
+TEST(ArchiveTime, IsIsoUtcWithMilliseconds) {
+  EXPECT_EQ(IsoTime(1704067205037), "2024-01-01T00:00:05.037Z");
+  EXPECT_EQ(IsoTime(1206800404902), "2008-03-29T14:20:04.902Z");
+  EXPECT_EQ(IsoTime(0), "1970-01-01T00:00:00.000Z");
+}
+
+TEST(ArchiveTime, ArgumentsTakeTheirThreeForms) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> ms;
+  } cases[] = {{"2024-01-01", 1704067200000},          {"2024-01-01T00:01", 1704067260000},
+               {"2024-01-01T00:00:05", 1704067205000}, {"2024-01-01 00:00:05", 1704067205000},
+               {"2024-02-30", std::nullopt},           {"2024-01-01T00", std::nullopt},
+               {"2024-01-01T00:00:05.5", std::nullopt}, {"yesterday", std::nullopt},
+               {"", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseTimeArgument(c.text), c.ms) << c.text;
+}
+
+TEST(Limits, AreReadFromTheirSections) {
+  std::string error;
+  const Limits limits = ParseLimits("; battery\n[channel.1]\nred_low = 10.5\nyellow_low=11\r\n\n[channel.3]\n"
+                                    "# hot\nyellow_high = 45\nred_high = 60\n",
+                                    error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(limits[0].redLow, 10.5);
+  EXPECT_EQ(limits[0].yellowLow, 11.0);
+  EXPECT_FALSE(limits[0].redHigh.has_value());
+  EXPECT_EQ(limits[2].redHigh, 60.0);
+  EXPECT_FALSE(limits[1].redLow.has_value());
+}
+
+TEST(Limits, NameTheLineThatCannotBeRead) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {{"red_low = 1\n", "line 1: a limit belongs in a section [channel.N]"},
+               {"[channel.8]\n", "line 1: a section is [channel.1] to [channel.7]"},
+               {"[channel.1]\nred = 1\n", "line 2: unknown key 'red' (red_low, yellow_low, yellow_high, red_high)"},
+               {"[channel.1]\nred_low = 1,5\n", "line 2: '1,5' is no number (use a decimal point)"},
+               {"[channel.1]\nred_low\n", "line 2: expected KEY = VALUE"}};
+  for (const auto& c : cases) {
+    std::string error;
+    ParseLimits(c.text, error);
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
+TEST(Limits, RedComesBeforeYellow) {
+  const ChannelLimits limits{10.0, 11.0, 40.0, 50.0};
+  const struct {
+    double value;
+    std::optional<LimitLevel> level;
+    double limit;
+  } cases[] = {{9.0, LimitLevel::Red, 10.0},   {10.0, LimitLevel::Yellow, 11.0}, {11.0, std::nullopt, 0},
+               {40.0, std::nullopt, 0},        {45.0, LimitLevel::Yellow, 40.0}, {50.5, LimitLevel::Red, 50.0}};
+  for (const auto& c : cases) {
+    const auto crossing = CheckLimits(limits, c.value);
+    ASSERT_EQ(crossing.has_value(), c.level.has_value()) << c.value;
+    if (crossing) {
+      EXPECT_EQ(crossing->level, *c.level) << c.value;
+      EXPECT_EQ(crossing->limit, c.limit) << c.value;
+    }
+  }
+}
+
+TEST(InfluxLine, IsOneLinePerStation) {
+  ArchivedRecord record;
+  record.timeMs = 1206800404902;
+  record.payload = archivetest::PayloadNumber(718);
+  record.stations = {"DL1ABC", "my station,1"};
+  std::string lines;
+  AppendInfluxLines(lines, record);
+  EXPECT_TRUE(lines.starts_with("zevorin_kvt,station=DL1ABC battery_bus_v=")) << lines;
+  EXPECT_NE(lines.find("\nzevorin_kvt,station=my\\ station\\,1 battery_bus_v="), std::string::npos) << lines;
+  EXPECT_NE(lines.find(",edac=718i,status_low=206i,status_high=2i 1206800404902\n"), std::string::npos) << lines;
+
+  record.timeMs.reset();
+  std::string none;
+  AppendInfluxLines(none, record);
+  EXPECT_EQ(none, "");
+}
+
+TEST(BucketStats, ReadBackAsStored) {
+  BucketStats stats;
+  stats.Add(60'500, archivetest::PayloadNumber(3));
+  stats.Add(61'700, archivetest::PayloadNumber(200));
+  EXPECT_EQ(DecodeBucket(EncodeBucket(stats, 60'000), 60'000), stats);
+  EXPECT_FALSE(DecodeBucket(std::vector<std::uint8_t>(5), 0).has_value());
+}
+
+TEST(BucketStats, MinAndMaxFollowTheCalibration) {
+  BucketStats stats;
+  stats.Add(0, archivetest::PayloadNumber(10));  // channel 3's raw byte 50
+  stats.Add(1, archivetest::PayloadNumber(20));  // 100
+  // Base Temp falls as its byte rises.
+  EXPECT_EQ(stats.Min(2), ChannelValue(2, 100));
+  EXPECT_EQ(stats.Max(2), ChannelValue(2, 50));
+  EXPECT_LT(stats.Min(2), stats.Max(2));
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,277 @@
+// push: the archive's records into a real influxd (1.x) and into a loopback
+// server of ours (2.x, refusals), read back and checked.
+
+#include "archive_net/influx_push.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "archive/archive_store.h"
+#include "archive/influx_line.h"
+#include "decoder/channels.h"
+#include "influxd_server.h"
+#include "share/test_http_server.h"
+#include "support/temp_folder.h"
+#include "tools/frame_kit.h"
+
+namespace kvt {
+namespace {
+
+using fixtures::TempFolder;
+using influxtest::SharedInfluxd;
+using sharetest::Reply;
+using sharetest::TestHttpServer;
+
+constexpr std::int64_t kPass = 1709967903000;  // 2024-03-09 07:05:03 UTC
+
+struct Heard {
+  std::int64_t ms;
+  std::string station;
+  Payload payload;
+};
+
+Payload Telemetry(int edac, std::uint8_t battery, std::uint8_t statusLow = 0x81, std::uint8_t statusHigh = 0x42) {
+  return logmaker::TelemetryPayload(edac, statusLow, statusHigh, {battery, 20, 160, 4, 150, 190, 180});
+}
+
+class InfluxPush : public ::testing::Test {
+ protected:
+  InfluxPush() {
+    OpenedArchive opened = ArchiveStore::Open(temp_.File("archive.sqlite"));
+    EXPECT_EQ(opened.error, "");
+    store_ = std::move(opened.store);
+  }
+
+  void Add(const std::vector<Heard>& heard) {
+    std::string error;
+    ArchiveStore::Batch batch = store_->Begin(error);
+    ASSERT_EQ(error, "");
+    for (const Heard& h : heard) {
+      ASSERT_EQ(batch.Add(Reception{h.ms, logmaker::TelemetryAx25(h.payload), h.station, "test", h.ms}), "");
+    }
+    ASSERT_EQ(batch.Commit(), "");
+  }
+
+  PushResult Push(const std::string& url, std::optional<std::string> token = std::nullopt, PushOptions options = {}) {
+    const InfluxTargetParse target = ParseInfluxTarget(url, token);
+    EXPECT_EQ(target.error, "");
+    InfluxWriter writer(*target.target, PostTimeouts{std::chrono::seconds(5), std::chrono::seconds(20)});
+    return PushRecords(*store_, writer, options);
+  }
+
+  std::optional<std::string> PushState(const std::string& url) {
+    return store_->State(PushStateKey(*ParseInfluxTarget(url, std::nullopt).target));
+  }
+
+  TempFolder temp_;
+  std::unique_ptr<ArchiveStore> store_;
+};
+
+// The points of a series by time: every column by name.
+using Points = std::map<std::int64_t, std::map<std::string, nlohmann::json>>;
+
+std::map<std::string, Points> PointsByStation(const nlohmann::json& series) {
+  std::map<std::string, Points> stations;
+  for (const nlohmann::json& one : series) {
+    const std::string station = one.contains("tags") ? one["tags"]["station"].get<std::string>() : "";
+    const nlohmann::json& columns = one["columns"];
+    for (const nlohmann::json& row : one["values"]) {
+      std::map<std::string, nlohmann::json> point;
+      for (std::size_t i = 0; i < columns.size(); ++i) point[columns[i].get<std::string>()] = row[i];
+      stations[station][row[0].get<std::int64_t>()] = point;
+    }
+  }
+  return stations;
+}
+
+TEST_F(InfluxPush, TheServerHoldsEveryRecordWithItsValuesStationsAndTime) {
+  const Payload first = Telemetry(718, 180, 0x81, 0x00);
+  const Payload second = Telemetry(65535, 0, 0xFF, 0x49);
+  // The same frame from two stations 1 s apart is one record heard by both.
+  Add({{kPass, "DL1ABC", first}, {kPass + 1000, "OK2XYZ", first}, {kPass + 37'123, "DL1ABC", second}});
+  const std::string db = "records";
+  SharedInfluxd().CreateDatabase(db);
+
+  const PushResult result = Push(SharedInfluxd().WriteUrl(db));
+  EXPECT_EQ(result.outcome, PushResult::Outcome::Pushed) << result.message;
+  EXPECT_EQ(result.records, 2u);
+  EXPECT_EQ(result.lines, 3u);
+  EXPECT_EQ(result.message, "pushed 2 records (3 lines) to " + SharedInfluxd().WriteUrl(db));
+
+  const auto stations = PointsByStation(SharedInfluxd().Points(db, "station"));
+  ASSERT_EQ(stations.size(), 2u);
+  EXPECT_EQ(stations.at("OK2XYZ").size(), 1u);
+  const Points& points = stations.at("DL1ABC");
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(stations.at("OK2XYZ").at(kPass), points.at(kPass));  // one record, both stations
+  for (const auto& [ms, payload] : {std::pair{kPass, first}, std::pair{kPass + 37'123, second}}) {
+    const auto& point = points.at(ms);
+    for (int c = 0; c < kChannelCount; ++c) {
+      // The very doubles the decoder computes.
+      EXPECT_EQ(point.at(std::string(kInfluxChannelFields[c])).get<double>(),
+                ChannelValue(c, payload[PayloadIndexOf(c)]))
+          << kInfluxChannelFields[c];
+    }
+    EXPECT_EQ(point.at("edac").get<std::int64_t>(), payload[kEdacHighIndex] * 256 + payload[kEdacLowIndex]);
+    EXPECT_EQ(point.at("status_low").get<std::int64_t>(), payload[kStatusLowIndex]);
+    EXPECT_EQ(point.at("status_high").get<std::int64_t>(), payload[kStatusHighIndex]);
+  }
+
+  // EDAC and status are integers to the server, the channels floats.
+  std::map<std::string, std::string> types;
+  const nlohmann::json keys = SharedInfluxd().Query("SHOW FIELD KEYS FROM zevorin_kvt", db);
+  for (const nlohmann::json& row : keys["results"][0]["series"][0]["values"]) types[row[0]] = row[1];
+  EXPECT_EQ(types.at("edac"), "integer");
+  EXPECT_EQ(types.at("status_low"), "integer");
+  EXPECT_EQ(types.at("status_high"), "integer");
+  EXPECT_EQ(types.at("battery_bus_v"), "float");
+  EXPECT_EQ(types.size(), 10u);
+}
+
+TEST_F(InfluxPush, StationNamesArriveAsTheyAreWhereTheProtocolAllows) {
+  // A backslash where InfluxDB 1.x and 2.x would read it differently becomes a
+  // slash; control characters become spaces; Latin-1 becomes UTF-8.
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"DL1ABC Home", "DL1ABC Home"},       {"a,b=c", "a,b=c"},
+      {"back\\slash", "back\\slash"},       {"ends\\", "ends/"},
+      {"two\\\\back", "two/\\back"},        {"\\ ,=", "/ ,="},
+      {"Sm\xC3\xB8rebo", "Sm\xC3\xB8rebo"}, {"Sm\xF8rebo", "Sm\xC3\xB8rebo"},
+      {"line\nend\t", "line end "},
+  };
+  std::vector<Heard> heard;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    heard.push_back({kPass + static_cast<std::int64_t>(i) * 10'000, names[i].first, Telemetry(static_cast<int>(i), 1)});
+  }
+  Add(heard);
+  const std::string db = "names";
+  SharedInfluxd().CreateDatabase(db);
+  const PushResult result = Push(SharedInfluxd().WriteUrl(db));
+  ASSERT_EQ(result.outcome, PushResult::Outcome::Pushed) << result.message;
+
+  std::map<std::int64_t, std::string> stationAt;
+  for (const auto& [station, points] : PointsByStation(SharedInfluxd().Points(db, "station"))) {
+    for (const auto& [ms, point] : points) stationAt[ms] = station;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(stationAt[kPass + static_cast<std::int64_t>(i) * 10'000], names[i].second) << names[i].first;
+  }
+}
+
+TEST_F(InfluxPush, ASecondPushSendsOnlyNewerRecords) {
+  Add({{kPass, "DL1ABC", Telemetry(1, 10)}, {kPass + 60'000, "DL1ABC", Telemetry(2, 20)}});
+  const std::string db = "again";
+  SharedInfluxd().CreateDatabase(db);
+  const std::string url = SharedInfluxd().WriteUrl(db);
+  EXPECT_EQ(Push(url).records, 2u);
+  EXPECT_EQ(PushState(url), std::to_string(kPass + 60'000));
+
+  Add({{kPass + 120'000, "DL1ABC", Telemetry(3, 30)}, {kPass + 180'000, "DL1ABC", Telemetry(4, 40)}});
+  const PushResult second = Push(url);
+  EXPECT_EQ(second.outcome, PushResult::Outcome::Pushed);
+  EXPECT_EQ(second.records, 2u);
+  const PushResult third = Push(url);
+  EXPECT_EQ(third.records, 0u);
+  EXPECT_EQ(third.message, "nothing new to push to " + url);
+
+  const auto stations = PointsByStation(SharedInfluxd().Points(db));
+  ASSERT_EQ(stations.size(), 1u);
+  std::vector<std::int64_t> times;
+  for (const auto& [ms, point] : stations.begin()->second) times.push_back(ms);
+  EXPECT_EQ(times, (std::vector<std::int64_t>{kPass, kPass + 60'000, kPass + 120'000, kPass + 180'000}));
+
+  // --all sends everything again; the server keeps each point once.
+  PushOptions all;
+  all.all = true;
+  EXPECT_EQ(Push(url, std::nullopt, all).records, 4u);
+  EXPECT_EQ(PointsByStation(SharedInfluxd().Points(db)).begin()->second.size(), 4u);
+}
+
+TEST_F(InfluxPush, ARefusalMarksNothingAndSaysWhatTheServerSaid) {
+  Add({{kPass, "DL1ABC", Telemetry(1, 10)}});
+  const std::string url = SharedInfluxd().WriteUrl("nosuchdatabase");
+  const PushResult result = Push(url);
+  EXPECT_EQ(result.outcome, PushResult::Outcome::Refused);
+  EXPECT_EQ(result.message, url + " refused the records: 404 Not Found: database not found: \"nosuchdatabase\"");
+  EXPECT_EQ(PushState(url), std::nullopt);
+}
+
+TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
+  // Two different frames in the same millisecond never go in different batches.
+  Add({{kPass, "A", Telemetry(1, 10)},
+       {kPass + 10'000, "A", Telemetry(2, 20)},
+       {kPass + 10'000, "B", Telemetry(3, 30)},
+       {kPass + 20'000, "A", Telemetry(4, 40)},
+       {kPass + 30'000, "A", Telemetry(5, 50)}});
+  TestHttpServer server;
+  int answered = 0;
+  server.AnswerBy([&](const sharetest::RecordedRequest&) {
+    return ++answered == 2 ? Reply::Json(400, "Bad Request", R"({"error":"partial write: field type conflict"})")
+                           : Reply::Status(204, "No Content");
+  });
+  const std::string url = server.BaseUrl() + "/write?db=kvt";
+  PushOptions options;
+  options.batchLines = 2;
+  const PushResult result = Push(url, std::nullopt, options);
+  EXPECT_EQ(result.outcome, PushResult::Outcome::Refused);
+  EXPECT_EQ(result.message, url +
+                                " refused the records: 400 Bad Request: partial write: field type conflict; "
+                                "3 records (3 lines) were pushed before");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  auto timesOf = [](const std::string& body) {
+    std::vector<std::string> times;
+    for (std::size_t start = 0, end; (end = body.find('\n', start)) != std::string::npos; start = end + 1) {
+      const std::string line = body.substr(start, end - start);
+      times.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    return times;
+  };
+  auto ms = [](std::int64_t t) { return std::to_string(t); };
+  EXPECT_EQ(timesOf(requests[0].body), (std::vector<std::string>{ms(kPass), ms(kPass + 10'000), ms(kPass + 10'000)}));
+  EXPECT_EQ(timesOf(requests[1].body), (std::vector<std::string>{ms(kPass + 20'000), ms(kPass + 30'000)}));
+  EXPECT_EQ(PushState(url), std::to_string(kPass + 10'000));
+}
+
+TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
+  Add({{kPass, "DL1ABC", Telemetry(1, 10)}});
+  TestHttpServer server;
+  server.AnswerWith(Reply::Json(401, "Unauthorized", R"({"code":"unauthorized","message":"unauthorized access"})"));
+  const std::string v2 = server.BaseUrl() + "/api/v2/write?org=club&bucket=kvt";
+  const PushResult refused = Push(v2, "tok3n");
+  EXPECT_EQ(refused.outcome, PushResult::Outcome::Refused);
+  EXPECT_EQ(refused.message, v2 + " refused the records: 401 Unauthorized: unauthorized access");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  const sharetest::RecordedRequest request = server.Requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/api/v2/write?org=club&bucket=kvt&precision=ms");
+  EXPECT_EQ(request.headers.at("authorization"), "Token tok3n");
+  EXPECT_EQ(request.headers.at("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(PushState(v2), std::nullopt);
+
+  // 1.x credentials go to the server as basic authentication, never into a message or the archive.
+  const std::string hostAndPort = server.BaseUrl().substr(std::string("http://").size());
+  const std::string withPassword = "http://ham:secret@" + hostAndPort + "/write?db=kvt&u=ham&p=secret";
+  server.AnswerWith(Reply::Json(401, "Unauthorized", R"({"error":"authorization failed"})"));
+  const PushResult unauthorized = Push(withPassword);
+  EXPECT_EQ(unauthorized.message,
+            server.BaseUrl() + "/write?db=kvt&u=ham&p=... refused the records: 401 Unauthorized: authorization failed");
+  EXPECT_EQ(server.Requests().back().headers.at("authorization"), "Basic aGFtOnNlY3JldA==");  // ham:secret
+
+  sharetest::RefusingPort closed;
+  const std::string unreachable =
+      "http://ham:secret@" + closed.Url().substr(7, closed.Url().find('/', 7) - 7) + "/write?db=kvt";
+  const PushResult away = Push(unreachable);
+  EXPECT_EQ(away.outcome, PushResult::Outcome::Unreachable);
+  EXPECT_EQ(away.message.find("secret"), std::string::npos) << away.message;
+  EXPECT_NE(away.message.find("no answer from http://127.0.0.1:"), std::string::npos) << away.message;
+
+  server.AnswerWith(Reply::Status(204, "No Content"));
+  EXPECT_EQ(Push(withPassword).outcome, PushResult::Outcome::Pushed);
+  // The key of what was pushed holds no password: another one is the same URL.
+  EXPECT_EQ(PushState(server.BaseUrl() + "/write?db=kvt&u=ham&p=other"), std::to_string(kPass));
+}
+
+}  // namespace
+}  // namespace kvt
