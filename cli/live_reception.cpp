@@ -29,9 +29,9 @@ void Say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kDecoderPro
 std::string RecordLine(const Payload& payload, std::string_view timestamp, const std::string& decimalMark) {
   const TelemetryRecord record = FillRecord(payload, timestamp);
   std::string line = timestamp.size() > 5 ? std::string(timestamp.substr(5)) : std::string("no timestamp");
-  line += "  EDAC " + std::to_string(record.Edac);
+  line += "  EDAC " + std::to_string(record.edac);
   for (int c = 0; c < kChannelCount; ++c) {
-    line += "  " + FormatTwoDecimals(record.Values[c], decimalMark) + " " + std::string(Channels[c].Unit);
+    line += "  " + FormatTwoDecimals(record.values[c], decimalMark) + " " + std::string(Channels[c].Unit);
   }
   return line + "\n";
 }

@@ -13,8 +13,8 @@
 #include "support/temp_folder.h"
 #include "support/case_names.h"
 #include "support/share_fixtures.h"
-#include "test_http_server.h"
-#include "wait_until.h"
+#include "support/test_http_server.h"
+#include "support/wait_until.h"
 
 namespace kvt {
 namespace {

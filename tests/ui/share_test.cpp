@@ -18,7 +18,7 @@
 #include "share/sids_form.h"
 #include "support/share_fixtures.h"
 #include "tests/ui/reception_fixtures.h"
-#include "test_http_server.h"
+#include "support/test_http_server.h"
 #include "ui/reception_status.h"
 #include "ui/share_dialog.h"
 #include "ui/user_config.h"
