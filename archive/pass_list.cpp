@@ -9,7 +9,7 @@ std::optional<PassSummary> PassCollector::Add(const ArchivedRecord& record) {
   if (!record.timeMs) return std::nullopt;
   std::optional<PassSummary> ended;
   if (current_ && *record.timeMs - current_->stats.lastMs >= gapMs_) ended = std::exchange(current_, std::nullopt);
-  const int edac = record.Telemetry().Edac;
+  const int edac = record.Telemetry().edac;
   if (!current_) {
     current_.emplace();
     current_->edacFirst = edac;

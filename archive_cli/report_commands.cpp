@@ -114,18 +114,18 @@ int CheckRecords(CommandContext& context) {
   error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
     const TelemetryRecord values = record.Telemetry();
     for (int c = 0; c < kChannelCount; ++c) {
-      const auto crossing = CheckLimits(limits[c], values.Values[c]);
+      const auto crossing = CheckLimits(limits[c], values.values[c]);
       if (!crossing) continue;
       red = red || crossing->level == LimitLevel::Red;
       const std::string level = crossing->level == LimitLevel::Red ? "red" : "yellow";
       const std::string time = IsoTime(*record.timeMs);
       if (line.json) {
         context.out.Write("{\"time\": \"" + time + "\", \"channel\": " + std::to_string(c + 1) +
-                          ", \"value\": " + FormatRoundTrip(values.Values[c]) + ", \"level\": \"" + level +
+                          ", \"value\": " + FormatRoundTrip(values.values[c]) + ", \"level\": \"" + level +
                           "\", \"limit\": " + FormatRoundTrip(crossing->limit) + "}\n");
       } else {
         context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " +
-                          FormatRoundTrip(values.Values[c]) + "  " + level + "  limit " +
+                          FormatRoundTrip(values.values[c]) + "  " + level + "  limit " +
                           FormatRoundTrip(crossing->limit) + "\n");
       }
     }

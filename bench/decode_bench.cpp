@@ -82,15 +82,15 @@ int main(int argc, char** argv) {
   const std::string csvText = bench::ReadWhole(once.csvPath);
   const ReportPaths plainPaths = ReportPathsFor((std::filesystem::path(log).parent_path() / "plain-write").string());
   const auto plainWrite = [&] {
-    bench::WritePlain(plainPaths.ReportPath, reportText);
-    bench::WritePlain(plainPaths.CsvPath, csvText);
+    bench::WritePlain(plainPaths.reportPath, reportText);
+    bench::WritePlain(plainPaths.csvPath, csvText);
   };
   const auto lineWrite = [&] {
-    bench::WriteByLines(plainPaths.ReportPath, reportText);
-    bench::WriteByLines(plainPaths.CsvPath, csvText);
+    bench::WriteByLines(plainPaths.reportPath, reportText);
+    bench::WriteByLines(plainPaths.csvPath, csvText);
   };
   const auto removeReports = [&] {
-    for (const std::string& path : {once.reportPath, once.csvPath, plainPaths.ReportPath, plainPaths.CsvPath}) {
+    for (const std::string& path : {once.reportPath, once.csvPath, plainPaths.reportPath, plainPaths.csvPath}) {
       std::filesystem::remove(path);
     }
   };
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
                   (Median(loads) - decodeAlone) / Median(writes));
     }
   }
-  std::filesystem::remove(plainPaths.ReportPath);
-  std::filesystem::remove(plainPaths.CsvPath);
+  std::filesystem::remove(plainPaths.reportPath);
+  std::filesystem::remove(plainPaths.csvPath);
   return 0;
 }

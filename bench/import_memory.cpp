@@ -5,8 +5,6 @@
 // and prints the peak memory (ru_maxrss) of each process, the memory each
 // further line costs, and the ratio of the two peaks.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +16,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn.h"
 
 namespace {
 
@@ -54,17 +52,8 @@ void WriteExport(const std::string& path, std::int64_t lines) {
 // The peak memory in kilobytes of one import, or -1.
 long ImportPeak(const std::string& decoder, const std::string& exportPath, const std::string& log) {
   std::filesystem::remove(log);
-  std::vector<std::string> args{decoder, "--no-reports", "--import", exportPath, log};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, decoder.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  const pid_t child = kvt::bench::SpawnQuiet({decoder, "--no-reports", "--import", exportPath, log});
+  if (child < 0) return -1;
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;

@@ -6,11 +6,7 @@
 // connection to the moment the log holds every frame. Then no frame may be
 // missing from the log.
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +25,9 @@
 #include "base/unique_fd.h"
 #include "decoder/kiss_encoding.h"
 #include "decoder/station_log.h"
+#include "spawn.h"
 #include "tools/frame_kit.h"
-
-extern char** environ;
+#include "tools/modem_listener.h"
 
 namespace {
 
@@ -69,36 +65,18 @@ int main(int argc, char** argv) {
     logSize += pair.size();
   }
 
-  const UniqueFd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(server.Get(), reinterpret_cast<sockaddr*>(&address), size);
-  ::listen(server.Get(), 1);
-  ::getsockname(server.Get(), reinterpret_cast<sockaddr*>(&address), &size);
+  tools::ModemListener server;
 
   char folder[] = "/tmp/kvt-live-bench-XXXXXX";
   if (::mkdtemp(folder) == nullptr) return 2;
   const std::string log = std::string(folder) + "/live.kss";
-  const std::string target = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  std::vector<std::string> words{argv[1], "--live", target, "--record", log};
-  std::vector<char*> args;
-  for (std::string& word : words) args.push_back(word.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", 01 /* O_WRONLY */, 0);
-  pid_t decoder = 0;
-  if (posix_spawn(&decoder, args[0], &actions, nullptr, args.data(), environ) != 0) return 2;
+  const std::string target = "127.0.0.1:" + std::to_string(server.Port());
+  const pid_t decoder = bench::SpawnQuiet({argv[1], "--live", target, "--record", log});
+  if (decoder < 0) return 2;
 
-  const UniqueFd client(::accept(server.Get(), nullptr, nullptr));
+  const UniqueFd client = server.Accept();
   const auto connected = Clock::now();
-  for (std::size_t sent = 0; sent < stream.size();) {
-    const ssize_t n = ::send(client.Get(), stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
+  tools::SendAll(client.Get(), stream);
   while (SizeOf(log) < logSize && Clock::now() - connected < std::chrono::minutes(2)) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

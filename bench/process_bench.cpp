@@ -8,8 +8,6 @@
 // before RUNS removes FILE (and its SQLite companions FILE-wal, FILE-shm)
 // before every run, for commands that must start without it.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +20,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn.h"
 
 namespace {
 
@@ -43,26 +41,18 @@ Run RunOnce(const std::vector<std::string>& words, const std::vector<std::string
   for (const std::string& file : freshFiles) {
     for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
   }
-  std::vector<char*> argv;
-  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-
   const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "kvt-process-bench: cannot start %s\n", argv[0]);
+  const pid_t child = kvt::bench::SpawnQuiet(words);
+  if (child < 0) {
+    std::fprintf(stderr, "kvt-process-bench: cannot start %s\n", words[0].c_str());
     std::exit(2);
   }
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status)) {
-    std::fprintf(stderr, "kvt-process-bench: %s did not exit normally\n", argv[0]);
+    std::fprintf(stderr, "kvt-process-bench: %s did not exit normally\n", words[0].c_str());
     std::exit(2);
   }
   const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };

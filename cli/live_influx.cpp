@@ -1,18 +1,8 @@
 #include "cli/live_influx.h"
 
-#include <cstdio>
 #include <cstdlib>
 
-#include "base/program.h"
-
 namespace kvt::cli {
-namespace {
-
-void Say(const std::string& text) {
-  std::fprintf(stderr, "%s: influx: %s\n", kDecoderProgramName.data(), text.c_str());
-}
-
-}  // namespace
 
 std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live, const RunSettings& settings,
                                                   std::string& error) {
@@ -35,22 +25,6 @@ std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live,
     error = failure.what();
     return nullptr;
   }
-}
-
-void TellInfluxPush(InfluxLivePusher* pusher) {
-  if (!pusher) return;
-  for (const std::string& message : pusher->TakeMessages()) Say(message);
-}
-
-void StopInfluxPush(InfluxLivePusher* pusher) {
-  if (!pusher) return;
-  pusher->Stop();
-  TellInfluxPush(pusher);
-  const LivePushCounts counts = pusher->Counts();
-  Say(std::to_string(counts.pushed) + " records pushed" +
-      (counts.dropped > 0 ? ", " + std::to_string(counts.dropped) + " refused" : std::string()) +
-      (counts.queued > 0 ? ", " + std::to_string(counts.queued) + " wait in the queue for the next start"
-                         : std::string()));
 }
 
 }  // namespace kvt::cli

@@ -1,5 +1,6 @@
 #pragma once
-// --influx URL on --live: the records received, pushed to InfluxDB as they come.
+// --influx URL on --live: the records received, pushed to InfluxDB as they
+// come (the reception engine runs the pusher as a sink, see station/influx_sink.h).
 
 #include <memory>
 #include <string>
@@ -14,12 +15,5 @@ namespace kvt::cli {
 // The token comes from $INFLUX_TOKEN; the station tag is the comment.
 std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live, const RunSettings& settings,
                                                   std::string& error);
-
-// Prints what the pusher has to say since the last call, on standard error.
-void TellInfluxPush(InfluxLivePusher* pusher);
-
-// Stops the pusher (it has a moment to push what waits), then tells how many
-// were pushed and how many wait.
-void StopInfluxPush(InfluxLivePusher* pusher);
 
 }  // namespace kvt::cli

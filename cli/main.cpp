@@ -33,8 +33,8 @@ void WarnOfSharedReports(const std::vector<std::string>& logs) {
   std::set<std::string> seen;
   for (const std::string& log : logs) {
     const ReportPaths paths = ReportPathsFor(log);
-    if (!seen.insert(paths.ReportPath).second) {
-      PrintError(log, "warning: its reports " + paths.ReportPath + " and " + paths.CsvPath +
+    if (!seen.insert(paths.reportPath).second) {
+      PrintError(log, "warning: its reports " + paths.reportPath + " and " + paths.csvPath +
                           " replace those of an earlier log of this call");
     }
   }

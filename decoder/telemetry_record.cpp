@@ -14,13 +14,13 @@ TelemetryRecord FillRecord(const Payload& payload, std::string_view timestamp) {
 }
 
 void FillRecord(const Payload& payload, std::string_view timestamp, TelemetryRecord& record) {
-  record.Timestamp.assign(timestamp);
-  record.Edac = std::int32_t{payload[kEdacHighIndex]} * 256 + payload[kEdacLowIndex];
-  record.StatusLow = payload[kStatusLowIndex];
-  record.StatusHigh = payload[kStatusHighIndex];
-  for (int c = 0; c < kChannelCount; ++c) record.Values[c] = ChannelValue(c, payload[PayloadIndexOf(c)]);
-  record.HexDump.clear();
-  AppendHexDump(record.HexDump, payload);
+  record.timestamp.assign(timestamp);
+  record.edac = std::int32_t{payload[kEdacHighIndex]} * 256 + payload[kEdacLowIndex];
+  record.statusLow = payload[kStatusLowIndex];
+  record.statusHigh = payload[kStatusHighIndex];
+  for (int c = 0; c < kChannelCount; ++c) record.values[c] = ChannelValue(c, payload[PayloadIndexOf(c)]);
+  record.hexDump.clear();
+  AppendHexDump(record.hexDump, payload);
 }
 
 void AppendHexDump(std::string& out, const Payload& payload) {

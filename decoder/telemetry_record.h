@@ -16,12 +16,12 @@ inline constexpr int kChannelCount = 7;
 using Payload = std::array<std::uint8_t, kPayloadSize>;
 
 struct TelemetryRecord {
-  std::array<double, kChannelCount> Values{};
-  std::int32_t Edac = 0;
-  std::int16_t StatusLow = 0;
-  std::int16_t StatusHigh = 0;
-  std::string HexDump;
-  std::string Timestamp;
+  std::array<double, kChannelCount> values{};
+  std::int32_t edac = 0;
+  std::int16_t statusLow = 0;
+  std::int16_t statusHigh = 0;
+  std::string hexDump;
+  std::string timestamp;
 
   friend bool operator==(const TelemetryRecord&, const TelemetryRecord&) = default;
 };

@@ -78,12 +78,12 @@ inline std::size_t CsvLineCount(const std::string& csv) {
 inline void CheckRecords(const RecordTable& records) {
   for (int n = 1; n <= records.Count(); ++n) {
     const TelemetryRecord record = records.Record(n);
-    Expect(record.HexDump.size() == 54, "a hex dump has 54 characters");
-    Expect(record.Timestamp.size() < kFrameCapacity, "a timestamp fits in a frame");
-    Expect(record.Edac >= 0 && record.Edac <= 65535, "EDAC is 0..65535");
-    Expect(record.StatusLow >= 0 && record.StatusLow <= 255, "status byte 1 is 0..255");
-    Expect(record.StatusHigh >= 0 && record.StatusHigh <= 255, "status byte 2 is 0..255");
-    Expect(std::all_of(record.Values.begin(), record.Values.end(), [](double v) { return std::isfinite(v); }),
+    Expect(record.hexDump.size() == 54, "a hex dump has 54 characters");
+    Expect(record.timestamp.size() < kFrameCapacity, "a timestamp fits in a frame");
+    Expect(record.edac >= 0 && record.edac <= 65535, "EDAC is 0..65535");
+    Expect(record.statusLow >= 0 && record.statusLow <= 255, "status byte 1 is 0..255");
+    Expect(record.statusHigh >= 0 && record.statusHigh <= 255, "status byte 2 is 0..255");
+    Expect(std::all_of(record.values.begin(), record.values.end(), [](double v) { return std::isfinite(v); }),
            "values are finite");
   }
   Expect(records.Record(0) == TelemetryRecord{}, "slot 0 reads as empty");

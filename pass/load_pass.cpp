@@ -24,13 +24,13 @@ void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
     const ReportPaths paths = ReportPathsFor(logPath);
     const std::string* readPath = nullptr;  // a report path that is a file the run reads
     for (const std::string& read : host_.FilesRead()) {
-      for (const std::string* report : {&paths.ReportPath, &paths.CsvPath}) {
+      for (const std::string* report : {&paths.reportPath, &paths.csvPath}) {
         if (readPath == nullptr && IsSameFile(read, *report)) readPath = report;
       }
     }
-    if (IsSameFile(logPath, paths.ReportPath) || IsSameFile(logPath, paths.CsvPath)) {
+    if (IsSameFile(logPath, paths.reportPath) || IsSameFile(logPath, paths.csvPath)) {
       summary_.reportsRefused = ReportRefusal::SameAsLog;
-      summary_.refusedPath = IsSameFile(logPath, paths.ReportPath) ? paths.ReportPath : paths.CsvPath;
+      summary_.refusedPath = IsSameFile(logPath, paths.reportPath) ? paths.reportPath : paths.csvPath;
     } else if (readPath != nullptr) {
       summary_.reportsRefused = ReportRefusal::SameAsInput;
       summary_.refusedPath = *readPath;
@@ -41,8 +41,8 @@ void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
       if (start.Opened()) {
         // Made only for reports: its tables of value texts are large, and a pass without reports needs none.
         if (!formatter_) formatter_ = std::make_unique<ReportFormatter>(host_.DecimalMark());
-        summary_.reportPath = paths.ReportPath;
-        summary_.csvPath = paths.CsvPath;
+        summary_.reportPath = paths.reportPath;
+        summary_.csvPath = paths.csvPath;
         summary_.reportsWritten = true;
       }
       Check(start.failure);

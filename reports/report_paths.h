@@ -6,8 +6,8 @@
 namespace kvt {
 
 struct ReportPaths {
-  std::string ReportPath;  // .tlm
-  std::string CsvPath;     // .csv
+  std::string reportPath;  // .tlm
+  std::string csvPath;     // .csv
 };
 
 // The log's folder + its file name up to the first "." + ".tlm" / ".csv".

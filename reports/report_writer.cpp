@@ -87,7 +87,7 @@ ReportWriter::~ReportWriter() { Finish(); }
 ReportStart ReportWriter::Start(const ReportPaths& paths, ReportStaging staging) {
   Finish();
   ReportStart start;
-  const std::string* const names[] = {&paths.ReportPath, &paths.CsvPath};
+  const std::string* const names[] = {&paths.reportPath, &paths.csvPath};
   OpenedReport opened[2];
   for (int i = 0; i < 2; ++i) {
     auto result = OpenReport(*names[i]);

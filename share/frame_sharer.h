@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "share/form_poster.h"
+#include "share/share_counts.h"
 #include "share/share_queue.h"
 #include "share/share_settings.h"
 #include "share/sids_form.h"
@@ -34,13 +35,6 @@ struct SharerOptions {
   PostTimeouts timeouts;
   std::chrono::milliseconds firstRetryDelay{2'000};
   std::chrono::milliseconds longestRetryDelay{300'000};
-};
-
-struct ShareCounts {
-  int sent = 0;     // taken by the server
-  int queued = 0;   // waiting on disk, the one being sent included
-  int failed = 0;   // refused for good and dropped
-  int ignored = 0;  // files in the queue folder that are not frames of ours
 };
 
 class FrameSharer {

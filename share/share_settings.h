@@ -26,6 +26,8 @@ struct ShareSettings {
 
   // Everything a frame needs is filled in and in range.
   bool Ready() const;
+
+  bool operator==(const ShareSettings&) const = default;
 };
 
 // `url` as messages show it: without the user name and password it may

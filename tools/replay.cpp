@@ -6,10 +6,7 @@
 // milliseconds), unless --no-times; a program that records them writes the
 // log's times again.
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -28,6 +25,7 @@
 #include "base/unique_fd.h"
 #include "decoder/frame_classification.h"
 #include "decoder/kiss_encoding.h"
+#include "tools/modem_listener.h"
 #include "decoder/log_framer.h"
 #include "decoder/station_log.h"
 
@@ -124,12 +122,7 @@ bool Replay(int client, const std::vector<Frame>& frames, double speed) {
                                    static_cast<std::int64_t>(static_cast<double>(*frame.receivedMs - *firstMs) * 1000 / speed));
       std::this_thread::sleep_until(due);
     }
-    for (std::size_t sent = 0; sent < frame.kiss.size();) {
-      const ssize_t n = ::send(client, frame.kiss.data() + sent, frame.kiss.size() - sent, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
+    if (!tools::SendAll(client, frame.kiss)) return false;
   }
   return true;
 }
@@ -163,25 +156,19 @@ int main(int argc, char** argv) {
   framer.Feed(log, collector);
   framer.Finish(collector);
 
-  const UniqueFd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  const int on = 1;
-  ::setsockopt(server.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(options.port));
-  if (::bind(server.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(server.Get(), 4) != 0) {
-    std::fprintf(stderr, "kvt-replay: 127.0.0.1:%d: %s\n", options.port, std::strerror(errno));
+  std::optional<tools::ModemListener> server;
+  try {
+    server.emplace(options.port);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "kvt-replay: 127.0.0.1:%d: %s\n", options.port, failure.what());
     return 2;
   }
   std::printf("kvt-replay: serving %zu frames of %s on 127.0.0.1:%d\n", collector.frames.size(), options.log.c_str(),
               options.port);
   std::fflush(stdout);
   for (;;) {
-    const UniqueFd client(::accept4(server.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    const UniqueFd client = server->Accept();
     if (!client) continue;
-    ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     std::printf("kvt-replay: a program connected\n");
     std::fflush(stdout);
     const bool whole = Replay(client.Get(), collector.frames, options.speed);

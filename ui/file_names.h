@@ -20,7 +20,7 @@ std::string LocalPath(const QString& path);
 // The file system's bytes of a local file's URL (a drop).
 std::string LocalPath(const QUrl& url);
 
-// A path as text, to show.
+// A path as text, to show; also a message of the core, which may hold one.
 QString PathText(const std::string& path);
 
 }  // namespace kvt::ui

@@ -20,10 +20,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -53,7 +49,9 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "bench/spawn.h"
 #include "tools/frame_kit.h"
+#include "tools/modem_listener.h"
 #include "ui/dialogs/receive_dialog.h"
 
 #include "decoder/log_framer.h"
@@ -150,26 +148,14 @@ constexpr std::chrono::milliseconds kProbeInterval{5};
 // each after its modem timestamp, as gr-satellites does.
 class PacedModem {
  public:
-  PacedModem() {
-    listener_ = kvt::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_.Get(), 1) != 0 ||
-        ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      std::fprintf(stderr, "kvt-window-bench: the modem cannot listen\n");
-      std::exit(2);
-    }
-    port_ = ntohs(address.sin_port);
-  }
+  PacedModem() = default;
   ~PacedModem() {
     if (thread_.joinable()) thread_.join();
   }
   PacedModem(const PacedModem&) = delete;
   PacedModem& operator=(const PacedModem&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
   // Sends `frames` frames, `perSecond` a second, to the first program that connects.
   void Serve(int frames, int perSecond) {
     thread_ = std::thread([this, frames, perSecond] { Run(frames, perSecond); });
@@ -179,11 +165,8 @@ class PacedModem {
 
  private:
   void Run(int frames, int perSecond) {
-    pollfd waiting{listener_.Get(), POLLIN, 0};
-    if (::poll(&waiting, 1, 10'000) != 1) return Finish();
-    const kvt::UniqueFd client(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
-    const int on = 1;
-    ::setsockopt(client.Get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const kvt::UniqueFd client = listener_.Accept(std::chrono::seconds(10));
+    if (!client) return Finish();
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t startMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::system_clock::now().time_since_epoch()).count();
@@ -201,8 +184,7 @@ class PacedModem {
   }
   void Finish() { done_ = true; }
 
-  kvt::UniqueFd listener_;
-  int port_ = 0;
+  kvt::tools::ModemListener listener_;
   std::thread thread_;
   std::atomic<int> sent_{0};
   std::atomic<bool> done_{false};
@@ -314,16 +296,8 @@ int main(int argc, char* argv[]) {
     // posix_spawn, not fork: copying the page tables of a window holding a
     // million records would be counted against the command line.
     commandLineLoads.push_back(Milliseconds([&] {
-      const std::string program = QFile::encodeName(commandLine).toStdString();
-      std::string logArgument = log;
-      char* argv[] = {const_cast<char*>(program.c_str()), logArgument.data(), nullptr};
-      posix_spawn_file_actions_t quiet;
-      posix_spawn_file_actions_init(&quiet);
-      posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-      pid_t child = 0;
-      if (posix_spawn(&child, program.c_str(), &quiet, nullptr, argv, environ) == 0) waitpid(child, nullptr, 0);
-      posix_spawn_file_actions_destroy(&quiet);
+      const pid_t child = kvt::bench::SpawnQuiet({QFile::encodeName(commandLine).toStdString(), log}, true);
+      if (child > 0) waitpid(child, nullptr, 0);
     }));
     commandLineCpu.push_back(ChildrenCpuMilliseconds() - childrenBefore);
     // Until the window has drawn the chart of channel 0.

@@ -8,8 +8,8 @@
 #include "archive/influx_line.h"
 #include "archive_net/influx_live_pusher.h"
 #include "influxd_server.h"
-#include "share/test_http_server.h"
-#include "share/wait_until.h"
+#include "support/test_http_server.h"
+#include "support/wait_until.h"
 #include "support/temp_folder.h"
 #include "tools/frame_kit.h"
 

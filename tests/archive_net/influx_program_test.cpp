@@ -8,7 +8,7 @@
 
 #include "cli/program_run.h"
 #include "influxd_server.h"
-#include "share/test_http_server.h"
+#include "support/test_http_server.h"
 #include "support/kiss_server.h"
 #include "support/temp_folder.h"
 #include "tools/frame_kit.h"

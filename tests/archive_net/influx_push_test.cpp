@@ -12,7 +12,7 @@
 #include "archive/influx_line.h"
 #include "decoder/channels.h"
 #include "influxd_server.h"
-#include "share/test_http_server.h"
+#include "support/test_http_server.h"
 #include "support/temp_folder.h"
 #include "tools/frame_kit.h"
 

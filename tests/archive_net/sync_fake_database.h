@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "share/test_http_server.h"
+#include "support/test_http_server.h"
 
 namespace kvt::synctest {
 

@@ -63,7 +63,7 @@ class Sync : public ::testing::Test {
     EXPECT_EQ(store_->ForEachRecord(
                   {}, true,
                   [&](const ArchivedRecord& record) {
-                    records.push_back({record.timeMs.value_or(-1), record.Telemetry().Edac, record.stations});
+                    records.push_back({record.timeMs.value_or(-1), record.Telemetry().edac, record.stations});
                     return true;
                   }),
               "");

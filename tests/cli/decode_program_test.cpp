@@ -28,6 +28,7 @@
 namespace kvt::clitest {
 namespace {
 
+using fixtures::PrintTo;
 using fixtures::TempFolder;
 using logmaker::Bytes;
 using logmaker::Framed;
@@ -144,8 +145,6 @@ const ExitCase kExitCases[] = {
     {"version", {"--version"}, 0, {"zevorin-kvt-decode (ZEVORIN KVT Telemetry Decoder) 2.1"}, ""},
     {"a log after --", {"--", "good.kss"}, 0, {kGoodLine}, ""},
 };
-
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class ExitStatus : public testing::TestWithParam<ExitCase> {};
 
@@ -389,8 +388,6 @@ const CallCase kCallCases[] = {
     {"no settings file", {}, nullptr, ""},
     {"settings file not UTF-8: read as Latin-1", {}, "DL\xE4X\r\n", "DL\xC3\xA4X"},
 };
-
-void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
 class CallColumn : public testing::TestWithParam<CallCase> {};
 

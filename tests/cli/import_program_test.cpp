@@ -26,6 +26,7 @@
 namespace kvt::clitest {
 namespace {
 
+using fixtures::PrintTo;
 using fixtures::TempFolder;
 using logmaker::Bytes;
 
@@ -526,8 +527,6 @@ const UsageCase kUsageCases[] = {
     {"merge window not a number", {"--merge-window", "2s", "--import", "export.csv", "a.kss"},
      "'--merge-window' must be a number of seconds from 0 to 3600"},
 };
-
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class ImportUsage : public testing::TestWithParam<UsageCase> {};
 

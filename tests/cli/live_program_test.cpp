@@ -14,7 +14,7 @@
 #include "support/case_names.h"
 #include "support/kiss_server.h"
 #include "support/log_fixtures.h"
-#include "share/test_http_server.h"
+#include "support/test_http_server.h"
 
 namespace kvt::clitest {
 namespace {

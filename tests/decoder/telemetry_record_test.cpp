@@ -17,16 +17,16 @@ Payload MakePayload(std::initializer_list<std::uint8_t> head, std::uint8_t rest 
 
 TEST(FillRecord, EdacAndStatusBytesAreUnsigned) {
   const TelemetryRecord record = FillRecord(MakePayload({0xFF, 0xFF, 0x81, 0x00}), "ts");
-  EXPECT_EQ(record.Edac, 65535);
-  EXPECT_EQ(record.StatusLow, 129);
-  EXPECT_EQ(record.StatusHigh, 0);
-  EXPECT_EQ(record.Timestamp, "ts");
+  EXPECT_EQ(record.edac, 65535);
+  EXPECT_EQ(record.statusLow, 129);
+  EXPECT_EQ(record.statusHigh, 0);
+  EXPECT_EQ(record.timestamp, "ts");
 }
 
 TEST(FillRecord, ChannelBytesOfZeroGiveTheOffsets) {
   const TelemetryRecord record = FillRecord(MakePayload({}), "");
   const std::array<double, kChannelCount> expected{8.12, 37.8, 95.0, 0, 0, 0, 0};
-  EXPECT_EQ(record.Values, expected);
+  EXPECT_EQ(record.values, expected);
 }
 
 TEST(FillRecord, ChannelsReadTheirOwnPositions) {
@@ -35,10 +35,10 @@ TEST(FillRecord, ChannelsReadTheirOwnPositions) {
   for (int i = 0; i < kPayloadSize; ++i) payload[i] = static_cast<std::uint8_t>(18 + i);
   const TelemetryRecord record = FillRecord(payload, "");
   for (int c = 0; c < kChannelCount; ++c) {
-    EXPECT_EQ(record.Values[c], ChannelValue(c, static_cast<std::uint8_t>(23 + 2 * c))) << c;
+    EXPECT_EQ(record.values[c], ChannelValue(c, static_cast<std::uint8_t>(23 + 2 * c))) << c;
   }
-  EXPECT_EQ(record.Edac, 18 * 256 + 19);
-  EXPECT_EQ(record.HexDump, "12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 20 21 22 23 ");
+  EXPECT_EQ(record.edac, 18 * 256 + 19);
+  EXPECT_EQ(record.hexDump, "12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 20 21 22 23 ");
 }
 
 TEST(FillRecord, TemperatureGoesBelowZeroAbove153) {
@@ -47,7 +47,7 @@ TEST(FillRecord, TemperatureGoesBelowZeroAbove153) {
 }
 
 TEST(HexDump, TwoUpperCaseDigitsAndASpaceEach) {
-  EXPECT_EQ(FillRecord(MakePayload({5, 171, 0, 255, 0x0A}), "").HexDump,
+  EXPECT_EQ(FillRecord(MakePayload({5, 171, 0, 255, 0x0A}), "").hexDump,
             "05 AB 00 FF 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 ");
 }
 
@@ -62,7 +62,7 @@ TEST(RecordTable, SlotsReadBackAsFilledAndEmptyOtherwise) {
   EXPECT_EQ(table.Record(1), FillRecord(first, "stamp A"));
   EXPECT_EQ(table.Record(2), FillRecord(second, "stamp A"));
   EXPECT_EQ(table.Record(3), FillRecord(first, ""));
-  EXPECT_EQ(table.Value(2, 4), FillRecord(second, "").Values[4]);
+  EXPECT_EQ(table.Value(2, 4), FillRecord(second, "").values[4]);
   EXPECT_EQ(table.Timestamp(2), "stamp A");
   for (const int empty : {-1, 0, 4}) {
     EXPECT_EQ(table.Record(empty), TelemetryRecord{}) << empty;
@@ -91,7 +91,7 @@ TEST(RecordTable, HoldsEveryRecordAcrossItsBlocks) {
   for (int channel = 0; channel < kChannelCount; ++channel) {
     const std::vector<double> values = table.Values(channel);
     ASSERT_EQ(values.size(), std::size_t{kRecords});
-    for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(values[n - 1], FillRecord(payloadOf(n), "").Values[channel]) << n;
+    for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(values[n - 1], FillRecord(payloadOf(n), "").values[channel]) << n;
   }
 }
 

@@ -13,6 +13,7 @@
 namespace kvt {
 namespace {
 
+using fixtures::PrintTo;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int64_t kTime = 1709967903000;  // 2024-03-09 07:05:03 UTC
@@ -61,8 +62,6 @@ const ReadCase kReadCases[] = {
     {"the longest frame", "2024-03-09 07:05:03|" + std::string(2 * kMaxImportedFrameBytes, 'F'), kTime,
      Bytes(kMaxImportedFrameBytes, 0xFF)},
 };
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadLine : public testing::TestWithParam<ReadCase> {};
 
@@ -123,8 +122,6 @@ const BadCase kBadCases[] = {
     {"an unclosed quote", R"("2024-03-09 07:05:03|A4A6C0DB)", LineProblem::UnclosedQuote},
     {"text after a closing quote", R"("2024-03-09 07:05:03"Z|A4A6C0DB)", LineProblem::TextAfterQuote},
 };
-
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadLine : public testing::TestWithParam<BadCase> {};
 

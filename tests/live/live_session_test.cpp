@@ -167,7 +167,7 @@ TEST(LiveSession, AnEscapeLeftOpenIsClosedBeforeFramesAreAppended) {
   ASSERT_EQ(session.Commit(), std::nullopt);
   session.Close();
   ASSERT_EQ(host.records.Count(), 1);
-  EXPECT_EQ(host.records.Record(1).Edac, 0xDCDD);
+  EXPECT_EQ(host.records.Record(1).edac, 0xDCDD);
   Offline offline;
   DecodeOffline(log, offline);
   ExpectSameRecords(host.records, offline.host.records);

@@ -41,8 +41,8 @@ Loaded Load(LogFramer& framer, const Bytes& log, fixtures::RecordingHost& host) 
   fixtures::WriteFile(path, log);
   Loaded loaded{LoadLog(framer, path, host), {}, {}};
   for (int n = 1; n <= host.records.Count(); ++n) {
-    loaded.edacs.push_back(host.records.Record(n).Edac);
-    loaded.timestamps.push_back(host.records.Record(n).Timestamp);
+    loaded.edacs.push_back(host.records.Record(n).edac);
+    loaded.timestamps.push_back(host.records.Record(n).timestamp);
   }
   return loaded;
 }

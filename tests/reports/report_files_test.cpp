@@ -18,6 +18,7 @@
 #include "reports/report_text.h"
 #include "support/log_fixtures.h"
 #include "support/recording_host.h"
+#include "support/report_blocks.h"
 
 namespace kvt {
 namespace {
@@ -34,20 +35,7 @@ Bytes SampleLog() {
          fixtures::TimestampFrame(kStamp2) + fixtures::TelemetryFrame(514, 0x00, 0xFF, {0, 0, 255, 255, 0, 0, 255});
 }
 
-const std::string kBlock1 =
-    "EDAC               :  513\r\n"
-    "Status (LowByte)   :  10000001\r\n"
-    "Status (HighByte)  :  01000010\r\n"
-    "\r\n"
-    "+10V Battery Bus   :  8.17 V\r\n"
-    "Battery Out Current:  387.80 mA\r\n"
-    "Base Temp          :  -4.20 \xC2\xB0" "C\r\n"
-    "TX Power           :  7.00 -\r\n"
-    "+5V RX Bus         :  3.24 V\r\n"
-    "+8.5V RX Bus       :  8.99 V\r\n"
-    "+10V RX Bus        :  0.50 V\r\n"
-    "\r\n"
-    "---------------------------------------------------------\r\n";
+const std::string& kBlock1 = fixtures::kSampleFrameBlock;
 const std::string kBlock2 =
     "EDAC               :  514\r\n"
     "Status (LowByte)   :  00000000\r\n"

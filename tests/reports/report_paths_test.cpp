@@ -23,8 +23,8 @@ TEST(ReportPaths, BesideTheLogNamedUpToTheFirstDot) {
   };
   for (const Case& c : cases) {
     const ReportPaths paths = ReportPathsFor(c.log);
-    EXPECT_EQ(paths.ReportPath, c.report) << c.log;
-    EXPECT_EQ(paths.CsvPath, c.csv) << c.log;
+    EXPECT_EQ(paths.reportPath, c.report) << c.log;
+    EXPECT_EQ(paths.csvPath, c.csv) << c.log;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "decoder/channels.h"
+#include "support/report_blocks.h"
 
 namespace kvt {
 namespace {
@@ -48,21 +49,7 @@ TEST(ReportText, HeaderAndTimestampLines) {
 }
 
 TEST(ReportText, FrameBlockIsThirteenLines) {
-  const std::string expected =
-      "EDAC               :  513\r\n"
-      "Status (LowByte)   :  10000001\r\n"
-      "Status (HighByte)  :  01000010\r\n"
-      "\r\n"
-      "+10V Battery Bus   :  8.17 V\r\n"
-      "Battery Out Current:  387.80 mA\r\n"
-      "Base Temp          :  -4.20 \xC2\xB0" "C\r\n"
-      "TX Power           :  7.00 -\r\n"
-      "+5V RX Bus         :  3.24 V\r\n"
-      "+8.5V RX Bus       :  8.99 V\r\n"
-      "+10V RX Bus        :  0.50 V\r\n"
-      "\r\n" +
-      std::string(57, '-') + "\r\n";
-  EXPECT_EQ(FrameBlock(kSample, "."), expected);
+  EXPECT_EQ(FrameBlock(kSample, "."), fixtures::kSampleFrameBlock);
 }
 
 TEST(CsvText, HeaderKeepsTheNamesTrailingSpaces) {

@@ -12,8 +12,9 @@
 
 #include "support/temp_folder.h"
 #include "support/case_names.h"
-#include "test_http_server.h"
-#include "wait_until.h"
+#include "support/share_fixtures.h"
+#include "support/test_http_server.h"
+#include "support/wait_until.h"
 
 namespace kvt {
 namespace {
@@ -24,14 +25,11 @@ using sharetest::Reply;
 using sharetest::TestHttpServer;
 using sharetest::WaitUntil;
 
+// A station south and east: the form's position carries S and E.
 ShareSettings Station(const std::string& url) {
-  ShareSettings settings;
-  settings.url = url;
-  settings.noradId = 51025;
-  settings.callsign = "DL1ABC";
+  ShareSettings settings = fixtures::StationSharing(url);
   settings.latitude = -33.86785;
   settings.longitude = 151.20732;
-  settings.enabled = true;
   return settings;
 }
 

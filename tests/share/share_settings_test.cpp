@@ -8,18 +8,10 @@
 #include <limits>
 
 #include "support/case_names.h"
+#include "support/share_fixtures.h"
 
 namespace kvt {
 namespace {
-
-ShareSettings Complete() {
-  ShareSettings settings;
-  settings.noradId = 51025;
-  settings.callsign = "DL1ABC";
-  settings.latitude = 49.73145;
-  settings.longitude = 8.95564;
-  return settings;
-}
 
 struct ReadyCase {
   const char* name;
@@ -30,14 +22,14 @@ struct ReadyCase {
 class Ready : public testing::TestWithParam<ReadyCase> {};
 
 TEST_P(Ready, Case) {
-  ShareSettings settings = Complete();
+  ShareSettings settings = fixtures::StationSharing();
   GetParam().change(settings);
   EXPECT_EQ(settings.Ready(), GetParam().ready);
 }
 
 const ReadyCase kReadyCases[] = {
-    {"complete, sharing off", [](ShareSettings&) {}, true},
-    {"complete, sharing on", [](ShareSettings& s) { s.enabled = true; }, true},
+    {"complete, sharing off", [](ShareSettings& s) { s.enabled = false; }, true},
+    {"complete, sharing on", [](ShareSettings&) {}, true},
     {"other server", [](ShareSettings& s) { s.url = "http://example.org/sids"; }, true},
     {"no url", [](ShareSettings& s) { s.url.clear(); }, false},
     {"url without scheme", [](ShareSettings& s) { s.url = "db.example.org/api"; }, false},

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/share_fixtures.h"
+
 namespace kvt {
 namespace {
 
+// A portable station's call sign: its slash is escaped in the form.
 ShareSettings Station() {
-  ShareSettings settings;
-  settings.noradId = 51025;
+  ShareSettings settings = fixtures::StationSharing();
   settings.callsign = "DL1ABC/P";
-  settings.latitude = 49.73145;
-  settings.longitude = 8.95564;
-  settings.enabled = true;
   return settings;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Names for the cases of a table-driven test: the case's `name` with every
 // character that GoogleTest does not take in a test name turned into '_'.
+// And a case printed by its name where GoogleTest shows a failing case:
+// a test's namespace takes it with `using fixtures::PrintTo;`.
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace kvt::fixtures {
@@ -17,5 +20,11 @@ struct CaseName {
     return name;
   }
 };
+
+template <typename Case>
+  requires requires(const Case& c) { *static_cast<std::ostream*>(nullptr) << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 }  // namespace kvt::fixtures

@@ -8,14 +8,13 @@
 #include <span>
 
 #include "base/unique_fd.h"
+#include "tools/modem_listener.h"
 
 namespace kvt::fixtures {
 
 class KissServer {
  public:
-  KissServer();
-
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
 
   // Waits for a program to connect; false when none came in time.
   bool Accept(std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -25,13 +24,12 @@ class KissServer {
   void Disconnect() { client_.Reset(); }
 
   // Stops listening (connections are refused), and listens again on the same port.
-  void StopListening() { listener_.Reset(); }
-  void Listen();
+  void StopListening() { listener_.Stop(); }
+  void Listen() { listener_.Listen(); }
 
  private:
-  UniqueFd listener_;
+  tools::ModemListener listener_;
   UniqueFd client_;
-  int port_ = 0;
 };
 
 }  // namespace kvt::fixtures

@@ -16,7 +16,8 @@
 #include "answer_modal.h"
 #include "share/share_queue.h"
 #include "share/sids_form.h"
-#include "test_http_server.h"
+#include "support/share_fixtures.h"
+#include "support/test_http_server.h"
 #include "tests/ui/reception_fixtures.h"
 #include "ui/dialogs/share_dialog.h"
 #include "ui/user_config.h"
@@ -42,17 +43,6 @@ class UserDataFolder {
  private:
   fixtures::TempFolder dir_;
 };
-
-kvt::ShareSettings Station(const std::string& url) {
-  kvt::ShareSettings settings;
-  settings.url = url;
-  settings.noradId = 51025;
-  settings.callsign = "DL1ABC";
-  settings.latitude = 49.73145;
-  settings.longitude = 8.95564;
-  settings.enabled = true;
-  return settings;
-}
 
 // Sends telemetry frames numbered first..last, a second apart; returns them as shared.
 std::vector<kvt::SharedFrame> SendTelemetry(fixtures::KissServer& server, int first, int last) {
@@ -157,7 +147,7 @@ void ShareTest::settingsAreKeptInTheUserConfiguration() {
 void ShareTest::receivedTelemetryIsSentWithItsTime() {
   TestHttpServer http;
   http.AnswerWith(Reply::Status(201, "Created"));
-  const kvt::ShareSettings station = Station(http.Url());
+  const kvt::ShareSettings station = fixtures::StationSharing(http.Url());
   UserConfig().SetSharing(station);
   fixtures::KissServer modem;
   const LogFile log("pass.kss", ThreeRecordLog());  // an earlier pass: never sent
@@ -182,7 +172,7 @@ void ShareTest::receivedTelemetryIsSentWithItsTime() {
 void ShareTest::aRefusalIsToldOnce() {
   TestHttpServer http;
   http.AnswerWith(Reply::Status(400, "Bad Request", "unknown satellite"));
-  UserConfig().SetSharing(Station(http.Url()));
+  UserConfig().SetSharing(fixtures::StationSharing(http.Url()));
   fixtures::KissServer modem;
   const LogFile log("pass.kss", {});
   RecordedMessages messages;
@@ -207,7 +197,7 @@ void ShareTest::aRefusalIsToldOnce() {
 
 void ShareTest::aQueueInUseIsToldAndReceptionGoesOn() {
   TestHttpServer http;
-  UserConfig().SetSharing(Station(http.Url()));
+  UserConfig().SetSharing(fixtures::StationSharing(http.Url()));
   const kvt::ShareQueue held(kvt::DefaultShareQueueFolder());  // as another window receiving would
   fixtures::KissServer modem;
   const LogFile log("pass.kss", {});

@@ -5,32 +5,32 @@
 #include <algorithm>
 #include <chrono>
 
-#include "live/kiss_client.h"
+#include "station/reception_engine.h"
 
 namespace kvt::ui {
 
-KissClientDriver::KissClientDriver(kvt::KissClient& client, std::function<void()> stepped, QObject* parent)
-    : QObject(parent), client_(client), stepped_(std::move(stepped)) {
+KissClientDriver::KissClientDriver(kvt::ReceptionEngine& engine, std::function<void()> stepped, QObject* parent)
+    : QObject(parent), engine_(engine), stepped_(std::move(stepped)) {
   deadline_.setSingleShot(true);
   deadline_.setTimerType(Qt::PreciseTimer);
   connect(&deadline_, &QTimer::timeout, this, [this] { Step(0); });
 }
 
 void KissClientDriver::Start() {
-  client_.Start();
+  engine_.Start();
   Watch();
   if (stepped_) stepped_();
 }
 
 void KissClientDriver::Step(short revents) {
-  client_.Step(revents, kvt::Clock::now());
+  engine_.Step(revents, kvt::Clock::now());
   Watch();
   if (stepped_) stepped_();
 }
 
 void KissClientDriver::Watch() {
-  const int fd = client_.Fd();
-  const short events = client_.Events();
+  const int fd = engine_.Fd();
+  const short events = engine_.Events();
   // A new socket under the same number is watched alike: the event loop polls descriptors by number.
   if (!notifier_ || notifier_->socket() != fd || watchedEvents_ != events) {
     if (notifier_) {
@@ -47,7 +47,7 @@ void KissClientDriver::Watch() {
     watchedEvents_ = events;
   }
 
-  const kvt::Clock::time_point deadline = client_.Deadline();
+  const kvt::Clock::time_point deadline = engine_.Deadline();
   if (deadline == kvt::Clock::time_point::max()) {
     deadline_.stop();
     return;

@@ -1,10 +1,11 @@
 #pragma once
-// Runs a modem connection (kvt::KissClient) in the window's event loop, the
-// way the command line runs it under poll(): a socket notifier watches the
-// client's descriptor for what it waits for (writable while connecting,
-// readable once connected), a timer wakes it at its deadline (the next try,
-// or the end of a connection attempt), and each wake-up is one Step. No
-// thread: the frames are recorded and decoded in the window's thread.
+// Runs a reception (kvt::ReceptionEngine, its modem connection) in the
+// window's event loop, the way the command line runs it under poll(): a
+// socket notifier watches the connection's descriptor for what it waits
+// for (writable while connecting, readable once connected), a timer wakes it
+// at its deadline (the next try, or the end of a connection attempt), and
+// each wake-up is one Step. No thread: the frames are recorded and decoded
+// in the window's thread.
 
 #include <QObject>
 #include <QTimer>
@@ -14,7 +15,7 @@
 class QSocketNotifier;
 
 namespace kvt {
-class KissClient;
+class ReceptionEngine;
 }
 
 namespace kvt::ui {
@@ -23,19 +24,19 @@ class KissClientDriver : public QObject {
   Q_OBJECT
 
  public:
-  // `stepped` runs after every step of the client.
-  KissClientDriver(kvt::KissClient& client, std::function<void()> stepped, QObject* parent = nullptr);
+  // `stepped` runs after every step of the engine.
+  KissClientDriver(kvt::ReceptionEngine& engine, std::function<void()> stepped, QObject* parent = nullptr);
 
   // Begins the first connection, then watches.
   void Start();
 
  private:
   void Step(short revents);
-  // Watches what the client waits for now: a new notifier where its
+  // Watches what the connection waits for now: a new notifier where its
   // descriptor or its wish changed, and the timer for its deadline.
   void Watch();
 
-  kvt::KissClient& client_;
+  kvt::ReceptionEngine& engine_;
   std::function<void()> stepped_;
   QSocketNotifier* notifier_ = nullptr;  // a child; replaced ones go with deleteLater
   short watchedEvents_ = 0;

@@ -157,13 +157,13 @@ void MainWindow::ShowChannelNames() {
 void MainWindow::ShowRecord(int n) {
   const kvt::TelemetryRecord record = records_.Record(n);
   for (int i = 0; i < kChannelCount; ++i) {
-    valueBoxes_[i]->Show(QString::fromStdString(FormatTwoDecimals(record.Values[i], decimalMark_)));
+    valueBoxes_[i]->Show(QString::fromStdString(FormatTwoDecimals(record.values[i], decimalMark_)));
   }
-  edacBox_->Show(Decimal(record.Edac));
-  ShowBits(statusLowLamps_, record.StatusLow);
-  ShowBits(statusHighLamps_, record.StatusHigh);
-  timestampBox_->Show(TimestampBoxText(record.Timestamp));
-  hexDumpBox_->Show(Utf8(record.HexDump));
+  edacBox_->Show(Decimal(record.edac));
+  ShowBits(statusLowLamps_, record.statusLow);
+  ShowBits(statusHighLamps_, record.statusHigh);
+  timestampBox_->Show(TimestampBoxText(record.timestamp));
+  hexDumpBox_->Show(Utf8(record.hexDump));
   chart_->SetMarkedRow(n);
 }
 

@@ -79,7 +79,7 @@ std::string FreeLogName(const std::string& exportPath) {
   for (int number = 1;; ++number) {
     const std::string log = LogNameFor(exportPath, number);
     const kvt::ReportPaths reports = kvt::ReportPathsFor(log);
-    if (!Exists(log) && !kvt::IsSameFile(exportPath, reports.ReportPath) && !kvt::IsSameFile(exportPath, reports.CsvPath)) {
+    if (!Exists(log) && !kvt::IsSameFile(exportPath, reports.reportPath) && !kvt::IsSameFile(exportPath, reports.csvPath)) {
       return log;
     }
   }

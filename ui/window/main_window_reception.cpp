@@ -1,8 +1,9 @@
 // Receiving from a modem in the window: File → "Receive from modem…" asks
-// for the modem and the log (ReceiveDialog), then MainWindow::Reception
-// records and decodes the frames as they come, in the window's thread: its
-// connection runs in the event loop (KissClientDriver), its pass on the
-// window's framer and record table like a load (MainWindow::Load). The
+// for the modem and the log (ReceiveDialog), then MainWindow::Reception runs
+// the station's reception engine (kvt::ReceptionEngine), which records and
+// decodes the frames as they come, in the window's thread: its connection
+// runs in the event loop (KissClientDriver), its pass on the window's framer
+// and record table like a load (MainWindow::Load). The
 // record view follows the newest record unless the user has scrolled back;
 // the chart grows with the pass; the path box shows the reception's status.
 // Received telemetry frames are shared with a telemetry database when the
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,13 +18,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "live/live_receiver.h"
-#include "live/live_session.h"
-#include "share/frame_sharer.h"
-#include "share/share_queue.h"
+#include "station/reception_engine.h"
 #include "ui/widgets/channel_chart.h"
 #include "ui/widgets/counter_box.h"
 #include "ui/file_names.h"
@@ -51,24 +48,20 @@ constexpr int kSharingNewsKept = 10;
 // The status text is set no smaller than this part of the layout's size while a shorter form would fit.
 constexpr double kSmallestStatus = 0.85;
 
-QString CoreText(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
-
-bool SameSharing(const kvt::ShareSettings& a, const kvt::ShareSettings& b) {
-  return a.url == b.url && a.noradId == b.noradId && a.callsign == b.callsign && a.latitude == b.latitude &&
-         a.longitude == b.longitude && a.enabled == b.enabled;
-}
-
 }  // namespace
 
-class MainWindow::Reception : private kvt::ReceiverListener {
+// The reception's engine with the window's view of it: the status in the
+// path box, the record view and the chart catching up on a timer.
+class MainWindow::Reception : private kvt::ReceptionListener {
  public:
   Reception(MainWindow& window, const ReceptionChoice& choice)
       : window_(window),
         choice_(choice),
         load_(window, Load::Kind::Reception),
-        session_(window.framer_, load_),
-        receiver_(choice.modem.host.toStdString(), choice.modem.port.toStdString(), choice.modem.kissPort, session_,
-                  *this) {
+        engine_(window.framer_, load_,
+                kvt::ModemChoice{choice.modem.host.toStdString(), choice.modem.port.toStdString(),
+                                 choice.modem.kissPort},
+                *this) {
     ticker_.setInterval(kViewInterval);
     QObject::connect(&ticker_, &QTimer::timeout, [this] { Tick(); });
   }
@@ -76,7 +69,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   ~Reception() override {
     driver_.reset();  // no more steps: the log ends at a frame boundary
     ticker_.stop();
-    session_.Close();
+    engine_.Close();
   }
 
   Reception(const Reception&) = delete;
@@ -86,13 +79,13 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   // The problem in our words when the log cannot be recorded into.
   std::optional<std::string> Open() {
     opening_ = true;
-    std::optional<std::string> problem = session_.Open(choice_.logPath);
+    std::optional<std::string> problem = engine_.Open(choice_.logPath);
     opening_ = false;
     return problem;
   }
   bool Opening() const { return opening_; }
-  bool Interrupted() const { return session_.Interrupted(); }
-  std::vector<std::string> TakeNotes() { return session_.TakeNotes(); }
+  bool Interrupted() const { return engine_.Interrupted(); }
+  std::vector<std::string> TakeNotes() { return engine_.TakeNotes(); }
   void RequestStop() { load_.RequestStop(); }
   bool StopRequested() const { return load_.StopRequested(); }
 
@@ -100,7 +93,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   void Start(const kvt::ShareSettings& sharing) {
     load_.ReceptionBegins();
     ShareWith(sharing);
-    driver_ = std::make_unique<KissClientDriver>(receiver_.Client(), [this] { AfterStep(); });
+    driver_ = std::make_unique<KissClientDriver>(engine_, [this] { AfterStep(); });
     driver_->Start();
     ticker_.start();
     ShowStatus();
@@ -108,42 +101,24 @@ class MainWindow::Reception : private kvt::ReceiverListener {
 
   // Sharing from now on as `sharing` says (the user changed the settings).
   void ShareWith(const kvt::ShareSettings& sharing) {
-    if (sharer_ && SameSharing(sharing, sharing_)) return;
-    sharing_ = sharing;
-    sharer_.reset();  // a post under way ends; its frame stays in the queue
-    if (sharing.enabled && sharing.Ready()) {
-      try {
-        sharer_ = std::make_unique<kvt::FrameSharer>(sharing, kvt::DefaultShareQueueFolder());
-      } catch (const std::exception& failure) {
-        // Told in the status, as the sharing's other news: a box would interrupt the reception.
-        AddSharingNews(CoreText(failure.what()));
-      }
-    }
+    // Told in the status, as the sharing's other news: a box would interrupt the reception.
+    if (auto failure = engine_.ShareWith(sharing)) AddSharingNews(PathText(*failure));
     if (driver_) ShowStatus();
   }
 
   // What became of shared frames since the last time, each message once: it
   // goes into the status and its tool tip. Returns the news just taken.
   QStringList TakeSharingNews() {
-    QStringList taken;
-    if (!sharer_) return taken;
-    for (const std::string& message : sharer_->TakeMessages()) {
-      taken << CoreText(message);
-      AddSharingNews(taken.last());
-    }
-    return taken;
+    engine_.TellNews();
+    return std::exchange(justTaken_, {});
   }
 
  private:
   void Connected(const std::string&, const std::string&) override { ShowStatus(); }
 
   void Lost(const std::string& why, std::chrono::seconds) override {
-    lastFailure_ = CoreText(why);
+    lastFailure_ = PathText(why);
     ShowStatus();
-  }
-
-  void TelemetryReceived(std::int64_t receivedMs, std::span<const std::uint8_t> ax25) override {
-    if (sharer_) sharer_->Submit(kvt::SharedFrame{receivedMs, std::vector<std::uint8_t>(ax25.begin(), ax25.end())});
   }
 
   void RecordingFailed(const kvt::IoFailure& failure) override {
@@ -155,12 +130,17 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   }
 
   void Notice(const std::string& text) override {
-    note_ = CoreText(text);
+    note_ = PathText(text);
     ShowStatus();
   }
 
+  void SharingNews(const std::string& text) override {
+    justTaken_ << PathText(text);
+    AddSharingNews(justTaken_.last());
+  }
+
   void AfterStep() {
-    if (receiver_.Client().State() != shownLink_) ShowStatus();
+    if (engine_.Link() != shownLink_) ShowStatus();
   }
 
   void Tick() {
@@ -175,21 +155,20 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   }
 
   void ShowStatus() {
-    const kvt::KissClient& client = receiver_.Client();
     ReceptionStatus status;
-    status.link = client.State();
+    status.link = engine_.Link();
     status.host = choice_.modem.host;
     status.port = choice_.modem.port;
     status.lastFailure = lastFailure_;
-    if (status.link == kvt::LinkState::Waiting && client.Deadline() != kvt::Clock::time_point::max()) {
-      status.retryIn = std::chrono::ceil<std::chrono::seconds>(client.Deadline() - kvt::Clock::now());
+    if (status.link == kvt::LinkState::Waiting && engine_.Deadline() != kvt::Clock::time_point::max()) {
+      status.retryIn = std::chrono::ceil<std::chrono::seconds>(engine_.Deadline() - kvt::Clock::now());
     }
-    const kvt::ReceiverCounts counts = receiver_.Counts();
+    const kvt::ReceptionCounts counts = engine_.Counts();
     status.frames = counts.frames;
     status.telemetry = counts.telemetry;
     status.notRecorded = counts.notRecorded;
     status.note = note_;
-    if (sharer_) status.shared = sharer_->Counts();
+    status.shared = counts.shared;
     status.sharingNews = sharingNews_;
     shownLink_ = status.link;
     window_.pathBox_->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
@@ -199,10 +178,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   MainWindow& window_;
   const ReceptionChoice choice_;
   Load load_;
-  kvt::LiveSession session_;
-  kvt::ShareSettings sharing_;
-  std::unique_ptr<kvt::FrameSharer> sharer_;
-  kvt::LiveReceiver receiver_;
+  kvt::ReceptionEngine engine_;
   std::unique_ptr<KissClientDriver> driver_;  // from Start() on
   QTimer ticker_;
   int ticks_ = 0;
@@ -210,6 +186,7 @@ class MainWindow::Reception : private kvt::ReceiverListener {
   QString lastFailure_;
   QString note_;
   QStringList sharingNews_;  // the newest kSharingNewsKept, oldest first
+  QStringList justTaken_;    // by the last TakeSharingNews
   kvt::LinkState shownLink_ = kvt::LinkState::Connecting;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for calls queued by this reception
 };
@@ -245,14 +222,14 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
     const bool interrupted = reception_->Interrupted();
     reception_.reset();
     EnableCommands();
-    if (problem) messageBoxes_.ShowNotice(this, QStringLiteral("Cannot receive into this log: %1.").arg(CoreText(*problem)));
+    if (problem) messageBoxes_.ShowNotice(this, QStringLiteral("Cannot receive into this log: %1.").arg(PathText(*problem)));
     // Stopped by the user while the log was read (not by closing the window, which then has nothing to tell).
     if (!problem && interrupted && isVisible()) {
       messageBoxes_.ShowNotice(this, QStringLiteral("Stopped while the log was read: its reports were left as they were."));
     }
     return false;
   }
-  for (const std::string& note : reception_->TakeNotes()) messageBoxes_.ShowNotice(this, CoreText(note) + u'.');
+  for (const std::string& note : reception_->TakeNotes()) messageBoxes_.ShowNotice(this, PathText(note) + u'.');
   UserConfig().AddRecentLog(choice.logPath);
   ShowRecentLogs();
   counterBox_->setToolTip(QStringLiteral("Click (or press End) to follow the newest record"));

@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "live/kiss_client.h"
-#include "share/frame_sharer.h"
+#include "share/share_counts.h"
 
 namespace kvt::ui {
 
