@@ -30,12 +30,11 @@
 #include "ui/widgets/text_box.h"
 #include "ui/widgets/thumb_style.h"
 #include "ui/window/info_window.h"
+#include "ui/window/status_panel.h"
 
 namespace kvt::ui {
 namespace {
 
-const QColor kBitSet(0, 255, 0);
-const QColor kBitClear(255, 0, 0);
 const QColor kChannelBox(255, 255, 255);
 const QColor kChartedChannelBox(255, 255, 192);
 
@@ -60,14 +59,6 @@ void SetBackground(QWidget* box, const QColor& colour) {
   QPalette palette = box->palette();
   palette.setColor(QPalette::Base, colour);
   box->setPalette(palette);
-}
-
-// Lamp k shows bit 7 - k.
-void ShowBits(const std::array<Lamp*, kStatusBits>& lamps, int bits) {
-  for (int k = 0; k < kStatusBits; ++k) {
-    const int mask = 0x80 >> k;
-    lamps[k]->SetFillColor((bits & mask) != 0 ? kBitSet : kBitClear);
-  }
 }
 
 }  // namespace
@@ -160,8 +151,8 @@ void MainWindow::ShowRecord(int n) {
     valueBoxes_[i]->Show(QString::fromStdString(FormatTwoDecimals(record.Values[i], decimalMark_)));
   }
   edacBox_->Show(Decimal(record.Edac));
-  ShowBits(statusLowLamps_, record.StatusLow);
-  ShowBits(statusHighLamps_, record.StatusHigh);
+  status1Panel_->ShowBits(static_cast<std::uint8_t>(record.StatusLow));
+  status2Panel_->ShowBits(static_cast<std::uint8_t>(record.StatusHigh));
   timestampBox_->Show(TimestampBoxText(record.Timestamp));
   hexDumpBox_->Show(Utf8(record.HexDump));
   chart_->SetMarkedRow(n);
