@@ -44,6 +44,7 @@ class FileDialog;
 class InfoWindow;
 class MessageBoxes;
 class StatusPanel;
+class TelemetryPanel;
 class TextBox;
 class ThumbStyle;
 struct ReceptionChoice;
@@ -207,13 +208,7 @@ class MainWindow : public QMainWindow {
   QScrollBar* recordScrollBar_ = nullptr;
   CounterBox* counterBox_ = nullptr;
   QGroupBox* chartFrame_ = nullptr;
-  QGroupBox* telemetryFrame_ = nullptr;
-  std::array<QRadioButton*, kChannelCount> channelOptions_{};
-  std::array<QLabel*, kChannelCount> channelLabels_{};
-  std::array<TextBox*, kChannelCount> valueBoxes_{};
-  std::array<QLabel*, kChannelCount> unitLabels_{};
-  QLabel* edacLabel_ = nullptr;
-  TextBox* edacBox_ = nullptr;
+  TelemetryPanel* telemetryPanel_ = nullptr;
   StatusPanel* status1Panel_ = nullptr;  // the status byte StatusLow
   StatusPanel* status2Panel_ = nullptr;  // StatusHigh
   ChannelChart* chart_ = nullptr;

@@ -28,6 +28,7 @@
 #include "ui/widgets/thumb_style.h"
 #include "ui/window/main_window.h"
 #include "ui/window/status_panel.h"
+#include "ui/window/telemetry_panel.h"
 
 namespace kvt::ui {
 namespace {
@@ -47,9 +48,6 @@ const QRect kCounterRoom(10500, 15, kClientWidth - 10500, 450);
 constexpr int kTopBarRoom = 75;
 // The scroll bar's thumb keeps at least this length (twips).
 constexpr int kShortestThumb = 150;
-
-// Rows of the three upper frames: 240 twips apart from y = 360.
-int RowY(int row) { return 360 + 240 * row; }
 
 }  // namespace
 
@@ -104,18 +102,7 @@ void MainWindow::BuildTopBar(QWidget* client) {
 }
 
 void MainWindow::BuildTelemetryFrame(QWidget* client) {
-  telemetryFrame_ = placements_.Place(new QGroupBox(QStringLiteral("Telemetry"), client), names::kTelemetryFrame,
-                          {120, 600, 3975, 2535}, kFontPoints, true);
-  for (int i = 0; i < kChannelCount; ++i) {
-    channelOptions_[i] =
-        placements_.Place(new QRadioButton(telemetryFrame_), names::Indexed(names::kChannelOption, i), {240, RowY(i), 255, 255});
-    channelLabels_[i] = placements_.Place(NewLabel(telemetryFrame_, {}), names::Indexed(names::kChannelLabel, i), {480, RowY(i), 1935, 255});
-    valueBoxes_[i] = placements_.Place(NewTextBox(telemetryFrame_, kReadOnly), names::Indexed(names::kValueBox, i), {2520, RowY(i), 735, 285});
-    unitLabels_[i] = placements_.Place(NewLabel(telemetryFrame_, {}), names::Indexed(names::kUnitLabel, i), {3360, RowY(i), 375, 255});
-  }
-  edacLabel_ = placements_.Place(NewLabel(telemetryFrame_, QStringLiteral("EDAC:")), names::kEdacLabel,
-                     {240, 2160, 1095, 255});
-  edacBox_ = placements_.Place(NewTextBox(telemetryFrame_, kReadOnly), names::kEdacBox, {2520, 2160, 735, 285});
+  telemetryPanel_ = new TelemetryPanel(decimalMark_, client);
 }
 
 void MainWindow::BuildStatusFrames(QWidget* client) {
@@ -147,6 +134,7 @@ void MainWindow::ApplyLayoutScale(double scale) {
   client_->setFixedSize(TwipsSize(kClientWidth, kClientHeight, dpi));
   for (int i = 0; i < 2; ++i) rules_[i]->setGeometry(0, TwipsToPixels(kRuleY[i], dpi), TwipsToPixels(kRuleEnd, dpi) + 1, 1);
   placements_.Apply(scale, kCounterRoom);
+  telemetryPanel_->ApplyLayoutScale(scale);
   status1Panel_->ApplyLayoutScale(scale);
   status2Panel_->ApplyLayoutScale(scale);
   thumbStyle_->SetShortestThumb(TwipsToPixels(kShortestThumb, dpi));
