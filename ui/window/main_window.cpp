@@ -30,14 +30,11 @@
 #include "ui/widgets/text_box.h"
 #include "ui/widgets/thumb_style.h"
 #include "ui/window/info_window.h"
+#include "ui/window/status_panel.h"
+#include "ui/window/telemetry_panel.h"
 
 namespace kvt::ui {
 namespace {
-
-const QColor kBitSet(0, 255, 0);
-const QColor kBitClear(255, 0, 0);
-const QColor kChannelBox(255, 255, 255);
-const QColor kChartedChannelBox(255, 255, 192);
 
 // Records one press of Page Up or Page Down steps over.
 constexpr int kRecordsPerPage = 10;
@@ -53,22 +50,6 @@ constexpr struct {
 };
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString Decimal(int number) { return QString::fromStdString(FormatWholeNumber(number)); }
-
-void SetBackground(QWidget* box, const QColor& colour) {
-  QPalette palette = box->palette();
-  palette.setColor(QPalette::Base, colour);
-  box->setPalette(palette);
-}
-
-// Lamp k shows bit 7 - k.
-void ShowBits(const std::array<Lamp*, kStatusBits>& lamps, int bits) {
-  for (int k = 0; k < kStatusBits; ++k) {
-    const int mask = 0x80 >> k;
-    lamps[k]->SetFillColor((bits & mask) != 0 ? kBitSet : kBitClear);
-  }
-}
 
 }  // namespace
 
@@ -107,9 +88,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::ConnectHandlers() {
   connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnRecordScrolled);
-  for (int i = 0; i < kChannelCount; ++i) {
-    connect(channelOptions_[i], &QRadioButton::clicked, this, [this, i] { SelectChannel(i); });
-  }
+  connect(telemetryPanel_, &TelemetryPanel::ChannelChosen, this, [this](int channel) { SelectChannel(channel); });
   connect(chart_, &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
   connect(chart_, &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
   connect(menus_.open, &QAction::triggered, this, &MainWindow::OnOpen);
@@ -145,23 +124,13 @@ void MainWindow::moveEvent(QMoveEvent* event) {
   if (isVisible() && !screen()->availableGeometry().contains(frameGeometry())) FitToScreen(false);
 }
 
-void MainWindow::ShowChannelNames() {
-  for (int i = 0; i < kChannelCount; ++i) {
-    channelLabels_[i]->setText(Utf8(Channels[i].Name));
-    unitLabels_[i]->setText(Utf8(Channels[i].Unit));
-  }
-  // Only the first four value boxes are emptied; 4 to 6 keep what they show.
-  for (int i = 0; i < 4; ++i) valueBoxes_[i]->clear();
-}
+void MainWindow::ShowChannelNames() { telemetryPanel_->ShowChannelNames(); }
 
 void MainWindow::ShowRecord(int n) {
   const kvt::TelemetryRecord record = records_.Record(n);
-  for (int i = 0; i < kChannelCount; ++i) {
-    valueBoxes_[i]->Show(QString::fromStdString(FormatTwoDecimals(record.values[i], decimalMark_)));
-  }
-  edacBox_->Show(Decimal(record.edac));
-  ShowBits(statusLowLamps_, record.statusLow);
-  ShowBits(statusHighLamps_, record.statusHigh);
+  telemetryPanel_->ShowRecord(record);
+  status1Panel_->ShowBits(static_cast<std::uint8_t>(record.statusLow));
+  status2Panel_->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
   timestampBox_->Show(TimestampBoxText(record.timestamp));
   hexDumpBox_->Show(Utf8(record.hexDump));
   chart_->SetMarkedRow(n);
@@ -206,9 +175,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::SelectChannel(int index, bool keepRange) {
   if (index < 0 || index >= kChannelCount) return;
-  channelOptions_[index]->setChecked(true);
-  for (TextBox* box : valueBoxes_) SetBackground(box, kChannelBox);
-  SetBackground(valueBoxes_[index], kChartedChannelBox);
+  telemetryPanel_->MarkChannel(index);
   ChartChannel(index, keepRange);
 }
 

@@ -27,6 +27,7 @@
 #include "decoder/record_table.h"
 #include "decoder/telemetry_record.h"
 #include "pass/load_summary.h"
+#include "ui/layout_placements.h"
 #include "ui/window/menu_actions.h"
 
 class QFrame;
@@ -41,13 +42,12 @@ class ChannelChart;
 class CounterBox;
 class FileDialog;
 class InfoWindow;
-class Lamp;
 class MessageBoxes;
+class StatusPanel;
+class TelemetryPanel;
 class TextBox;
 class ThumbStyle;
 struct ReceptionChoice;
-
-inline constexpr int kStatusBits = 8;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -111,15 +111,6 @@ class MainWindow : public QMainWindow {
   // Open, Import and Receive wait while a pass runs; Stop receiving only while receiving.
   void EnableCommands();
 
-  // Where a control sits in the layout (twips) and the size of its text (points).
-  struct Placement {
-    QWidget* widget;
-    QRect twips;
-    double points;
-    bool bold;
-  };
-  template <typename Widget>
-  Widget* Place(Widget* widget, const QString& name, QRect twips, double points = 0, bool bold = false);
   void BuildControls();
   void BuildMenus();
   void BuildTopBar(QWidget* client);
@@ -130,7 +121,6 @@ class MainWindow : public QMainWindow {
   void ConnectHandlers();
   // Draws the layout at `scale` (1: its full size).
   void ApplyLayoutScale(double scale);
-  QFont LayoutFont(double points, bool bold) const;
   // Scales the layout down where the window would not fit its screen, and
   // keeps it on the screen (centred in the free area with `recentre`).
   void FitToScreen(bool recentre);
@@ -203,7 +193,7 @@ class MainWindow : public QMainWindow {
   int chartedLoad_ = -1;
   int chartedChannel_ = -1;
 
-  std::vector<Placement> placements_;
+  LayoutPlacements placements_;  // the controls the window places itself
   double layoutScale_ = 1.0;
   bool fitting_ = false;
   std::unique_ptr<ThumbStyle> thumbStyle_;
@@ -218,19 +208,9 @@ class MainWindow : public QMainWindow {
   QScrollBar* recordScrollBar_ = nullptr;
   CounterBox* counterBox_ = nullptr;
   QGroupBox* chartFrame_ = nullptr;
-  QGroupBox* telemetryFrame_ = nullptr;
-  QGroupBox* statusLowFrame_ = nullptr;
-  QGroupBox* statusHighFrame_ = nullptr;
-  std::array<QRadioButton*, kChannelCount> channelOptions_{};
-  std::array<QLabel*, kChannelCount> channelLabels_{};
-  std::array<TextBox*, kChannelCount> valueBoxes_{};
-  std::array<QLabel*, kChannelCount> unitLabels_{};
-  QLabel* edacLabel_ = nullptr;
-  TextBox* edacBox_ = nullptr;
-  std::array<Lamp*, kStatusBits> statusLowLamps_{};  // lamp k shows bit 7 - k
-  std::array<QLabel*, kStatusBits> statusLowLabels_{};
-  std::array<Lamp*, kStatusBits> statusHighLamps_{};
-  std::array<QLabel*, kStatusBits> statusHighLabels_{};
+  TelemetryPanel* telemetryPanel_ = nullptr;
+  StatusPanel* status1Panel_ = nullptr;  // the status byte StatusLow
+  StatusPanel* status2Panel_ = nullptr;  // StatusHigh
   ChannelChart* chart_ = nullptr;
   TextBox* commentBox_ = nullptr;
   TextBox* pathBox_ = nullptr;

@@ -1,0 +1,52 @@
+#pragma once
+// The telemetry frame of the main window: for each channel an option button
+// (which channel the chart shows), its name, its value and its unit; then the
+// EDAC counter.
+
+#include <QGroupBox>
+
+#include <array>
+#include <string>
+
+#include "decoder/channels.h"
+#include "decoder/telemetry_record.h"
+#include "ui/layout_placements.h"
+
+class QLabel;
+class QRadioButton;
+
+namespace kvt::ui {
+
+class TextBox;
+
+class TelemetryPanel : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  // Values are shown with `decimalMark` between the whole and the fraction.
+  TelemetryPanel(std::string decimalMark, QWidget* parent);
+
+  // The channels' names and units; the first four value boxes are emptied
+  // (4 to 6 keep what they show).
+  void ShowChannelNames();
+  void ShowRecord(const kvt::TelemetryRecord& record);
+  // Checks the channel's option button and marks its value box as the charted one.
+  void MarkChannel(int channel);
+  // Draws the frame and its controls at `scale` (1: the layout's full size).
+  void ApplyLayoutScale(double scale) const { placements_.Apply(scale); }
+
+ signals:
+  // The user clicked the channel's option button.
+  void ChannelChosen(int channel);
+
+ private:
+  std::string decimalMark_;
+  LayoutPlacements placements_;
+  std::array<QRadioButton*, kChannelCount> options_{};
+  std::array<QLabel*, kChannelCount> names_{};
+  std::array<TextBox*, kChannelCount> values_{};
+  std::array<QLabel*, kChannelCount> units_{};
+  TextBox* edacBox_ = nullptr;
+};
+
+}  // namespace kvt::ui
