@@ -16,22 +16,6 @@
 using namespace kvt;
 using namespace kvt::archive_cli;
 
-namespace kvt::archive_cli {
-
-void PrintArchiveError(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", kArchiveProgramName.data(), text.c_str());
-}
-
-int Finish(cli::OutputStream& out, int status) {
-  if (const auto failure = out.Finish()) {
-    PrintArchiveError(failure->path + ": " + failure->systemText);
-    return 2;
-  }
-  return status;
-}
-
-}  // namespace kvt::archive_cli
-
 int main(int argc, char** argv) {
   const ArchiveCommandLine line =
       ParseArchiveCommandLine(std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
