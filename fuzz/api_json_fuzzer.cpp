@@ -9,19 +9,11 @@
 #include <span>
 
 #include "decoder/station_log.h"
+#include "fuzz/fuzz_support.h"
 #include "import/api_export.h"
 
-namespace {
-
 using namespace kvt;
-
-void Expect(bool holds, const char* promise) {
-  if (holds) return;
-  std::fprintf(stderr, "broken promise: %s\n", promise);
-  std::abort();
-}
-
-}  // namespace
+using fuzz::Expect;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

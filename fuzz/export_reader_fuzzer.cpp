@@ -10,19 +10,11 @@
 #include <string_view>
 
 #include "decoder/station_log.h"
+#include "fuzz/fuzz_support.h"
 #include "import/frame_export.h"
 
-namespace {
-
 using namespace kvt;
-
-void Expect(bool holds, const char* promise) {
-  if (holds) return;
-  std::fprintf(stderr, "broken promise: %s\n", promise);
-  std::abort();
-}
-
-}  // namespace
+using fuzz::Expect;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The first four bytes choose the piece sizes (1..64), the rest is the export.
