@@ -254,7 +254,7 @@ std::string ArchiveUsageText() {
 }
 
 std::string ArchiveVersionText() {
-  return std::string(kArchiveProgramName) + " (" + std::string(kProgramTitle) + ") " + std::string(kVersion) + "\n";
+  return VersionLine(kArchiveProgramName);
 }
 
 }  // namespace kvt::archive_cli

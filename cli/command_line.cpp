@@ -259,7 +259,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-  return std::string(kDecoderProgramName) + " (" + std::string(kProgramTitle) + ") " + std::string(kVersion) + "\n";
+  return VersionLine(kDecoderProgramName);
 }
 
 }  // namespace kvt::cli

@@ -24,6 +24,9 @@ class ArchiveSink : public ReceptionSink {
   void Close() override;
   std::vector<std::string> TakeNews() override;
 
+  // Every record of the commits so far.
+  const AddCounts& Counts() const { return writer_.Counts(); }
+
  private:
   void Commit(Clock::time_point now);
   void Tell(const std::string& failure);

@@ -56,9 +56,11 @@ inline constexpr char kExitCommand[] = "MenuFileExit";
 inline constexpr char kSettingsMenu[] = "MnuSettings";
 inline constexpr char kReportSwitch[] = "WriteTLMFile";
 inline constexpr char kShareCommand[] = "ShareFrames";
+inline constexpr char kKeepInArchiveSwitch[] = "KeepInArchive";
 inline constexpr char kViewMenu[] = "MnuView";
 inline constexpr char kByTimeCommand[] = "ViewByTime";
 inline constexpr char kByRecordCommand[] = "ViewByRecord";
+inline constexpr char kMissionCommand[] = "ViewMission";
 inline constexpr char kInfoCommand[] = "MnuInfo";
 
 // The Info window.

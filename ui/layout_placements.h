@@ -8,12 +8,25 @@
 #include <QString>
 #include <QWidget>
 
+#include <string_view>
 #include <vector>
 
 namespace kvt::ui {
 
 // The layout's text size, where a control states none.
 inline constexpr double kLayoutFontPoints = 8.25;
+
+// The client area (below the menu bar), in twips.
+inline constexpr int kClientWidthTwips = 11415;
+inline constexpr int kClientHeightTwips = 7710;
+
+// Rows of the telemetry and status frames: 240 twips apart from y = 360.
+inline int FrameRowY(int row) { return 360 + 240 * row; }
+
+// The core's texts (channel names, units, hex dumps) are UTF-8.
+inline QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The layout's font at `points`, drawn at `scale`.
 QFont LayoutFont(double points, bool bold, double scale);

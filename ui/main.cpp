@@ -56,6 +56,11 @@ struct CommandLine {
       QStringLiteral("Open the log, write its reports, then quit (for scripts and tests). Messages go to stderr; "
                      "exit status 0 when the log loaded, 1 for \"no kiss file\", 2 when a file could not be read "
                      "or written.")};
+  QCommandLineOption archive{
+      QStringList{QStringLiteral("archive")},
+      QStringLiteral("Keep the logs opened and the frames received in the mission archive at <path> for this run, "
+                     "instead of the one of the settings (while Settings > Keep in Archive is on)."),
+      QStringLiteral("path")};
 
   CommandLine() {
     parser.setApplicationDescription(
@@ -65,6 +70,7 @@ struct CommandLine {
     parser.addPositionalArgument(QStringLiteral("log"), QStringLiteral("A KISS log to open at start (optional)."),
                                  QStringLiteral("[log]"));
     parser.addOption(quitAfterLoad);
+    parser.addOption(archive);
   }
 };
 
@@ -110,6 +116,14 @@ int main(int argc, char* argv[]) {
   if (quitWhenLoaded) messages = std::make_unique<StderrMessages>();
 
   kvt::ui::MainWindow window(nullptr, messages.get());
+  if (parser.isSet(commandLine.archive)) {
+    const QString archive = parser.value(commandLine.archive);
+    if (archive.isEmpty()) {
+      std::fprintf(stderr, "zevorin-kvt: --archive needs a path\n");
+      return 2;
+    }
+    window.SetArchivePath(QFile::encodeName(archive).toStdString());
+  }
   window.show();
 
   if (!logs.isEmpty()) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/archive_store.h"
+
 namespace kvt::ui {
 namespace {
 
@@ -25,6 +27,8 @@ const QString kShareCallsignKey = QStringLiteral("Sharing/Callsign");
 const QString kShareLatitudeKey = QStringLiteral("Sharing/Latitude");
 const QString kShareLongitudeKey = QStringLiteral("Sharing/Longitude");
 const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
+const QString kKeepInArchiveKey = QStringLiteral("Archive/Keep");
+const QString kArchivePathKey = QStringLiteral("Archive/Path");
 
 // A log opened by a relative name is remembered by its whole path: the
 // menu may be used from another folder.
@@ -152,6 +156,20 @@ void UserConfig::SetSharing(const kvt::ShareSettings& sharing) {
   store(kShareLatitudeKey, sharing.latitude);
   store(kShareLongitudeKey, sharing.longitude);
   settings.setValue(kShareEnabledKey, sharing.enabled);
+}
+
+bool UserConfig::KeepInArchive() const { return Settings().value(kKeepInArchiveKey, true).toBool(); }
+
+void UserConfig::SetKeepInArchive(bool on) { Settings().setValue(kKeepInArchiveKey, on); }
+
+std::string UserConfig::ArchivePath() const {
+  // Kept as bytes: a name that is no UTF-8 survives.
+  const std::string path = Settings().value(kArchivePathKey).toByteArray().toStdString();
+  return path.empty() ? kvt::DefaultArchivePath() : path;
+}
+
+void UserConfig::SetArchivePath(const std::string& path) {
+  Settings().setValue(kArchivePathKey, QByteArray::fromStdString(path));
 }
 
 }  // namespace kvt::ui

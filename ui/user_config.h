@@ -3,7 +3,8 @@
 // configuration folder (QStandardPaths::AppConfigLocation, for example
 // ~/.config/zevorin-kvt): the logs opened last, the folder the Open dialog
 // was last in, the modem received from last, and the settings for sharing
-// frames with a telemetry database. Read and written at each use, so that
+// frames with a telemetry database, whether logs and receptions go into the
+// mission archive, and where that is. Read and written at each use, so that
 // two windows share it.
 
 #include <QString>
@@ -60,6 +61,13 @@ class UserConfig {
   // Off, with the default URL, until the user has filled them in.
   kvt::ShareSettings Sharing() const;
   void SetSharing(const kvt::ShareSettings& sharing);
+
+  // Settings → Keep in Archive: on until the user switches it off.
+  bool KeepInArchive() const;
+  void SetKeepInArchive(bool on);
+  // The mission archive's path as the file system's bytes; kvt::DefaultArchivePath() until one is set.
+  std::string ArchivePath() const;
+  void SetArchivePath(const std::string& path);
 
  private:
   void StoreRecentLogs(const std::vector<std::string>& paths);

@@ -5,6 +5,8 @@
 //    and to redraw with the record marker, and the marker alone to move;
 //  - the window's memory above its baseline per record, the record table's
 //    and the chart's shares apart;
+//  - the load with Settings → Keep in Archive on, into a fresh archive and
+//    into one that holds the log already, against the load without;
 //  - the window receiving from a modem: a modem of the benchmark's own (a
 //    thread serving 127.0.0.1) sends 1,000 telemetry frames a second for
 //    ten seconds, and a timer measures how late the window's event loop
@@ -68,6 +70,8 @@ namespace {
 
 constexpr int kLoadRuns = 9;
 constexpr int kDrawRuns = 20;
+// Loads into a fresh archive (each adds the whole log).
+constexpr int kArchiveRuns = 3;
 
 double Milliseconds(const std::function<void()>& work) {
   QElapsedTimer timer;
@@ -267,11 +271,13 @@ int main(int argc, char* argv[]) {
   const std::string log =
       liveOnly ? std::string() : QFile::encodeName(QFileInfo(args[1]).absoluteFilePath()).toStdString();
   const QString commandLine = liveOnly ? QString() : QFileInfo(args[2]).absoluteFilePath();
-  // The window keeps its settings file in the folder it starts in, and its
-  // recent logs in the user's configuration: both go to a folder of their own.
+  // The window keeps its settings file in the folder it starts in, its
+  // recent logs in the user's configuration and the logs it opens in the
+  // mission archive: all go to a folder of their own.
   QTemporaryDir startFolder;
   QDir::setCurrent(startFolder.path());
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(startFolder.filePath(QStringLiteral("config"))));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(startFolder.filePath(QStringLiteral("data"))));
   kvt::ui::MainWindow window;
   window.show();
   QApplication::processEvents();
@@ -282,6 +288,10 @@ int main(int argc, char* argv[]) {
 
   auto* chart = window.findChild<kvt::ui::ChannelChart*>(kChart);
   auto* scrollBar = window.findChild<QScrollBar*>(kRecordScrollBar);
+  // The command line below runs without --archive: so does the window, until
+  // the archive's share is measured on its own.
+  auto* keepInArchive = window.findChild<QAction*>(kKeepInArchiveSwitch);
+  keepInArchive->setChecked(false);
   const double heapBefore = HeapBytes();
   const double residentBefore = ResidentBytes();
 
@@ -365,6 +375,33 @@ int main(int argc, char* argv[]) {
               (residentLoaded - residentBefore) / records);
   std::printf("  record table:                        %8.1f B (goal: at most 80)\n", tableBytes / records);
   std::printf("  chart (points, values, times, order): %7.1f B\n", chartBytes / records);
+
+  // Settings → Keep in Archive: the same load adding its records to a fresh
+  // archive (as the command line's --archive), then again into the archive
+  // that holds them already (nothing new).
+  keepInArchive->setChecked(true);
+  std::vector<double> archivedLoads;
+  const auto load = [&] {
+    window.LoadLog(log);
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    QApplication::processEvents();
+  };
+  for (int run = 0; run < kArchiveRuns; ++run) {
+    const QString archive = startFolder.filePath(QStringLiteral("archive-%1.sqlite").arg(run));
+    window.SetArchivePath(QFile::encodeName(archive).toStdString());
+    archivedLoads.push_back(Milliseconds(load));
+    if (run + 1 < kArchiveRuns) {
+      window.SetArchivePath({});  // closed, and its room given back
+      for (const QString& file : QDir(startFolder.path()).entryList({QStringLiteral("archive-*")})) {
+        QFile::remove(startFolder.filePath(file));
+      }
+    }
+  }
+  const double knownLoad = Milliseconds(load);
+  keepInArchive->setChecked(false);
+  std::printf("window load with Keep in Archive:      %8.1f ms (best of %d, a fresh archive each): %.2f x without\n",
+              Best(archivedLoads), kArchiveRuns, Best(archivedLoads) / windowLoad);
+  std::printf("  the same log again (all known):      %8.1f ms: %.2f x without\n", knownLoad, knownLoad / windowLoad);
 
   MeasureReception(window, startFolder.path());
   return 0;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <filesystem>
 
 #include "answer_modal.h"
+#include "archive/archive_store.h"
 #include "base/unique_fd.h"
 #include "tests/ui/reception_fixtures.h"
 #include "ui/dialogs/receive_dialog.h"
@@ -103,6 +105,7 @@ class ReceptionTest : public QObject {
   void logThatCannotBeRecordedIntoIsTold_data();
   void logThatCannotBeRecordedIntoIsTold();
   void tornLogIsMendedAndFramesTooLongAreNamed();
+  void receivedRecordsGoIntoTheArchive();
 };
 
 void ReceptionTest::dialogProposesANewLogAndRemembersTheModem() {
@@ -164,6 +167,28 @@ void ReceptionTest::newLogNameIsNeverTaken() {
   QCOMPARE(NewLogPath(at, now), at + QStringLiteral("/2024-03-09-0705.kss"));
   fixtures::WriteFile(folder.File("2024-03-09-0705.kss"), Bytes{});
   QCOMPARE(NewLogPath(at, now), at + QStringLiteral("/2024-03-09-0705-2.kss"));
+}
+
+// Settings → Keep in Archive (on by default): the records received go into
+// the archive, committed as they come and when the reception ends; what the
+// log held before is no record of this reception.
+void ReceptionTest::receivedRecordsGoIntoTheArchive() {
+  fixtures::KissServer server;
+  const LogFile log("pass.kss", ThreeRecordLog());
+  MainWindow window;
+  const QSignalSpy archived(&window, &MainWindow::RecordsArchived);
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QVERIFY(server.Accept());
+  SendTelemetry(server, 1, 4);
+  QTRY_COMPARE(window.RecordCount(), 3 + 4);
+  window.StopReceiving();
+  QVERIFY(archived.count() >= 1);
+
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(config_.ArchivePath(), kvt::OpenMode::ReadOnly);
+  QVERIFY2(opened.store, opened.error.c_str());
+  kvt::ArchiveStats stats;
+  QCOMPARE(opened.store->Stats(stats), std::string());
+  QCOMPARE(stats.records, 4u);
 }
 
 void ReceptionTest::receivingMatchesAnOfflineDecode_data() {

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QTest>
 
+#include <array>
 #include <cstdlib>
+#include <optional>
 
 #include <filesystem>
 #include <string>
@@ -88,28 +90,41 @@ class StartFolder {
 };
 
 // Points the user's configuration folder (recent logs, the Open dialog's
-// folder, the comment's second place) at a fresh temporary folder while it
-// lives, so that no test reads or writes the real one.
+// folder, the comment's second place) and the user's data folder (the
+// mission archive the window keeps logs in) at a fresh temporary folder
+// while it lives, so that no test reads or writes the real ones.
 class UserConfigFolder {
  public:
-  UserConfigFolder() : previous_(std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "") {
+  UserConfigFolder() : previous_{Saved("XDG_CONFIG_HOME"), Saved("XDG_DATA_HOME")} {
     ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
   }
   ~UserConfigFolder() {
-    if (previous_.empty()) {
-      ::unsetenv("XDG_CONFIG_HOME");
-    } else {
-      ::setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
-    }
+    Restore("XDG_CONFIG_HOME", previous_[0]);
+    Restore("XDG_DATA_HOME", previous_[1]);
   }
   UserConfigFolder(const UserConfigFolder&) = delete;
   UserConfigFolder& operator=(const UserConfigFolder&) = delete;
 
   const std::string& Path() const { return dir_.Path(); }
+  // The archive the window keeps logs in unless told otherwise.
+  std::string ArchivePath() const { return dir_.File("data/zevorin-kvt/archive.sqlite"); }
 
  private:
+  static std::optional<std::string> Saved(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
   fixtures::TempFolder dir_;
-  std::string previous_;
+  std::array<std::optional<std::string>, 2> previous_;
 };
 
 // File dialogs that answer with a file chosen beforehand ("" = Cancel) and

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "archive/archive_store.h"
 #include "tests/ui/window_fixtures.h"
 
 namespace kvt::ui {
@@ -48,6 +49,7 @@ class WindowProgramTest : public QObject {
   void writesTheReportsOfTheLogGiven();
   void unreadableLogEndsWithStatusTwo();
   void logNameThatIsNoUtf8();
+  void archiveGivenForTheRun();
   void helpAndVersionWithoutADisplay_data();
   void helpAndVersionWithoutADisplay();
 };
@@ -92,11 +94,35 @@ void WindowProgramTest::logNameThatIsNoUtf8() {
   QCOMPARE(Count(fixtures::ReadFile(log.Folder().File("lat\xe9.csv")), "\r\n"), 4);
 }
 
+// --archive PATH: the log goes into that archive, not into the one of the settings.
+void WindowProgramTest::archiveGivenForTheRun() {
+  const UserConfigFolder config;  // no archive yet
+  const LogFile log("pass.kss", ThreeRecordLog());
+  const std::string archive = log.Folder().File("mission.sqlite");
+  const Run window = Start(kWindowProgram,
+                           {QStringLiteral("--quit-after-load"), QStringLiteral("--archive"),
+                            QString::fromStdString(archive), log.Path()},
+                           log.Folder().Path());
+  QVERIFY2(window.exitCode == 0, qPrintable(window.errors));
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(archive, kvt::OpenMode::ReadOnly);
+  QVERIFY2(opened.store, opened.error.c_str());
+  kvt::ArchiveStats stats;
+  QCOMPARE(opened.store->Stats(stats), std::string());
+  QCOMPARE(stats.records, 3u);
+  QVERIFY(!std::filesystem::exists(config.ArchivePath()));
+
+  const Run withoutPath = Start(kWindowProgram, {QStringLiteral("--quit-after-load"), log.Path(), QStringLiteral("--archive")},
+                                log.Folder().Path());
+  QVERIFY(withoutPath.exitCode != 0);  // a usage error, told
+  QVERIFY2(withoutPath.errors.contains(QStringLiteral("archive")), qPrintable(withoutPath.errors));
+}
+
 void WindowProgramTest::helpAndVersionWithoutADisplay_data() {
   QTest::addColumn<QString>("option");
   QTest::addColumn<QString>("printed");
   QTest::newRow("--help") << "--help" << "zevorin-kvt [options] [log]";
   QTest::newRow("-h") << "-h" << "--quit-after-load";
+  QTest::newRow("--help names --archive") << "--help" << "--archive <path>";
   QTest::newRow("--version") << "--version" << "zevorin-kvt " KVT_VERSION;
 }
 

@@ -207,6 +207,8 @@ int main(int argc, char* argv[]) {
   if (settings.open(QIODevice::WriteOnly)) settings.write("QX7ZZ\r\n");
   settings.close();
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(workFolder.filePath(QStringLiteral("config"))));
+  // The mission archive the window keeps the log in: never the user's own.
+  qputenv("XDG_DATA_HOME", QFile::encodeName(workFolder.filePath(QStringLiteral("data"))));
   QDir::setCurrent(workFolder.path());
 
   kvt::ui::MainWindow window;

@@ -2,70 +2,48 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
-#include <QRadioButton>
-#include <QScrollBar>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
-#include <algorithm>
-#include <climits>
-
-#include "base/number_format.h"
 #include "decoder/channels.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/layout_placements.h"
 #include "ui/timestamp_text.h"
 #include "ui/user_config.h"
 #include "ui/widgets/channel_chart.h"
-#include "ui/widgets/counter_box.h"
-#include "ui/widgets/lamp.h"
 #include "ui/widgets/text_box.h"
-#include "ui/widgets/thumb_style.h"
+#include "ui/window/bottom_bar.h"
+#include "ui/window/chart_panel.h"
 #include "ui/window/info_window.h"
+#include "ui/window/record_bar.h"
 #include "ui/window/status_panel.h"
 #include "ui/window/telemetry_panel.h"
 
 namespace kvt::ui {
-namespace {
-
-// Records one press of Page Up or Page Down steps over.
-constexpr int kRecordsPerPage = 10;
-// The keys that step through the records, and how far.
-constexpr struct {
-  int key;
-  int step;  // INT_MIN and INT_MAX: to the first and the last record
-} kRecordKeys[] = {
-    {Qt::Key_Left, -1},   {Qt::Key_Up, -1},
-    {Qt::Key_Right, 1},   {Qt::Key_Down, 1},
-    {Qt::Key_PageUp, -kRecordsPerPage}, {Qt::Key_PageDown, kRecordsPerPage},
-    {Qt::Key_Home, INT_MIN}, {Qt::Key_End, INT_MAX},
-};
-
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 MainWindow::MainWindow(FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
     : QMainWindow(parent),
       ownDialog_(dialog ? nullptr : std::make_unique<FileDialog>()),
       ownBoxes_(boxes ? nullptr : std::make_unique<MessageBoxes>()),
       fileDialog_(dialog ? *dialog : *ownDialog_),
-      messageBoxes_(boxes ? *boxes : *ownBoxes_),
-      decimalMark_(QLocale().decimalPoint().toStdString()) {
+      messageBoxes_(boxes ? *boxes : *ownBoxes_) {
+  pass_.decimalMark = QLocale().decimalPoint().toStdString();
   // Before the menus read the recent logs from it.
   const std::optional<QString> userConfigNotice = SetAsideTooLargeUserConfig();
+  const UserConfig config;
+  archive_.SetOn(config.KeepInArchive());
+  archive_.SetPath(config.ArchivePath());
   BuildControls();
   BuildMenus();
-  chart_->SetDecimalMark(Utf8(decimalMark_));
-  chart_->SetEmptyText(NoLogText());
+  chartPanel_->Chart()->SetDecimalMark(Utf8(pass_.decimalMark));
+  chartPanel_->Chart()->SetEmptyText(NoLogText());
   ConnectHandlers();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
 
@@ -83,26 +61,27 @@ QString MainWindow::NoLogText() {
 
 MainWindow::~MainWindow() {
   reception_.reset();  // while the controls it shows its end in are there
-  recordScrollBar_->setStyle(QApplication::style());  // its own style goes before the scroll bar
 }
 
 void MainWindow::ConnectHandlers() {
-  connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnRecordScrolled);
+  connect(recordBar_, &RecordBar::Scrolled, this, &MainWindow::OnRecordScrolled);
+  connect(recordBar_, &RecordBar::CounterClicked, this, &MainWindow::FollowNewest);
   connect(telemetryPanel_, &TelemetryPanel::ChannelChosen, this, [this](int channel) { SelectChannel(channel); });
-  connect(chart_, &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
-  connect(chart_, &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
+  connect(chartPanel_->Chart(), &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
+  connect(chartPanel_->Chart(), &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
   connect(menus_.open, &QAction::triggered, this, &MainWindow::OnOpen);
   connect(menus_.import, &QAction::triggered, this, &MainWindow::OnImport);
   connect(menus_.receive, &QAction::triggered, this, &MainWindow::OnReceive);
   connect(menus_.stopReceiving, &QAction::triggered, this, &MainWindow::OnStopReceiving);
   connect(menus_.share, &QAction::triggered, this, &MainWindow::OnShareFrames);
-  connect(counterBox_, &CounterBox::Clicked, this, &MainWindow::FollowNewest);
   connect(menus_.exportChart, &QAction::triggered, this, &MainWindow::OnExportChart);
   connect(menus_.exit, &QAction::triggered, this, &MainWindow::OnExit);
   connect(menus_.info, &QAction::triggered, this, &MainWindow::OnInfo);
   connect(menus_.axisChoice, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
-  connect(commentBox_, &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
-  connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { reportsOn_ = on; });
+  connect(menus_.keepInArchive, &QAction::toggled, this, &MainWindow::OnKeepInArchive);
+  connect(menus_.mission, &QAction::triggered, this, &MainWindow::MissionRequested);
+  connect(bottomBar_->CommentBox(), &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
+  connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { pass_.reportsOn = on; });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -129,48 +108,30 @@ void MainWindow::ShowChannelNames() { telemetryPanel_->ShowChannelNames(); }
 void MainWindow::ShowRecord(int n) {
   const kvt::TelemetryRecord record = records_.Record(n);
   telemetryPanel_->ShowRecord(record);
-  status1Panel_->ShowBits(static_cast<std::uint8_t>(record.statusLow));
-  status2Panel_->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
-  timestampBox_->Show(TimestampBoxText(record.timestamp));
-  hexDumpBox_->Show(Utf8(record.hexDump));
-  chart_->SetMarkedRow(n);
+  statusPanels_[0]->ShowBits(static_cast<std::uint8_t>(record.statusLow));
+  statusPanels_[1]->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
+  recordBar_->ShowRecord(record);
+  chartPanel_->Chart()->SetMarkedRow(n);
 }
 
 void MainWindow::OnRecordScrolled(int value) {
   // Scrolled back, the view stays; at the newest record it follows again.
-  if (Receiving()) following_ = value >= recordScrollBar_->maximum();
+  if (Receiving()) receptionView_.following = value >= recordBar_->Last();
   ShowCounter();
   if (value > 0) ShowRecord(value);
 }
 
-void MainWindow::ShowCounter() { counterBox_->Show(recordScrollBar_->value(), RecordCount()); }
-
-void MainWindow::SetRecordMaximum(int recordCount) {
-  // The slider cannot hold a maximum below its minimum 1: with no records the
-  // range stays 1..1, so the counter reads "#1 / 0" and the empty slot 1 shows.
-  recordScrollBar_->setRange(1, std::max(1, recordCount));
-}
-
-bool MainWindow::StepRecords(int key) {
-  const auto entry = std::find_if(std::begin(kRecordKeys), std::end(kRecordKeys),
-                                  [key](const auto& recordKey) { return recordKey.key == key; });
-  if (entry == std::end(kRecordKeys)) return false;
-  if (!recordScrollBar_->isEnabled()) return true;  // nothing to step through yet
-  const long long target = static_cast<long long>(recordScrollBar_->value()) + entry->step;
-  recordScrollBar_->setValue(static_cast<int>(
-      std::clamp<long long>(target, recordScrollBar_->minimum(), recordScrollBar_->maximum())));
-  return true;
-}
+void MainWindow::ShowCounter() { recordBar_->ShowCounter(RecordCount()); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   // Keys typed into the comment box are the user's text, and the menu bar
   // has its own use for the arrows.
-  if (!widget || widget->window() != this || widget == commentBox_ || qobject_cast<QMenuBar*>(widget)) return false;
+  if (!widget || widget->window() != this || widget == bottomBar_->CommentBox() || qobject_cast<QMenuBar*>(widget)) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  return StepRecords(key->key());
+  return recordBar_->Step(key->key());
 }
 
 void MainWindow::SelectChannel(int index, bool keepRange) {
@@ -180,8 +141,7 @@ void MainWindow::SelectChannel(int index, bool keepRange) {
 }
 
 void MainWindow::ChartChannel(int channel, bool keepRange) {
-  chartFrame_->setTitle(Utf8(Channels[channel].Name) + QStringLiteral("[") + Utf8(Channels[channel].Unit) +
-                        QStringLiteral("]"));
+  chartPanel_->ShowChannel(channel);
   ChannelChart::Series series;
   series.values = records_.Values(channel);
   series.name = Utf8(Channels[channel].Name);
@@ -190,34 +150,35 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
   series.when = [this](int row) { return TimestampBoxText(records_.Timestamp(row)); };
   series.times = receptionTimes_.Times();
   // Another channel of the same records keeps the part of the chart the user zoomed to.
-  chart_->SetSeries(std::move(series), keepRange && chartedLoad_ == loadNumber_);
-  chart_->SetMarkedRow(recordScrollBar_->isEnabled() ? recordScrollBar_->value() : 0);
-  chartedLoad_ = loadNumber_;
-  chartedChannel_ = channel;
-  menus_.byTime->setEnabled(chart_->HasTimes());
+  ChannelChart* chart = chartPanel_->Chart();
+  chart->SetSeries(std::move(series), keepRange && charted_.load == charted_.loadNumber);
+  chart->SetMarkedRow(recordBar_->ScrollingEnabled() ? recordBar_->Current() : 0);
+  charted_.load = charted_.loadNumber;
+  charted_.channel = channel;
+  menus_.byTime->setEnabled(chart->HasTimes());
 }
 
 void MainWindow::ShowLoadEnd(const kvt::LoadSummary& summary) {
-  recordScrollBar_->setEnabled(true);
-  SetRecordMaximum(RecordCount());
+  recordBar_->EnableScrolling();
+  recordBar_->SetRecordCount(RecordCount());
   ShowCounter();
-  ShowRecord(recordScrollBar_->value());
+  ShowRecord(recordBar_->Current());
   // A finished load charts channel 0; an aborted one the channel charted before.
   const bool finished = summary.result == kvt::LoadResult::Finished;
-  SelectChannel(finished || chartedChannel_ < 0 ? 0 : chartedChannel_, false);
+  SelectChannel(finished || charted_.channel < 0 ? 0 : charted_.channel, false);
 }
 
 void MainWindow::OnPointClicked(int row) {
   // The scroll bar moves to the record and its change handler shows it.
-  if (recordScrollBar_->isEnabled() && row >= recordScrollBar_->minimum() && row <= recordScrollBar_->maximum()) {
-    recordScrollBar_->setValue(row);
+  if (recordBar_->Reaches(row)) {
+    recordBar_->ScrollTo(row);
   } else {
     ShowRecord(row);  // a row the scroll bar cannot reach yet (a load is running)
   }
 }
 
 void MainWindow::OnAxisChosen() {
-  chart_->SetAxis(menus_.byTime->isChecked() ? ChannelChart::Axis::ReceptionTime
+  chartPanel_->Chart()->SetAxis(menus_.byTime->isChecked() ? ChannelChart::Axis::ReceptionTime
                                              : ChannelChart::Axis::RecordNumber);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The main window: the record view, the channel chart, the commands, the
-// comment box, the load of a log, and receiving from a modem.
+// comment box, the load of a log, and receiving from a modem. It is built
+// from panels that own and place their controls: the record bar (top), the
+// telemetry panel, the two status panels, the chart panel and the bottom bar.
 //
 // The window owns the frame buffer (kept from load to load) and the record
 // table of the last load, and runs the loading pass on them. The file
@@ -11,7 +13,6 @@
 // Paths are the file system's bytes (std::string) wherever the core sees
 // them; Qt's text form of a path is for showing only (see file_names.h).
 
-#include <QFont>
 #include <QMainWindow>
 #include <QString>
 
@@ -22,31 +23,24 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_store.h"
 #include "decoder/log_framer.h"
 #include "decoder/reception_times.h"
 #include "decoder/record_table.h"
-#include "decoder/telemetry_record.h"
 #include "pass/load_summary.h"
-#include "ui/layout_placements.h"
+#include "ui/window/archive_keeping.h"
 #include "ui/window/menu_actions.h"
-
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QRadioButton;
-class QScrollBar;
 
 namespace kvt::ui {
 
-class ChannelChart;
-class CounterBox;
+class BottomBar;
+class ChartPanel;
 class FileDialog;
 class InfoWindow;
 class MessageBoxes;
+class RecordBar;
 class StatusPanel;
 class TelemetryPanel;
-class TextBox;
-class ThumbStyle;
 struct ReceptionChoice;
 
 class MainWindow : public QMainWindow {
@@ -78,7 +72,17 @@ class MainWindow : public QMainWindow {
   void StopReceiving();
   bool Receiving() const { return reception_ != nullptr; }
   // While receiving: the record view shows each newest record as it comes.
-  bool FollowingNewest() const { return following_; }
+  bool FollowingNewest() const { return receptionView_.following; }
+
+  // The mission archive's records over `range` (on the timeline) in the
+  // record view and the chart, as after a load of a log; the path box says
+  // what is shown. false when refused (a pass runs) or when the archive
+  // cannot be read (the user is told why).
+  bool ShowArchivedRecords(const kvt::TimeRange& range);
+  // The archive logs, imports and receptions go into while Settings → Keep
+  // in Archive is on: the one of the settings, or another for this run.
+  const std::string& ArchivePath() const { return archive_.Path(); }
+  void SetArchivePath(const std::string& path) { archive_.SetPath(path); }
 
   // The records of the last load (of the running one, so far).
   const kvt::RecordTable& Records() const { return records_; }
@@ -87,11 +91,18 @@ class MainWindow : public QMainWindow {
   const std::string& LogPath() const { return logPath_; }
   // Where the comment is kept: in the start-up folder, or in the user's
   // configuration folder when the start-up folder cannot take it.
-  const QString& SettingsPath() const { return settingsPath_; }
+  const QString& SettingsPath() const { return settingsFile_.path; }
   // The factor the layout is drawn at: 1, or less on a screen too small for it.
-  double LayoutScale() const { return layoutScale_; }
+  double LayoutScale() const { return fit_.scale; }
   // How long a load may go without processing the window's events (0: after every frame).
-  void SetYieldInterval(std::chrono::milliseconds interval) { yieldInterval_ = interval; }
+  void SetYieldInterval(std::chrono::milliseconds interval) { pass_.yieldInterval = interval; }
+
+ signals:
+  // View → Mission…: the mission window is wanted.
+  void MissionRequested();
+  // New records went into the archive for good (after a load, after each
+  // commit of a reception).
+  void RecordsArchived();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -102,10 +113,41 @@ class MainWindow : public QMainWindow {
  private:
   class Load;
   class Reception;
+  class ArchiveSinkView;
   // Ends a reception (defined where Reception is complete).
   struct EndReception {
     void operator()(Reception* reception) const;
   };
+  // What the loading pass asks of the window as it goes.
+  struct PassSettings {
+    bool reportsOn = true;  // the report switch, as the pass reads it before every frame
+    std::string decimalMark;
+    std::vector<std::string> filesRead;  // while an import's log loads: the export, which no report replaces
+    std::chrono::milliseconds yieldInterval{15};
+  };
+  // Where the comment is kept (see main_window_settings.cpp).
+  struct SettingsFileState {
+    QString path;
+    bool inStartFolder = true;
+    bool failureShown = false;  // an unwritable settings file is told once per run
+  };
+  // Which load and channel the chart shows: another channel of the same load keeps the zoom.
+  struct ChartedState {
+    int loadNumber = 0;  // counts loads (and records shown from the archive)
+    int load = -1;
+    int channel = -1;
+  };
+  // While receiving.
+  struct ReceptionView {
+    bool following = true;  // the record view shows the newest record
+    int shownRecords = -1;  // records the scroll bar was last given
+  };
+  // The layout's scale (see FitToScreen).
+  struct LayoutFit {
+    double scale = 1.0;
+    bool fitting = false;
+  };
+
   // A running load ends at its next yield, as interrupted.
   void StopLoad();
   // Open, Import and Receive wait while a pass runs; Stop receiving only while receiving.
@@ -113,11 +155,6 @@ class MainWindow : public QMainWindow {
 
   void BuildControls();
   void BuildMenus();
-  void BuildTopBar(QWidget* client);
-  void BuildTelemetryFrame(QWidget* client);
-  void BuildStatusFrames(QWidget* client);
-  void BuildChartFrame(QWidget* client);
-  void BuildBottomBar(QWidget* client);
   void ConnectHandlers();
   // Draws the layout at `scale` (1: its full size).
   void ApplyLayoutScale(double scale);
@@ -129,9 +166,6 @@ class MainWindow : public QMainWindow {
   void ShowChannelNames();
   void ShowRecord(int n);
   void ShowCounter();
-  void SetRecordMaximum(int recordCount);
-  // Steps through the records for a key of the keyboard; false for any other key.
-  bool StepRecords(int key);
   // The chart.
   void SelectChannel(int index, bool keepRange = true);
   void ChartChannel(int channel, bool keepRange);
@@ -146,6 +180,11 @@ class MainWindow : public QMainWindow {
   void FollowNewest();
   void ShowLogPath();
 
+  // The archive, when Keep in Archive is on and it can be opened; a failure
+  // is told once (aside while receiving, for a box would stop the reception).
+  kvt::ArchiveStore* ArchiveToKeepIn();
+  void TellArchiveFailure(const std::string& failure);
+
   // Handlers of the controls' events.
   void OnStartUp();
   void OnRecordScrolled(int value);
@@ -157,6 +196,7 @@ class MainWindow : public QMainWindow {
   void OnReceive();
   void OnStopReceiving();
   void OnShareFrames();
+  void OnKeepInArchive(bool on);
   void OnExportChart();
   void OnExit();
   void OnInfo();
@@ -178,42 +218,22 @@ class MainWindow : public QMainWindow {
   FileDialog& fileDialog_;
   MessageBoxes& messageBoxes_;
   std::unique_ptr<InfoWindow> infoWindow_;  // a window of its own: the program runs on while it is open
-  QString settingsPath_;
-  bool settingsInStartFolder_ = true;
-  bool settingsFailureShown_ = false;  // an unwritable settings file is told once per run
-  std::vector<std::string> filesRead_;  // while an import's log loads: the export, which no report replaces
-  bool reportsOn_ = true;  // the report switch, as the pass reads it before every frame
-  std::string decimalMark_;
-  std::chrono::milliseconds yieldInterval_{15};
-  Load* load_ = nullptr;  // the running load, if any
+  SettingsFileState settingsFile_;
+  PassSettings pass_;
+  ArchiveKeeping archive_;  // before the reception, whose sink writes into it
+  Load* load_ = nullptr;    // the running load, if any
   std::unique_ptr<Reception, EndReception> reception_;  // while receiving
-  bool following_ = true;   // the reception's record view shows the newest record
-  int shownRecords_ = -1;   // records the reception's scroll bar was last given
-  int loadNumber_ = 0;    // counts loads: the chart keeps its zoom within one
-  int chartedLoad_ = -1;
-  int chartedChannel_ = -1;
-
-  LayoutPlacements placements_;  // the controls the window places itself
-  double layoutScale_ = 1.0;
-  bool fitting_ = false;
-  std::unique_ptr<ThumbStyle> thumbStyle_;
+  ReceptionView receptionView_;
+  ChartedState charted_;
+  LayoutFit fit_;
 
   MenuActions menus_;
-
   QWidget* client_ = nullptr;
-  std::array<QFrame*, 2> rules_{};
-  TextBox* timestampBox_ = nullptr;
-  TextBox* routeBox_ = nullptr;
-  TextBox* hexDumpBox_ = nullptr;
-  QScrollBar* recordScrollBar_ = nullptr;
-  CounterBox* counterBox_ = nullptr;
-  QGroupBox* chartFrame_ = nullptr;
+  RecordBar* recordBar_ = nullptr;
   TelemetryPanel* telemetryPanel_ = nullptr;
-  StatusPanel* status1Panel_ = nullptr;  // the status byte StatusLow
-  StatusPanel* status2Panel_ = nullptr;  // StatusHigh
-  ChannelChart* chart_ = nullptr;
-  TextBox* commentBox_ = nullptr;
-  TextBox* pathBox_ = nullptr;
+  std::array<StatusPanel*, 2> statusPanels_{};  // Status 1 (the status byte StatusLow), Status 2 (StatusHigh)
+  ChartPanel* chartPanel_ = nullptr;
+  std::unique_ptr<BottomBar> bottomBar_;
 };
 
 }  // namespace kvt::ui

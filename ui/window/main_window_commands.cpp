@@ -14,6 +14,8 @@
 #include "ui/widgets/channel_chart.h"
 #include "ui/widgets/chart_export.h"
 #include "ui/widgets/text_box.h"
+#include "ui/window/bottom_bar.h"
+#include "ui/window/chart_panel.h"
 #include "ui/window/info_window.h"
 #include "ui/window/main_window.h"
 
@@ -46,8 +48,7 @@ std::optional<kvt::LoadSummary> MainWindow::OpenLog(const std::string& path) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   logPath_ = path;
   ShowChannelNames();
-  pathBox_->Show(PathText(path));
-  pathBox_->setToolTip(PathText(path));
+  bottomBar_->ShowPath(PathText(path));
   if (path.empty()) return std::nullopt;
   return LoadAndRemember(path);
 }
@@ -81,7 +82,7 @@ void MainWindow::OnExportChart() {
   const QString path = fileDialog_.ChooseExportPath(this, suggestion, QString::fromLatin1(kChartExportFilter));
   if (path.isEmpty()) return;
   const QString logName = logPath_.empty() ? QStringLiteral("no log") : log.fileName();
-  if (const std::optional<QString> failure = ExportChart(*chart_, path, logName)) {
+  if (const std::optional<QString> failure = ExportChart(*chartPanel_->Chart(), path, logName)) {
     messageBoxes_.ShowNotice(this, *failure);
   }
 }

@@ -150,9 +150,9 @@ void MainWindow::OnImport() {
       return;
   }
 
-  filesRead_ = {exportPath};
+  pass_.filesRead = {exportPath};
   OpenLog(log);
-  filesRead_.clear();
+  pass_.filesRead.clear();
   messageBoxes_.ShowNotice(this, QStringLiteral("%1 imported from %2 into %3, %4 dropped, %5%6.")
                                      .arg(Counted(outcome.framesWritten, "frame"), FileName(exportPath), FileName(log),
                                           Counted(contents.duplicates, "duplicate"), LinesNotRead(contents),

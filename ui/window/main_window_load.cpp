@@ -15,7 +15,10 @@
 #include "ui/file_names.h"
 #include "ui/widgets/channel_chart.h"
 #include "ui/widgets/text_box.h"
+#include "ui/window/bottom_bar.h"
+#include "ui/window/chart_panel.h"
 #include "ui/window/main_window.h"
+#include "ui/window/record_bar.h"
 
 namespace kvt::ui {
 namespace {
@@ -27,8 +30,8 @@ constexpr int kFramesPerClockRead = 64;
 }  // namespace
 
 MainWindow::Load::Load(MainWindow& window, Kind kind)
-    : window_(window), kind_(kind), comment_(window.commentBox_->text().toStdString()) {
-  commentTyped_ = QObject::connect(window_.commentBox_, &QLineEdit::textChanged, &window_,
+    : window_(window), kind_(kind), comment_(window.bottomBar_->CommentBox()->text().toStdString()) {
+  commentTyped_ = QObject::connect(window_.bottomBar_->CommentBox(), &QLineEdit::textChanged, &window_,
                                    [this](const QString& text) { comment_ = text.toStdString(); });
   window_.load_ = this;
   window_.EnableCommands();
@@ -50,28 +53,50 @@ void MainWindow::Load::ReceptionBegins() {
 void MainWindow::Load::LoadStarted() {
   // The table starts anew, and the chart with it.
   started_ = true;
-  window_.chart_->SetSeries({});
+  window_.chartPanel_->Chart()->SetSeries({});
   window_.records_.Clear();
   window_.receptionTimes_.Clear();
-  ++window_.loadNumber_;
-  window_.chart_->SetEmptyText(QStringLiteral("Loading \u2026"));
+  ++window_.charted_.loadNumber;
+  window_.chartPanel_->Chart()->SetEmptyText(QStringLiteral("Loading \u2026"));
   SetBusyPointer(true);
+  // The station is the comment the log's reports carry.
+  if (kind_ == Kind::LogFile) {
+    if (kvt::ArchiveStore* store = window_.ArchiveToKeepIn()) {
+      archive_.emplace(*store, comment_, kvt::FileSourceName("log", window_.logPath_));
+    }
+  }
 }
 
 void MainWindow::Load::ShowRoute(std::string_view route) {
   // Every telemetry frame has the same route: the box is only touched when it changes.
   if (route == lastRoute_) return;
   lastRoute_ = route;
-  window_.routeBox_->Show(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
+  window_.recordBar_->ShowRoute(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
 }
 
-void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) {
+void MainWindow::Load::RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp) {
   // The table knows when a record comes under the timestamp of the one before.
   if (window_.records_.Append(payload, timestamp)) {
     window_.receptionTimes_.Append(timestamp);
   } else {
     window_.receptionTimes_.AppendUnderLast();
   }
+  if (archive_) KeepRecord(slot, payload, timestamp);
+}
+
+void MainWindow::Load::KeepRecord(int slot, const kvt::Payload& payload, std::string_view timestamp) {
+  if (archiveFailure_.empty()) archiveFailure_ = archive_->Record(slot, payload, timestamp);
+}
+
+void MainWindow::Load::CommitArchive(bool tell) {
+  if (!archive_) return;
+  if (archiveFailure_.empty()) archiveFailure_ = archive_->Commit();
+  const kvt::AddCounts added = archive_->Counts();
+  archive_.reset();
+  if (!tell) return;
+  // The load itself went on; the user hears of the archive once.
+  window_.TellArchiveFailure(archiveFailure_);
+  if (archiveFailure_.empty() && added.newRecords + added.newReceptions > 0) emit window_.RecordsArchived();
 }
 
 // Pending events are processed after a frame once the yield interval has
@@ -79,14 +104,17 @@ void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, 
 // A reception's batches come from the event loop: they never yield.
 bool MainWindow::Load::YieldDue() {
   if (receiving_) return false;
-  if (window_.yieldInterval_.count() == 0) return true;
+  if (window_.pass_.yieldInterval.count() == 0) return true;
   if (++framesSinceClockRead_ < kFramesPerClockRead) return false;
   framesSinceClockRead_ = 0;
-  return sinceLastYield_.elapsed() >= window_.yieldInterval_.count();
+  return sinceLastYield_.elapsed() >= window_.pass_.yieldInterval.count();
 }
 
 void MainWindow::Load::LoadEnded(const kvt::LoadSummary& summary) {
-  window_.chart_->SetEmptyText(NoLogText());
+  // What an interrupted load read is kept too, as the command line keeps it
+  // on a stop signal; the window that is going away tells nothing.
+  CommitArchive(summary.result != kvt::LoadResult::Interrupted);
+  window_.chartPanel_->Chart()->SetEmptyText(NoLogText());
   if (kind_ == Kind::Reception) {
     // Stopped while it read the log: the window is going away.
     SetBusyPointer(false);

@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "archive/archive_writer.h"
 #include "pass/load_host.h"
 #include "ui/window/main_window.h"
 
@@ -39,10 +41,10 @@ class MainWindow::Load : public kvt::LoadHost {
   // A reception: the log's earlier passes are read; the frames received come next.
   void ReceptionBegins();
 
-  bool ReportSwitchOn() override { return window_.reportsOn_; }
+  bool ReportSwitchOn() override { return window_.pass_.reportsOn; }
   std::string_view Comment() override { return comment_; }
-  std::string DecimalMark() override { return window_.decimalMark_; }
-  std::vector<std::string> FilesRead() override { return window_.filesRead_; }
+  std::string DecimalMark() override { return window_.pass_.decimalMark; }
+  std::vector<std::string> FilesRead() override { return window_.pass_.filesRead; }
   void LoadStarted() override;
   void ShowRoute(std::string_view route) override;
   void RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp) override;
@@ -55,6 +57,10 @@ class MainWindow::Load : public kvt::LoadHost {
  private:
   kvt::PassControl ProcessEvents();
   void SetBusyPointer(bool busy);
+  // A log's records go into the archive in one batch, committed at the end
+  // of the load, as the command line's --archive adds them.
+  void KeepRecord(int slot, const kvt::Payload& payload, std::string_view timestamp);
+  void CommitArchive(bool tell);
 
   MainWindow& window_;
   const Kind kind_;
@@ -71,6 +77,8 @@ class MainWindow::Load : public kvt::LoadHost {
   std::string comment_;
   QMetaObject::Connection commentTyped_;
   int framesSinceClockRead_ = 0;
+  std::optional<kvt::ArchiveWriter> archive_;  // a log's load with Keep in Archive on
+  std::string archiveFailure_;
 };
 
 }  // namespace kvt::ui

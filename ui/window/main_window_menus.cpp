@@ -1,7 +1,8 @@
 // The main window's menu bar: File (Open, Import Frames…, Receive from
 // modem…, Stop receiving, Export Chart…, the recent logs, Exit), Settings
-// (the report switch "Write TLM File", on at every start, and Share
-// Frames…), View (the chart's x axis) and Info, which acts directly.
+// (the report switch "Write TLM File", on at every start, Share Frames…
+// and Keep in Archive, remembered), View (the chart's x axis, Mission…) and
+// Info, which acts directly.
 
 #include <QAction>
 #include <QActionGroup>
@@ -57,6 +58,9 @@ void MainWindow::BuildMenus() {
   menus_.reportSwitch->setCheckable(true);
   menus_.reportSwitch->setChecked(true);
   menus_.share = Item(menus_.settings, names::kShareCommand, QStringLiteral("&Share Frames\u2026"));
+  menus_.keepInArchive = Item(menus_.settings, names::kKeepInArchiveSwitch, QStringLiteral("&Keep in Archive"));
+  menus_.keepInArchive->setCheckable(true);
+  menus_.keepInArchive->setChecked(archive_.On());
 
   menus_.view = bar->addMenu(QStringLiteral("&View"));
   menus_.view->setObjectName(names::kViewMenu);
@@ -69,6 +73,9 @@ void MainWindow::BuildMenus() {
   }
   menus_.byTime->setChecked(true);
   menus_.byTime->setEnabled(false);  // until records with timestamps are charted
+  menus_.view->addSeparator();
+  menus_.mission = Item(menus_.view, names::kMissionCommand, QStringLiteral("&Mission\u2026"));
+  menus_.mission->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
 
   // Info has no items: a click on the menu bar runs it.
   menus_.info = bar->addAction(QStringLiteral("&Info"));

@@ -21,10 +21,13 @@
 #include <string>
 #include <utility>
 
+#include "station/archive_sink.h"
 #include "station/reception_engine.h"
 #include "ui/widgets/channel_chart.h"
-#include "ui/widgets/counter_box.h"
 #include "ui/file_names.h"
+#include "ui/window/bottom_bar.h"
+#include "ui/window/chart_panel.h"
+#include "ui/window/record_bar.h"
 #include "ui/window/kiss_client_driver.h"
 #include "ui/window/main_window.h"
 #include "ui/window/main_window_load.h"
@@ -50,6 +53,41 @@ constexpr double kSmallestStatus = 0.85;
 
 }  // namespace
 
+// Settings → Keep in Archive while receiving: the command line's archive
+// sink, and the window hears of each commit that added records.
+class MainWindow::ArchiveSinkView : public kvt::ReceptionSink {
+ public:
+  ArchiveSinkView(MainWindow& window, kvt::ArchiveStore& store, std::string station, std::string source)
+      : window_(window), sink_(store, std::move(station), std::move(source)) {}
+
+  std::string_view Name() const override { return sink_.Name(); }
+  void RecordReceived(int slot, const kvt::Payload& payload, std::string_view timestamp) override {
+    sink_.RecordReceived(slot, payload, timestamp);
+  }
+  void Stepped(kvt::Clock::time_point now) override {
+    sink_.Stepped(now);
+    TellCommits();
+  }
+  void Close() override {
+    sink_.Close();
+    TellCommits();
+  }
+  std::vector<std::string> TakeNews() override { return sink_.TakeNews(); }
+
+ private:
+  void TellCommits() {
+    const kvt::AddCounts& counts = sink_.Counts();
+    const std::uint64_t added = counts.newRecords + counts.newReceptions;
+    if (added == told_) return;
+    told_ = added;
+    emit window_.RecordsArchived();
+  }
+
+  MainWindow& window_;
+  kvt::ArchiveSink sink_;
+  std::uint64_t told_ = 0;  // records and receptions added, as last told
+};
+
 // The reception's engine with the window's view of it: the status in the
 // path box, the record view and the chart catching up on a timer.
 class MainWindow::Reception : private kvt::ReceptionListener {
@@ -62,6 +100,12 @@ class MainWindow::Reception : private kvt::ReceptionListener {
                 kvt::ModemChoice{choice.modem.host.toStdString(), choice.modem.port.toStdString(),
                                  choice.modem.kissPort},
                 *this) {
+    // Into the archive from the first frame received on, as the command line's --archive.
+    if (kvt::ArchiveStore* store = window.ArchiveToKeepIn()) {
+      engine_.AddSink(std::make_unique<ArchiveSinkView>(
+          window, *store, window.bottomBar_->CommentBox()->text().toStdString(),
+          "live " + choice.modem.host.toStdString() + ":" + choice.modem.port.toStdString()));
+    }
     ticker_.setInterval(kViewInterval);
     QObject::connect(&ticker_, &QTimer::timeout, [this] { Tick(); });
   }
@@ -134,6 +178,10 @@ class MainWindow::Reception : private kvt::ReceptionListener {
     ShowStatus();
   }
 
+  void SinkNews(std::string_view sink, const std::string& text) override {
+    if (sink == "archive") window_.TellArchiveFailure(text);
+  }
+
   void SharingNews(const std::string& text) override {
     justTaken_ << PathText(text);
     AddSharingNews(justTaken_.last());
@@ -171,8 +219,8 @@ class MainWindow::Reception : private kvt::ReceptionListener {
     status.shared = counts.shared;
     status.sharingNews = sharingNews_;
     shownLink_ = status.link;
-    window_.pathBox_->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
-    window_.pathBox_->setToolTip(ReceptionStatusTip(status, PathText(choice_.logPath)));
+    window_.bottomBar_->PathBox()->ShowFirstFitting(ReceptionStatusTexts(status), kSmallestStatus);
+    window_.bottomBar_->PathBox()->setToolTip(ReceptionStatusTip(status, PathText(choice_.logPath)));
   }
 
   MainWindow& window_;
@@ -212,8 +260,7 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
   logPath_ = choice.logPath;
   ShowChannelNames();
   ShowLogPath();
-  following_ = true;
-  shownRecords_ = -1;
+  receptionView_ = {};
   reception_.reset(new Reception(*this, choice));
   EnableCommands();
 
@@ -232,8 +279,8 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
   for (const std::string& note : reception_->TakeNotes()) messageBoxes_.ShowNotice(this, PathText(note) + u'.');
   UserConfig().AddRecentLog(choice.logPath);
   ShowRecentLogs();
-  counterBox_->setToolTip(QStringLiteral("Click (or press End) to follow the newest record"));
-  chart_->SetEmptyText(QStringLiteral("Receiving: no telemetry frame yet."));
+  recordBar_->SetCounterTip(QStringLiteral("Click (or press End) to follow the newest record"));
+  chartPanel_->Chart()->SetEmptyText(QStringLiteral("Receiving: no telemetry frame yet."));
   ShowReceivedRecords();
   reception_->Start(UserConfig().Sharing());
   return true;
@@ -257,50 +304,48 @@ void MainWindow::StopReceiving() {
   }
   reception_.reset();
   EnableCommands();
-  counterBox_->setToolTip(QString());
+  recordBar_->SetCounterTip(QString());
   ShowLogPath();
 }
 
-void MainWindow::ShowLogPath() {
-  pathBox_->Show(PathText(logPath_));
-  pathBox_->setToolTip(PathText(logPath_));
-}
+void MainWindow::ShowLogPath() { bottomBar_->ShowPath(PathText(logPath_)); }
 
 void MainWindow::FollowNewest() {
-  if (!Receiving() || !recordScrollBar_->isEnabled()) return;
-  following_ = true;
-  recordScrollBar_->setValue(recordScrollBar_->maximum());
+  if (!Receiving() || !recordBar_->ScrollingEnabled()) return;
+  receptionView_.following = true;
+  recordBar_->ScrollTo(recordBar_->Last());
 }
 
 void MainWindow::ShowReceivedRecords() {
   const int count = RecordCount();
   if (count == 0) return;
-  if (count != shownRecords_) {
-    shownRecords_ = count;
-    recordScrollBar_->setEnabled(true);
-    SetRecordMaximum(count);
-    if (following_ && recordScrollBar_->value() != count) {
-      recordScrollBar_->setValue(count);  // its handler shows the record
+  if (count != receptionView_.shownRecords) {
+    receptionView_.shownRecords = count;
+    recordBar_->EnableScrolling();
+    recordBar_->SetRecordCount(count);
+    if (receptionView_.following && recordBar_->Current() != count) {
+      recordBar_->ScrollTo(count);  // its handler shows the record
     } else {
       ShowCounter();
-      if (following_) ShowRecord(count);
+      if (receptionView_.following) ShowRecord(count);
     }
   }
-  if (chartedLoad_ != loadNumber_) {
-    SelectChannel(chartedChannel_ < 0 ? 0 : chartedChannel_, false);
-  } else if (chart_->RowCount() < count) {
+  ChannelChart* chart = chartPanel_->Chart();
+  if (charted_.load != charted_.loadNumber) {
+    SelectChannel(charted_.channel < 0 ? 0 : charted_.channel, false);
+  } else if (chart->RowCount() < count) {
     std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(count - chart_->RowCount()));
-    for (int n = chart_->RowCount() + 1; n <= count; ++n) values.push_back(records_.Value(n, chartedChannel_));
-    chart_->AppendRows(values);
-    chart_->SetMarkedRow(recordScrollBar_->value());
-    menus_.byTime->setEnabled(chart_->HasTimes());
+    values.reserve(static_cast<std::size_t>(count - chart->RowCount()));
+    for (int n = chart->RowCount() + 1; n <= count; ++n) values.push_back(records_.Value(n, charted_.channel));
+    chart->AppendRows(values);
+    chart->SetMarkedRow(recordBar_->Current());
+    menus_.byTime->setEnabled(chart->HasTimes());
   }
 }
 
 void MainWindow::OnShareFrames() {
   kvt::ShareSettings sharing = UserConfig().Sharing();
-  if (sharing.callsign.empty()) sharing.callsign = commentBox_->text().trimmed().toStdString();
+  if (sharing.callsign.empty()) sharing.callsign = bottomBar_->CommentBox()->text().trimmed().toStdString();
   ShareDialog dialog(sharing, this);
   if (dialog.exec() != QDialog::Accepted) return;
   UserConfig().SetSharing(dialog.Settings());

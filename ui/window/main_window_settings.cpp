@@ -11,6 +11,7 @@
 #include "ui/settings_file.h"
 #include "ui/user_config.h"
 #include "ui/widgets/text_box.h"
+#include "ui/window/bottom_bar.h"
 #include "ui/window/main_window.h"
 
 namespace kvt::ui {
@@ -26,41 +27,41 @@ QString FailureText(const kvt::IoFailure& failure) {
 
 void MainWindow::OnStartUp() {
   ShowChannelNames();
-  settingsPath_ = SettingsPathIn(CurrentDirectory());  // later changes of the folder do not move it
-  std::optional<QString> comment = SettingsFile(settingsPath_).ReadFirstLine();
+  settingsFile_.path = SettingsPathIn(CurrentDirectory());  // later changes of the folder do not move it
+  std::optional<QString> comment = SettingsFile(settingsFile_.path).ReadFirstLine();
   if (!comment) comment = SettingsFile(FallbackSettingsPath()).ReadFirstLine();
   if (comment) {
-    commentBox_->setText(*comment);  // a change: the file is rewritten with this line alone
+    bottomBar_->CommentBox()->setText(*comment);  // a change: the file is rewritten with this line alone
   } else {
     // First start (or an unreadable file): the default goes into the file, the box stays empty.
     WriteSettings(QString::fromLatin1(kDefaultComment));
   }
 }
 
-void MainWindow::OnCommentChanged() { WriteSettings(commentBox_->text()); }
+void MainWindow::OnCommentChanged() { WriteSettings(bottomBar_->CommentBox()->text()); }
 
 void MainWindow::WriteSettings(const QString& comment) {
   std::optional<kvt::IoFailure> startFolderFailure;
-  if (settingsInStartFolder_) {
-    startFolderFailure = SettingsFile(settingsPath_).Write(comment);
+  if (settingsFile_.inStartFolder) {
+    startFolderFailure = SettingsFile(settingsFile_.path).Write(comment);
     if (!startFolderFailure) return;
-    settingsInStartFolder_ = false;  // every keystroke would fail alike
+    settingsFile_.inStartFolder = false;  // every keystroke would fail alike
   }
-  const QString startFolderPath = settingsPath_;
-  settingsPath_ = FallbackSettingsPath();
+  const QString startFolderPath = settingsFile_.path;
+  settingsFile_.path = FallbackSettingsPath();
   QDir().mkpath(UserConfigFolder());
-  const std::optional<kvt::IoFailure> fallbackFailure = SettingsFile(settingsPath_).Write(comment);
-  if (settingsFailureShown_ || (!startFolderFailure && !fallbackFailure)) return;
+  const std::optional<kvt::IoFailure> fallbackFailure = SettingsFile(settingsFile_.path).Write(comment);
+  if (settingsFile_.failureShown || (!startFolderFailure && !fallbackFailure)) return;
 
   // One message for the run, saying where the comment went.
-  settingsFailureShown_ = true;
+  settingsFile_.failureShown = true;
   QString text = QStringLiteral("The comment cannot be kept in \"%1\" (%2)")
                      .arg(startFolderPath, startFolderFailure ? FailureText(*startFolderFailure) : QString());
   if (fallbackFailure) {
     text += QStringLiteral(", nor in \"%1\" (%2): it will be lost when the program ends.")
-                .arg(settingsPath_, FailureText(*fallbackFailure));
+                .arg(settingsFile_.path, FailureText(*fallbackFailure));
   } else {
-    text += QStringLiteral(": it is kept in \"%1\" instead.").arg(settingsPath_);
+    text += QStringLiteral(": it is kept in \"%1\" instead.").arg(settingsFile_.path);
   }
   messageBoxes_.ShowNotice(this, text);
 }

@@ -23,10 +23,12 @@ struct MenuActions {
   QMenu* settings = nullptr;
   QAction* reportSwitch = nullptr;  // "Write TLM File"
   QAction* share = nullptr;         // "Share Frames…"
+  QAction* keepInArchive = nullptr; // "Keep in Archive"
   QMenu* view = nullptr;
   QActionGroup* axisChoice = nullptr;
   QAction* byTime = nullptr;
   QAction* byRecord = nullptr;
+  QAction* mission = nullptr;  // "Mission…": the mission window
   QAction* info = nullptr;
 };
 

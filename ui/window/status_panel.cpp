@@ -14,11 +14,6 @@ namespace {
 const QColor kBitSet(0, 255, 0);
 const QColor kBitClear(255, 0, 0);
 
-// Rows of the frame: 240 twips apart from y = 360.
-int RowY(int row) { return 360 + 240 * row; }
-
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 }  // namespace
 
 const StatusPanelLayout& Status1Layout() {
@@ -39,9 +34,9 @@ StatusPanel::StatusPanel(const StatusPanelLayout& layout, QWidget* parent)
     : QGroupBox(QString::fromLatin1(layout.title), parent) {
   placements_.Place(this, QString::fromLatin1(layout.frameName), layout.frame, kLayoutFontPoints, true);
   for (int k = 0; k < kStatusBits; ++k) {
-    lamps_[k] = placements_.Place(new Lamp(this), names::Indexed(layout.lampName, k), {layout.lampX, RowY(k), 375, 135});
+    lamps_[k] = placements_.Place(new Lamp(this), names::Indexed(layout.lampName, k), {layout.lampX, FrameRowY(k), 375, 135});
     placements_.Place(NewLabel(this, Utf8(layout.bitNames[k])), names::Indexed(layout.labelName, k),
-                      {layout.labelX, RowY(k), layout.labelWidth, 255});
+                      {layout.labelX, FrameRowY(k), layout.labelWidth, 255});
   }
 }
 

@@ -17,11 +17,6 @@ namespace {
 const QColor kChannelBox(255, 255, 255);
 const QColor kChartedChannelBox(255, 255, 192);
 
-// Rows of the frame: 240 twips apart from y = 360.
-int RowY(int row) { return 360 + 240 * row; }
-
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 void SetBackground(QWidget* box, const QColor& colour) {
   QPalette palette = box->palette();
   palette.setColor(QPalette::Base, colour);
@@ -34,10 +29,10 @@ TelemetryPanel::TelemetryPanel(std::string decimalMark, QWidget* parent)
     : QGroupBox(QStringLiteral("Telemetry"), parent), decimalMark_(std::move(decimalMark)) {
   placements_.Place(this, names::kTelemetryFrame, {120, 600, 3975, 2535}, kLayoutFontPoints, true);
   for (int i = 0; i < kChannelCount; ++i) {
-    options_[i] = placements_.Place(new QRadioButton(this), names::Indexed(names::kChannelOption, i), {240, RowY(i), 255, 255});
-    names_[i] = placements_.Place(NewLabel(this, {}), names::Indexed(names::kChannelLabel, i), {480, RowY(i), 1935, 255});
-    values_[i] = placements_.Place(NewTextBox(this, kReadOnly), names::Indexed(names::kValueBox, i), {2520, RowY(i), 735, 285});
-    units_[i] = placements_.Place(NewLabel(this, {}), names::Indexed(names::kUnitLabel, i), {3360, RowY(i), 375, 255});
+    options_[i] = placements_.Place(new QRadioButton(this), names::Indexed(names::kChannelOption, i), {240, FrameRowY(i), 255, 255});
+    names_[i] = placements_.Place(NewLabel(this, {}), names::Indexed(names::kChannelLabel, i), {480, FrameRowY(i), 1935, 255});
+    values_[i] = placements_.Place(NewTextBox(this, kReadOnly), names::Indexed(names::kValueBox, i), {2520, FrameRowY(i), 735, 285});
+    units_[i] = placements_.Place(NewLabel(this, {}), names::Indexed(names::kUnitLabel, i), {3360, FrameRowY(i), 375, 255});
     connect(options_[i], &QRadioButton::clicked, this, [this, i] { emit ChannelChosen(i); });
   }
   placements_.Place(NewLabel(this, QStringLiteral("EDAC:")), names::kEdacLabel, {240, 2160, 1095, 255});

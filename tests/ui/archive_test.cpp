@@ -1,0 +1,192 @@
+// The window and the mission archive: Settings → Keep in Archive puts the
+// logs the window opens into the archive (once: a log opened again adds
+// nothing), the setting is remembered, an archive that cannot be opened is
+// told once while the load goes on, the archive's records of a time range
+// show in the record view, and View → Mission… asks for the mission window.
+
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/archive_store.h"
+#include "decoder/station_log.h"
+#include "tests/ui/window_fixtures.h"
+#include "ui/user_config.h"
+#include "ui/widgets/channel_chart.h"
+
+namespace kvt::ui {
+namespace {
+
+using namespace testing;
+
+// 2026-12-01 10:00:00 UTC, in milliseconds since 1970.
+constexpr std::int64_t kPassStart = 1796119200000;
+
+// The archive's counts, read as another program would.
+kvt::ArchiveStats Stats(const std::string& path) {
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path, kvt::OpenMode::ReadOnly);
+  if (!opened.store) qFatal("archive: %s", opened.error.c_str());
+  kvt::ArchiveStats stats;
+  opened.store->Stats(stats);
+  return stats;
+}
+
+// An archive holding one record every ten seconds from kPassStart; EDAC n for the n-th.
+void WriteArchive(const std::string& path, int records) {
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path);
+  QVERIFY2(opened.store, opened.error.c_str());
+  std::string error;
+  kvt::ArchiveStore::Batch batch = opened.store->Begin(error);
+  for (int n = 1; n <= records && error.empty(); ++n) {
+    kvt::Reception reception;
+    reception.timeMs = kPassStart + 10'000 * (n - 1);
+    reception.ax25 = kvt::UsualTelemetryAx25(logmaker::TelemetryPayload(n, 0x81, 0x42, {1, 2, 3, 4, 5, 6, 7}));
+    reception.station = "QX7ZZ";
+    reception.source = "test";
+    reception.offset = n;
+    error = batch.Add(reception);
+  }
+  if (error.empty()) error = batch.Commit();
+  QVERIFY2(error.empty(), error.c_str());
+}
+
+QAction* Command(const QObject& window, const char* name) { return Find<QAction>(window, QLatin1String(name)); }
+
+}  // namespace
+
+class ArchiveTest : public QObject {
+  Q_OBJECT
+
+  StartFolder folder_;
+  testing::UserConfigFolder config_;
+
+ private slots:
+  void init() { UserConfig().SetKeepInArchive(true); }
+
+  void logOpenedGoesIntoTheArchiveOnce();
+  void keepInArchiveOffWritesNothingAndIsRemembered();
+  void archiveGivenForTheRunIsUsed();
+  void archiveThatCannotBeOpenedIsToldOnce();
+  void archivedRecordsShowInTheRecordView();
+  void archivedRangeShowsItsRecordsOnly();
+  void missionCommandAsksForTheMissionWindow();
+};
+
+void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
+  const LogFile log("pass.kss", ThreeRecordLog());
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  QCOMPARE(window.ArchivePath(), config_.ArchivePath());
+  QVERIFY(Command(window, kKeepInArchiveSwitch)->isChecked());  // on by default
+  const QSignalSpy archived(&window, &MainWindow::RecordsArchived);
+
+  QVERIFY(window.OpenLog(log.Raw()));
+  QCOMPARE(Stats(config_.ArchivePath()).records, 3u);
+  QCOMPARE(Stats(config_.ArchivePath()).receptions, 3u);
+  QCOMPARE(archived.count(), 1);
+
+  // The same log again: the archive knows every reception already.
+  QVERIFY(window.OpenLog(log.Raw()));
+  QCOMPARE(Stats(config_.ArchivePath()).records, 3u);
+  QCOMPARE(Stats(config_.ArchivePath()).receptions, 3u);
+  QCOMPARE(archived.count(), 1);
+  QCOMPARE(messages.notices, QStringList());
+}
+
+void ArchiveTest::keepInArchiveOffWritesNothingAndIsRemembered() {
+  const testing::UserConfigFolder config;  // no archive yet
+  const LogFile log("pass.kss", ThreeRecordLog());
+  {
+    MainWindow window;
+    Command(window, kKeepInArchiveSwitch)->trigger();  // off
+    QVERIFY(window.OpenLog(log.Raw()));
+    QCOMPARE(window.RecordCount(), 3);
+  }
+  QVERIFY(!std::filesystem::exists(config.ArchivePath()));
+  QVERIFY(!UserConfig().KeepInArchive());
+  const MainWindow next;
+  QVERIFY(!Command(next, kKeepInArchiveSwitch)->isChecked());
+}
+
+void ArchiveTest::archiveGivenForTheRunIsUsed() {
+  const testing::UserConfigFolder config;  // no archive yet
+  const LogFile log("pass.kss", ThreeRecordLog());
+  const std::string other = log.Folder().File("other.sqlite");
+  MainWindow window;
+  window.SetArchivePath(other);
+  QVERIFY(window.OpenLog(log.Raw()));
+  QCOMPARE(Stats(other).records, 3u);
+  QVERIFY(!std::filesystem::exists(config.ArchivePath()));
+  QCOMPARE(UserConfig().ArchivePath(), config.ArchivePath());  // for this run only
+}
+
+void ArchiveTest::archiveThatCannotBeOpenedIsToldOnce() {
+  const LogFile log("pass.kss", ThreeRecordLog());
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  window.SetArchivePath(log.Raw() + "/archive.sqlite");  // under a file: no folder can be made
+  QVERIFY(window.OpenLog(log.Raw()));
+  QVERIFY(window.OpenLog(log.Raw()));
+  QCOMPARE(window.RecordCount(), 3);  // the load went on
+  QCOMPARE(messages.notices.size(), 1);
+  QVERIFY2(messages.notices.first().startsWith(QStringLiteral("Not kept in the archive: ")),
+           qPrintable(messages.notices.first()));
+  QVERIFY(messages.notices.first().contains(QStringLiteral("Keep in Archive")));
+}
+
+void ArchiveTest::archivedRecordsShowInTheRecordView() {
+  const StartFolder archiveFolder;
+  const std::string archive = archiveFolder.File("archive.sqlite");
+  WriteArchive(archive, 3);
+  MainWindow window;
+  window.SetArchivePath(archive);
+  QVERIFY(window.ShowArchivedRecords({}));  // the whole mission
+  QCOMPARE(window.RecordCount(), 3);
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
+  QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("2026-12-01 10:00:00.000 UTC"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("1"));
+  QCOMPARE(BoxText(window, kPathBox), QStringLiteral("archive: 2026-12-01 10:00:00 to 10:00:20 UTC"));
+  QCOMPARE(Find<ChannelChart>(window, kChart)->RowCount(), 3);
+
+  Find<QScrollBar>(window, kRecordScrollBar)->setValue(3);
+  QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("2026-12-01 10:00:20.000 UTC"));
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("3"));
+}
+
+void ArchiveTest::archivedRangeShowsItsRecordsOnly() {
+  const StartFolder archiveFolder;
+  const std::string archive = archiveFolder.File("archive.sqlite");
+  WriteArchive(archive, 5);
+  MainWindow window;
+  window.SetArchivePath(archive);
+  QVERIFY(window.ShowArchivedRecords({kPassStart + 10'000, kPassStart + 30'000}));  // records 2 and 3
+  QCOMPARE(window.RecordCount(), 2);
+  QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("2"));
+  QCOMPARE(BoxText(window, kPathBox), QStringLiteral("archive: 2026-12-01 10:00:10 to 10:00:20 UTC"));
+
+  QVERIFY(window.ShowArchivedRecords({kPassStart + 3'600'000, std::nullopt}));  // an hour later: none
+  QCOMPARE(window.RecordCount(), 0);
+  QCOMPARE(BoxText(window, kPathBox), QStringLiteral("archive: no records in this range"));
+}
+
+void ArchiveTest::missionCommandAsksForTheMissionWindow() {
+  MainWindow window;
+  QAction* mission = Command(window, kMissionCommand);
+  QVERIFY(Find<QMenu>(window, QLatin1String(kViewMenu))->actions().contains(mission));
+  QCOMPARE(mission->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
+  const QSignalSpy requested(&window, &MainWindow::MissionRequested);
+  mission->trigger();
+  QCOMPARE(requested.count(), 1);
+}
+
+}  // namespace kvt::ui
+
+QTEST_MAIN(kvt::ui::ArchiveTest)
+#include "archive_test.moc"
