@@ -173,6 +173,7 @@ void ReceptionTest::newLogNameIsNeverTaken() {
 // the archive, committed as they come and when the reception ends; what the
 // log held before is no record of this reception.
 void ReceptionTest::receivedRecordsGoIntoTheArchive() {
+  const testing::UserConfigFolder config;  // an archive of this test's own
   fixtures::KissServer server;
   const LogFile log("pass.kss", ThreeRecordLog());
   MainWindow window;
@@ -184,7 +185,7 @@ void ReceptionTest::receivedRecordsGoIntoTheArchive() {
   window.StopReceiving();
   QVERIFY(archived.count() >= 1);
 
-  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(config_.ArchivePath(), kvt::OpenMode::ReadOnly);
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(config.ArchivePath(), kvt::OpenMode::ReadOnly);
   QVERIFY2(opened.store, opened.error.c_str());
   kvt::ArchiveStats stats;
   QCOMPARE(opened.store->Stats(stats), std::string());
