@@ -253,8 +253,4 @@ std::string ArchiveUsageText() {
          "3 when check found a value beyond a red limit.\n";
 }
 
-std::string ArchiveVersionText() {
-  return VersionLine(kArchiveProgramName);
-}
-
 }  // namespace kvt::archive_cli

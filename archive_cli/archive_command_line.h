@@ -42,6 +42,5 @@ struct ArchiveCommandLine {
 ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> arguments);
 
 std::string ArchiveUsageText();
-std::string ArchiveVersionText();
 
 }  // namespace kvt::archive_cli

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       std::fputs(ArchiveUsageText().c_str(), stdout);
       return 0;
     case ArchiveCommandLine::Action::Version:
-      std::fputs(ArchiveVersionText().c_str(), stdout);
+      std::fputs(VersionLine(kArchiveProgramName).c_str(), stdout);
       return 0;
     case ArchiveCommandLine::Action::UsageError:
       std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kArchiveProgramName.data(),

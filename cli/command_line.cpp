@@ -258,8 +258,4 @@ std::string UsageText() {
          "reports are then left as they were).\n";
 }
 
-std::string VersionText() {
-  return VersionLine(kDecoderProgramName);
-}
-
 }  // namespace kvt::cli

@@ -45,7 +45,5 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments);
 
 // The text of --help.
 std::string UsageText();
-// The text of --version.
-std::string VersionText();
 
 }  // namespace kvt::cli

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
       std::fputs(UsageText().c_str(), stdout);
       return 0;
     case CommandLine::Action::Version:
-      std::fputs(VersionText().c_str(), stdout);
+      std::fputs(VersionLine(kDecoderProgramName).c_str(), stdout);
       return 0;
     case CommandLine::Action::UsageError:
       std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kDecoderProgramName.data(),

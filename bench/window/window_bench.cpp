@@ -386,8 +386,14 @@ int main(int argc, char* argv[]) {
     chart->replot(QCustomPlot::rpImmediateRefresh);
     QApplication::processEvents();
   };
+  std::vector<double> commandLineArchived;
   for (int run = 0; run < kArchiveRuns; ++run) {
     const QString archive = startFolder.filePath(QStringLiteral("archive-%1.sqlite").arg(run));
+    commandLineArchived.push_back(Milliseconds([&] {
+      const std::string option = "--archive=" + QFile::encodeName(archive + QStringLiteral(".cli")).toStdString();
+      const pid_t child = kvt::bench::SpawnQuiet({QFile::encodeName(commandLine).toStdString(), option, log}, true);
+      if (child > 0) waitpid(child, nullptr, 0);
+    }));
     window.SetArchivePath(QFile::encodeName(archive).toStdString());
     archivedLoads.push_back(Milliseconds(load));
     if (run + 1 < kArchiveRuns) {
@@ -402,6 +408,8 @@ int main(int argc, char* argv[]) {
   std::printf("window load with Keep in Archive:      %8.1f ms (best of %d, a fresh archive each): %.2f x without\n",
               Best(archivedLoads), kArchiveRuns, Best(archivedLoads) / windowLoad);
   std::printf("  the same log again (all known):      %8.1f ms: %.2f x without\n", knownLoad, knownLoad / windowLoad);
+  std::printf("  command line with --archive:         %8.1f ms (best of %d, a fresh archive each): window / it %.2f\n",
+              Best(commandLineArchived), kArchiveRuns, Best(archivedLoads) / Best(commandLineArchived));
 
   MeasureReception(window, startFolder.path());
   return 0;

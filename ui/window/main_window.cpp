@@ -60,6 +60,7 @@ QString MainWindow::NoLogText() {
 }
 
 MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);  // the panels it looks at go first
   reception_.reset();  // while the controls it shows its end in are there
 }
 

@@ -58,13 +58,14 @@ void MainWindow::Load::LoadStarted() {
   window_.receptionTimes_.Clear();
   ++window_.charted_.loadNumber;
   window_.chartPanel_->Chart()->SetEmptyText(QStringLiteral("Loading \u2026"));
-  SetBusyPointer(true);
+  // Before the busy pointer: an archive that cannot be opened is told in a box.
   // The station is the comment the log's reports carry.
   if (kind_ == Kind::LogFile) {
     if (kvt::ArchiveStore* store = window_.ArchiveToKeepIn()) {
       archive_.emplace(*store, comment_, kvt::FileSourceName("log", window_.logPath_));
     }
   }
+  SetBusyPointer(true);
 }
 
 void MainWindow::Load::ShowRoute(std::string_view route) {
@@ -94,8 +95,14 @@ void MainWindow::Load::CommitArchive(bool tell) {
   const kvt::AddCounts added = archive_->Counts();
   archive_.reset();
   if (!tell) return;
-  // The load itself went on; the user hears of the archive once.
-  window_.TellArchiveFailure(archiveFailure_);
+  // The load itself went on; the user hears of the archive once, in a box
+  // that must not show the busy pointer.
+  if (!archiveFailure_.empty()) {
+    const bool wasBusy = busy_;
+    SetBusyPointer(false);
+    window_.TellArchiveFailure(archiveFailure_);
+    SetBusyPointer(wasBusy);
+  }
   if (archiveFailure_.empty() && added.newRecords + added.newReceptions > 0) emit window_.RecordsArchived();
 }
 
