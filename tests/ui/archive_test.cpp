@@ -9,7 +9,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -76,6 +78,7 @@ class ArchiveTest : public QObject {
   void archiveThatCannotBeOpenedIsToldOnce();
   void archivedRecordsShowInTheRecordView();
   void archivedRangeShowsItsRecordsOnly();
+  void archivedRecordsWaitWhileALoadRuns();
   void missionCommandAsksForTheMissionWindow();
 };
 
@@ -174,6 +177,22 @@ void ArchiveTest::archivedRangeShowsItsRecordsOnly() {
   QVERIFY(window.ShowArchivedRecords({kPassStart + 3'600'000, std::nullopt}));  // an hour later: none
   QCOMPARE(window.RecordCount(), 0);
   QCOMPARE(BoxText(window, kPathBox), QStringLiteral("archive: no records in this range"));
+}
+
+void ArchiveTest::archivedRecordsWaitWhileALoadRuns() {
+  const StartFolder archiveFolder;
+  const std::string archive = archiveFolder.File("archive.sqlite");
+  WriteArchive(archive, 5);
+  const LogFile log("pass.kss", UntimedLog(3));
+  MainWindow window;
+  window.SetArchivePath(archive);
+  window.SetYieldInterval(std::chrono::milliseconds(0));
+  bool refused = false;
+  QTimer::singleShot(0, &window, [&] { refused = !window.ShowArchivedRecords({}); });
+  QVERIFY(window.LoadLog(log.Raw()));
+  QVERIFY(refused);
+  QCOMPARE(window.RecordCount(), 3);  // the log's records, not the archive's
+  QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
 }
 
 void ArchiveTest::missionCommandAsksForTheMissionWindow() {

@@ -106,6 +106,7 @@ class ReceptionTest : public QObject {
   void logThatCannotBeRecordedIntoIsTold();
   void tornLogIsMendedAndFramesTooLongAreNamed();
   void receivedRecordsGoIntoTheArchive();
+  void archiveThatCannotBeOpenedIsToldAside();
 };
 
 void ReceptionTest::dialogProposesANewLogAndRemembersTheModem() {
@@ -190,6 +191,26 @@ void ReceptionTest::receivedRecordsGoIntoTheArchive() {
   kvt::ArchiveStats stats;
   QCOMPARE(opened.store->Stats(stats), std::string());
   QCOMPARE(stats.records, 4u);
+}
+
+// The reception goes on; the box does not wait for the user.
+void ReceptionTest::archiveThatCannotBeOpenedIsToldAside() {
+  fixtures::KissServer server;
+  const LogFile log("pass.kss", {});
+  std::filesystem::remove(log.Raw());
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  window.SetArchivePath(log.Folder().File("not-a-folder/archive.sqlite"));
+  fixtures::WriteFile(log.Folder().File("not-a-folder"), Bytes{});
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QVERIFY(server.Accept());
+  SendTelemetry(server, 1, 2);
+  QTRY_COMPARE(window.RecordCount(), 2);
+  window.StopReceiving();
+  QCOMPARE(messages.notices, QStringList());
+  QCOMPARE(messages.noticesAside.size(), 1);
+  QVERIFY2(messages.noticesAside.first().startsWith(QStringLiteral("Not kept in the archive: ")),
+           qPrintable(messages.noticesAside.first()));
 }
 
 void ReceptionTest::receivingMatchesAnOfflineDecode_data() {

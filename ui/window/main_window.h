@@ -181,9 +181,10 @@ class MainWindow : public QMainWindow {
   void ShowLogPath();
 
   // The archive, when Keep in Archive is on and it can be opened; a failure
-  // is told once (aside while receiving, for a box would stop the reception).
-  kvt::ArchiveStore* ArchiveToKeepIn();
-  void TellArchiveFailure(const std::string& failure);
+  // is told once (for a reception in a box that does not wait, which would
+  // hold the reception up).
+  kvt::ArchiveStore* ArchiveToKeepIn(bool live);
+  void TellArchiveFailure(const std::string& failure, bool live);
 
   // Handlers of the controls' events.
   void OnStartUp();

@@ -37,20 +37,19 @@ QString ArchivedRangeText(std::optional<std::int64_t> firstMs, std::optional<std
 
 }  // namespace
 
-kvt::ArchiveStore* MainWindow::ArchiveToKeepIn() {
+kvt::ArchiveStore* MainWindow::ArchiveToKeepIn(bool live) {
   if (!archive_.On()) return nullptr;
   std::string error;
   kvt::ArchiveStore* store = archive_.Store(error);
-  if (!store) TellArchiveFailure(error);
+  if (!store) TellArchiveFailure(error, live);
   return store;
 }
 
-void MainWindow::TellArchiveFailure(const std::string& failure) {
+void MainWindow::TellArchiveFailure(const std::string& failure, bool live) {
   if (!archive_.News(failure)) return;
   const QString text = QStringLiteral("Not kept in the archive: %1. Settings \u2192 Keep in Archive switches the archive off.")
                            .arg(PathText(failure));
-  // A box that waits would hold up the reception.
-  if (Receiving()) {
+  if (live) {
     messageBoxes_.ShowNoticeAside(this, text);
   } else {
     messageBoxes_.ShowNotice(this, text);

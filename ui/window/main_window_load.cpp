@@ -61,7 +61,7 @@ void MainWindow::Load::LoadStarted() {
   // Before the busy pointer: an archive that cannot be opened is told in a box.
   // The station is the comment the log's reports carry.
   if (kind_ == Kind::LogFile) {
-    if (kvt::ArchiveStore* store = window_.ArchiveToKeepIn()) {
+    if (kvt::ArchiveStore* store = window_.ArchiveToKeepIn(false)) {
       archive_.emplace(*store, comment_, kvt::FileSourceName("log", window_.logPath_));
     }
   }
@@ -100,7 +100,7 @@ void MainWindow::Load::CommitArchive(bool tell) {
   if (!archiveFailure_.empty()) {
     const bool wasBusy = busy_;
     SetBusyPointer(false);
-    window_.TellArchiveFailure(archiveFailure_);
+    window_.TellArchiveFailure(archiveFailure_, false);
     SetBusyPointer(wasBusy);
   }
   if (archiveFailure_.empty() && added.newRecords + added.newReceptions > 0) emit window_.RecordsArchived();

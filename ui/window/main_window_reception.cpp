@@ -101,7 +101,7 @@ class MainWindow::Reception : private kvt::ReceptionListener {
                                  choice.modem.kissPort},
                 *this) {
     // Into the archive from the first frame received on, as the command line's --archive.
-    if (kvt::ArchiveStore* store = window.ArchiveToKeepIn()) {
+    if (kvt::ArchiveStore* store = window.ArchiveToKeepIn(true)) {
       engine_.AddSink(std::make_unique<ArchiveSinkView>(
           window, *store, window.bottomBar_->CommentBox()->text().toStdString(),
           "live " + choice.modem.host.toStdString() + ":" + choice.modem.port.toStdString()));
@@ -179,7 +179,7 @@ class MainWindow::Reception : private kvt::ReceptionListener {
   }
 
   void SinkNews(std::string_view sink, const std::string& text) override {
-    if (sink == "archive") window_.TellArchiveFailure(text);
+    if (sink == "archive") window_.TellArchiveFailure(text, true);
   }
 
   void SharingNews(const std::string& text) override {
