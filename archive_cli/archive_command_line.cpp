@@ -6,6 +6,7 @@
 
 #include "archive/archive_time.h"
 #include "base/program.h"
+#include "base/whole_number.h"
 
 namespace kvt::archive_cli {
 namespace {
@@ -30,17 +31,6 @@ constexpr std::array kCommands{
 constexpr std::array<std::string_view, 13> kValueOptions{"--archive", "--station", "--from",   "--to",    "--gap",
                                                          "--channel", "--points",  "--format", "--limits", "--token",
                                                          "--norad",   "--url",     "--since"};
-
-std::optional<long> WholeNumber(std::string_view text, long low, long high) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  long number = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    number = number * 10 + (ch - '0');
-  }
-  if (number < low || number > high) return std::nullopt;
-  return number;
-}
 
 ArchiveCommandLine UsageError(std::string message) {
   ArchiveCommandLine line;

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "base/program.h"
+#include "base/whole_number.h"
 #include "live/host_port.h"
 
 namespace kvt::cli {
@@ -16,18 +17,6 @@ struct ValueOption {
   std::string_view name;
   std::optional<std::string>* value;
 };
-
-// A whole number in [low, high], or nothing.
-std::optional<long> WholeNumber(std::string_view text, long low, long high) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  long number = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    number = number * 10 + (ch - '0');
-  }
-  if (number < low || number > high) return std::nullopt;
-  return number;
-}
 
 // "2", "1.5", "0.25": seconds, at most three decimals, up to `maxSeconds`, in milliseconds.
 std::optional<std::int64_t> SecondsAsMilliseconds(std::string_view text, long maxSeconds) {
