@@ -88,7 +88,19 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
 
   BuildMenus();
 
-  connect(passView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &MissionWindow::OnPassChosen);
+  // The keyboard: passes, then the channels, the range, the charts.
+  QWidget* previous = passView_;
+  for (QCheckBox* box : channelBoxes_) {
+    setTabOrder(previous, box);
+    previous = box;
+  }
+  for (QWidget* next : std::initializer_list<QWidget*>{fromEdit_, toEdit_, wholeButton_, statusBox_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+
+  // A pass chosen by the user selects its row; the view's focus alone only makes a row current.
+  connect(passView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MissionWindow::OnPassChosen);
   connect(passView_, &QTableView::activated, this, [this](const QModelIndex& index) {
     if (index.isValid()) emit PassOpened(passModel_->RangeOf(index.row()));
   });
@@ -181,16 +193,6 @@ QWidget* MissionWindow::BuildChartPanel() {
   layout->addWidget(charts_, 1);
   layout->addWidget(timeline_);
 
-  // Keyboard: passes, then the channels, the range, the charts.
-  QWidget* previous = passView_;
-  for (QCheckBox* box : channelBoxes_) {
-    setTabOrder(previous, box);
-    previous = box;
-  }
-  for (QWidget* next : std::initializer_list<QWidget*>{fromEdit_, toEdit_, wholeButton_, statusBox_}) {
-    setTabOrder(previous, next);
-    previous = next;
-  }
   return panel;
 }
 
@@ -340,8 +342,9 @@ void MissionWindow::OnRangeShown(double fromSeconds, double toSeconds, bool) {
 }
 
 void MissionWindow::OnPassChosen() {
-  const QModelIndex current = passView_->currentIndex();
-  if (!current.isValid()) return;
+  const QModelIndexList rows = passView_->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return;
+  const QModelIndex current = rows.front();
   const TimeRange range = passModel_->RangeOf(current.row());
   const double from = static_cast<double>(*range.fromMs) / 1000.0;
   const double to = static_cast<double>(*range.toMs) / 1000.0;

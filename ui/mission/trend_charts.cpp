@@ -115,7 +115,6 @@ void TrendCharts::SetStatusWanted(bool wanted) {
 void TrendCharts::ShowAll() {
   showsAll_ = true;
   ApplyRange(WholeRange());
-  emit RangeShown(range_.lower, range_.upper, true);
   Reload();
 }
 
@@ -123,7 +122,6 @@ void TrendCharts::ShowRange(double fromSeconds, double toSeconds) {
   if (!(toSeconds > fromSeconds)) return;
   showsAll_ = false;
   ApplyRange(QCPRange(fromSeconds, toSeconds));
-  emit RangeShown(range_.lower, range_.upper, false);
   Reload();
 }
 
@@ -136,17 +134,18 @@ QCPRange TrendCharts::WholeRange() const {
 }
 
 void TrendCharts::ApplyRange(const QCPRange& range) {
+  const bool changed = range != range_;
   range_ = range;
   applying_ = true;
   for (Chart& chart : charts_) chart.rect->axis(QCPAxis::atBottom)->setRange(range);
   applying_ = false;
+  if (changed) emit RangeShown(range_.lower, range_.upper, showsAll_);
 }
 
 void TrendCharts::OnUserRange(const QCPRange& range) {
   if (applying_) return;
   showsAll_ = false;
   ApplyRange(range);
-  emit RangeShown(range_.lower, range_.upper, false);
   reloadTimer_.start();
 }
 
