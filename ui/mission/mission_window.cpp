@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -13,6 +14,8 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
@@ -59,6 +62,13 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   passView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   passView_->horizontalHeader()->setStretchLastSection(true);
   passView_->setWordWrap(false);
+  // Widths from the texts' widest forms, so that no row is read to size them (the stations come from the archive).
+  const QFontMetrics metrics(passView_->font());
+  const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+  passView_->setColumnWidth(PassListModel::StartColumn, metrics.horizontalAdvance(QStringLiteral("2026-12-01 10:00:00")) + padding + 16);
+  passView_->setColumnWidth(PassListModel::DurationColumn, metrics.horizontalAdvance(tr("Duration")) + padding);
+  passView_->setColumnWidth(PassListModel::RecordsColumn, metrics.horizontalAdvance(QStringLiteral("1,000,000")) + padding);
+  passView_->setColumnWidth(PassListModel::StationsColumn, metrics.horizontalAdvance(QStringLiteral("DL1ABC, OK2XYZ")) + padding);
   passView_->setToolTip(tr("Choose a pass to see it in the charts; Enter or a double click shows its records in the main window"));
   passCount_ = new QLabel;
   auto* passPanel = new QWidget;
@@ -85,19 +95,27 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   mainSplit_->setStretchFactor(0, 0);
   mainSplit_->setStretchFactor(1, 1);
   setCentralWidget(mainSplit_);
+  int listWidth = passView_->frameWidth() * 2 + passView_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < PassListModel::ColumnCount; ++column) listWidth += passView_->columnWidth(column);
+  passPanel->setMinimumWidth(passView_->columnWidth(PassListModel::StartColumn) / 2);
+  // The whole list where the screen has room; on a small one a third of it (the rest scrolls).
+  const int screenWidth = screen() ? screen()->availableGeometry().width() : 1920;
+  const int listShown = std::min(listWidth + 6, screenWidth / 3);
+  mainSplit_->setSizes({listShown, std::max(screenWidth, 1200) - listShown});
 
   BuildMenus();
 
-  // The keyboard: passes, then the channels, the range, the charts.
+  // The keyboard: passes, then the range, the channels, the status bits.
   QWidget* previous = passView_;
+  for (QWidget* next : std::initializer_list<QWidget*>{fromEdit_, toEdit_, wholeButton_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
   for (QCheckBox* box : channelBoxes_) {
     setTabOrder(previous, box);
     previous = box;
   }
-  for (QWidget* next : std::initializer_list<QWidget*>{fromEdit_, toEdit_, wholeButton_, statusBox_}) {
-    setTabOrder(previous, next);
-    previous = next;
-  }
+  setTabOrder(previous, statusBox_);
 
   // A pass chosen by the user selects its row; the view's focus alone only makes a row current.
   connect(passView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MissionWindow::OnPassChosen);
@@ -116,7 +134,6 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   if (!options_.limitsPath.isEmpty()) LimitsChanged();
   OpenArchive();
   ChannelsToggled();
-  passView_->resizeColumnsToContents();
   passView_->setFocus();
 }
 
@@ -127,7 +144,10 @@ QWidget* MissionWindow::BuildChartPanel() {
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 6, 6, 0);
 
-  auto* channels = new QHBoxLayout;
+  // Four to a row, so that the window fits a small screen; the status bits' switch in the last place.
+  constexpr int kBoxesPerRow = 4;
+  auto* channels = new QGridLayout;
+  channels->setHorizontalSpacing(16);
   for (int c = 0; c < kChannelCount; ++c) {
     auto* box = new QCheckBox(TrendCharts::ChannelLabel(c));
     box->setObjectName(QStringLiteral("channel%1").arg(c + 1));
@@ -135,9 +155,9 @@ QWidget* MissionWindow::BuildChartPanel() {
     box->setToolTip(tr("Show %1 (Alt+%2)").arg(TrendCharts::ChannelLabel(c)).arg(c + 1));
     connect(box, &QCheckBox::toggled, this, &MissionWindow::ChannelsToggled);
     channelBoxes_[static_cast<std::size_t>(c)] = box;
-    channels->addWidget(box);
+    channels->addWidget(box, c / kBoxesPerRow, c % kBoxesPerRow);
   }
-  channels->addStretch(1);
+  channels->setColumnStretch(kBoxesPerRow, 1);
 
   auto* rangeRow = new QHBoxLayout;
   auto makeEdit = [&](const QString& name) {
@@ -162,33 +182,36 @@ QWidget* MissionWindow::BuildChartPanel() {
   statusBox_->setObjectName(QStringLiteral("statusBits"));
   connect(statusBox_, &QCheckBox::toggled, this, [this](bool on) {
     timeline_->setVisible(on);
+    // The charts' time axis starts where the timeline's row names end.
+    charts_->SetMinimumLeftMargin(on ? timeline_->LabelWidth() : 0);
     charts_->SetStatusWanted(on);
   });
+  for (QLabel* label : {fromLabel, toLabel}) label->setMinimumWidth(label->sizeHint().width());
   rangeRow->addWidget(fromLabel);
   rangeRow->addWidget(fromEdit_);
+  rangeRow->addSpacing(8);
   rangeRow->addWidget(toLabel);
   rangeRow->addWidget(toEdit_);
+  rangeRow->addSpacing(8);
   rangeRow->addWidget(wholeButton_);
-  rangeRow->addSpacing(12);
-  rangeRow->addWidget(statusBox_);
   rangeRow->addStretch(1);
-  rangeRow->addWidget(new QLabel(tr("UTC; wheel: zoom, drag: pan, double click: whole mission")));
+  channels->addWidget(statusBox_, (kChannelCount) / kBoxesPerRow, kChannelCount % kBoxesPerRow);
 
   charts_ = new TrendCharts;
   charts_->setObjectName(QStringLiteral("trendCharts"));
   charts_->setMinimumHeight(160);
+  charts_->setToolTip(tr("Wheel: zoom; drag: pan; double click: the whole mission"));
   timeline_ = new StatusTimeline;
   timeline_->setObjectName(QStringLiteral("statusTimeline"));
   timeline_->hide();
-  charts_->SetMinimumLeftMargin(timeline_->LabelWidth());
   message_ = new QLabel;
   message_->setObjectName(QStringLiteral("missionMessage"));
   message_->setWordWrap(true);
   message_->setStyleSheet(QStringLiteral("color: #b00000"));
   message_->hide();
 
-  layout->addLayout(channels);
   layout->addLayout(rangeRow);
+  layout->addLayout(channels);
   layout->addWidget(message_);
   layout->addWidget(charts_, 1);
   layout->addWidget(timeline_);
@@ -264,12 +287,11 @@ void MissionWindow::ArchiveChanged() {
   const QString error = passModel_->Refresh(store_.get());
   ShowMessage(error.isEmpty() ? QString() : tr("The mission archive cannot be read: %1").arg(error));
   const int passes = passModel_->rowCount();
-  passCount_->setText(tr("%n pass(es), %1 records", nullptr, passes)
-                          .arg(QLocale().toString(static_cast<qulonglong>([&] {
-                            std::uint64_t records = 0;
-                            for (int row = 0; row < passes; ++row) records += passModel_->Pass(row).count;
-                            return records;
-                          }()))));
+  std::uint64_t records = 0;
+  for (int row = 0; row < passes; ++row) records += passModel_->Pass(row).count;
+  const QString recordsText = QLocale().toString(static_cast<qulonglong>(records));
+  passCount_->setText(passes == 1 ? tr("1 pass, %1 records").arg(recordsText)
+                                  : tr("%1 passes, %2 records").arg(QLocale().toString(passes), recordsText));
   charts_->SetArchive(store_.get(), passModel_->Mission());
   if (atEnd && passes > 0 && !passView_->currentIndex().isValid()) passView_->scrollToBottom();
 }

@@ -139,7 +139,16 @@ void TrendCharts::ApplyRange(const QCPRange& range) {
   applying_ = true;
   for (Chart& chart : charts_) chart.rect->axis(QCPAxis::atBottom)->setRange(range);
   applying_ = false;
+  ShowTimeFormat();
   if (changed) emit RangeShown(range_.lower, range_.upper, showsAll_);
+}
+
+void TrendCharts::ShowTimeFormat() {
+  // Dates where the range spans days, times where it spans hours.
+  const double span = range_.size();
+  timeTicker_->setDateTimeFormat(span > 4 * 86400.0 ? QStringLiteral("yyyy-MM-dd")
+                                 : span > 3600.0    ? QStringLiteral("yyyy-MM-dd\nHH:mm")
+                                                    : QStringLiteral("yyyy-MM-dd\nHH:mm:ss"));
 }
 
 void TrendCharts::OnUserRange(const QCPRange& range) {
@@ -194,14 +203,16 @@ void TrendCharts::BuildCharts() {
     y->setLabel(ChannelLabel(chart.channel));
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TrendCharts::OnUserRange);
 
-    chart.low = addGraph(x, y);
-    chart.high = addGraph(x, y);
     chart.mean = addGraph(x, y);
-    chart.low->setPen(Qt::NoPen);
-    chart.high->setPen(Qt::NoPen);
-    chart.high->setBrush(kBandColour);
-    chart.high->setChannelFillGraph(chart.low);
     chart.mean->setPen(QPen(kMeanColour, 1.2));
+    // The band as a bar per pixel: a pass alone in its pixel shows as well as a stretch of them.
+    chart.band = new QCPErrorBars(x, y);
+    chart.band->setDataPlottable(chart.mean);
+    chart.band->setErrorType(QCPErrorBars::etValueError);
+    chart.band->setPen(QPen(kBandColour, 1));
+    chart.band->setWhiskerWidth(0);
+    chart.band->setSymbolGap(0);
+    chart.band->setSelectable(QCP::stNone);
     charts_.push_back(chart);
     AddLimitBands(charts_.back());
   }
@@ -325,17 +336,16 @@ void TrendCharts::FillCharts() {
 
   for (Chart& chart : charts_) {
     const int c = chart.channel;
-    QVector<QCPGraphData> low, high, mean;
+    QVector<QCPGraphData> mean;
+    QVector<double> below, above;
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (i > 0 && keys_[i] - keys_[i - 1] > breakSeconds) {
         const double between = (keys_[i] + keys_[i - 1]) / 2;
         mean.append({between, nan});
-        if (!exact_) {
-          low.append({between, nan});
-          high.append({between, nan});
-        }
+        below.append(nan);
+        above.append(nan);
       }
       if (exact_) {
         const double value = ChannelValue(c, records_[i].payload[PayloadIndexOf(c)]);
@@ -344,17 +354,20 @@ void TrendCharts::FillCharts() {
         highest = std::max(highest, value);
       } else {
         const BucketStats& sums = sums_[i];
-        low.append({keys_[i], sums.Min(c)});
-        high.append({keys_[i], sums.Max(c)});
         mean.append({keys_[i], sums.Mean(c)});
+        below.append(sums.Mean(c) - sums.Min(c));
+        above.append(sums.Max(c) - sums.Mean(c));
         lowest = std::min(lowest, sums.Min(c));
         highest = std::max(highest, sums.Max(c));
       }
     }
-    chart.low->data()->set(low, true);
-    chart.high->data()->set(high, true);
     chart.mean->data()->set(mean, true);
-    chart.mean->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4) : QCPScatterStyle());
+    if (exact_) chart.band->data()->clear();
+    else chart.band->setData(below, above);
+    // Records as dots where there is room; zoomed out a dot per pixel, so a point alone still shows.
+    chart.mean->setScatterStyle(dots     ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
+                                : exact_ ? QCPScatterStyle()
+                                         : QCPScatterStyle(QCPScatterStyle::ssDisc, 2));
     QCPAxis* y = chart.rect->axis(QCPAxis::atLeft);
     if (!(highest >= lowest)) {
       y->setRange(0, 1);

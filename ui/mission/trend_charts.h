@@ -106,9 +106,8 @@ class TrendCharts : public QCustomPlot {
   struct Chart {
     int channel = 0;
     QCPAxisRect* rect = nullptr;
-    QCPGraph* low = nullptr;   // band: min, filled to high
-    QCPGraph* high = nullptr;
-    QCPGraph* mean = nullptr;  // the mean line, or the records' values
+    QCPGraph* mean = nullptr;          // the mean line, or the records' values
+    QCPErrorBars* band = nullptr;      // zoomed out: min to max of each pixel, about the mean
     std::vector<QCPItemRect*> bands;
   };
 
@@ -117,6 +116,7 @@ class TrendCharts : public QCustomPlot {
   void PlaceLimitBands(Chart& chart);
   void FillCharts();
   void ApplyRange(const QCPRange& range);
+  void ShowTimeFormat();
   void OnUserRange(const QCPRange& range);
   QCPRange WholeRange() const;
   int PixelWidth() const;
