@@ -179,6 +179,17 @@ int main(int argc, char* argv[]) {
     pansDay.push_back(Step(charts, from, from + 86400.0));
   }
   const bool dayShowsRecords = charts.ShowsRecords();
+  // The zoom step's parts: the read, the count alone, and the drawing alone.
+  std::vector<double> reads, counts, draws;
+  charts.ShowRange(whole.lower, whole.upper);
+  for (int i = 0; i < kSteps; ++i) {
+    reads.push_back(Milliseconds([&] { charts.Reload(); }));
+    draws.push_back(Milliseconds([&] { charts.replot(QCustomPlot::rpImmediateRefresh); }));
+    counts.push_back(Milliseconds([&] {
+      std::uint64_t count = 0;
+      reader.store->CountRecords({static_cast<std::int64_t>(whole.lower * 1000), static_cast<std::int64_t>(whole.upper * 1000)}, count);
+    }));
+  }
   const int dayPoints = charts.LoadedCount();
   const QRect rect = charts.ChartOf(0)->outerRect();
   const double mainChart = MainChartStep(QSize(charts.width(), rect.height()));
@@ -194,6 +205,8 @@ int main(int argc, char* argv[]) {
   std::printf("main chart, 2,000 points, a zoom step redrawn:          %8.2f ms (median of %d)\n", mainChart, kSteps);
   std::printf("zoom step over the whole mission (sums read, drawn):    %8.2f ms (median of %d): ratio %.2f (goal: at most 2)\n",
               zoom, kSteps, zoom / mainChart);
+  std::printf("  of a zoom step: read %.2f ms (of it the count %.2f ms), drawn %.2f ms\n", Median(reads), Median(counts),
+              Median(draws));
   std::printf("pan step over 30 days:                                  %8.2f ms (median of %d): ratio %.2f\n", panMonth,
               kSteps, panMonth / mainChart);
   std::printf("pan step over one day (%s, %d points):           %8.2f ms (median of %d): ratio %.2f\n",

@@ -186,7 +186,8 @@ QWidget* MissionWindow::BuildChartPanel() {
     charts_->SetMinimumLeftMargin(on ? timeline_->LabelWidth() : 0);
     charts_->SetStatusWanted(on);
   });
-  for (QLabel* label : {fromLabel, toLabel}) label->setMinimumWidth(label->sizeHint().width());
+  // Room after the text: the mnemonic's label is measured a little short of its drawn width.
+  for (QLabel* label : {fromLabel, toLabel}) label->setMinimumWidth(label->sizeHint().width() + label->fontMetrics().horizontalAdvance(QLatin1Char('M')));
   rangeRow->addWidget(fromLabel);
   rangeRow->addWidget(fromEdit_);
   rangeRow->addSpacing(8);

@@ -15,7 +15,8 @@ namespace kvt::ui {
 namespace {
 
 const QColor kMeanColour(0, 70, 170);
-const QColor kBandColour(0, 90, 200, 70);
+// Opaque: blending a translucent band costs more than the rest of a redraw.
+const QColor kBandColour(188, 212, 242);
 const QColor kYellowBand(255, 200, 0, 70);
 const QColor kRedBand(220, 0, 0, 55);
 
@@ -203,16 +204,22 @@ void TrendCharts::BuildCharts() {
     y->setLabel(ChannelLabel(chart.channel));
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TrendCharts::OnUserRange);
 
+    // The band first, the mean line over it.
+    chart.low = addGraph(x, y);
+    chart.high = addGraph(x, y);
     chart.mean = addGraph(x, y);
+    chart.low->setPen(Qt::NoPen);
+    chart.high->setPen(Qt::NoPen);
+    chart.high->setBrush(kBandColour);
+    chart.high->setChannelFillGraph(chart.low);
     chart.mean->setPen(QPen(kMeanColour, 1.2));
-    // The band as a bar per pixel: a pass alone in its pixel shows as well as a stretch of them.
-    chart.band = new QCPErrorBars(x, y);
-    chart.band->setDataPlottable(chart.mean);
-    chart.band->setErrorType(QCPErrorBars::etValueError);
-    chart.band->setPen(QPen(kBandColour, 1));
-    chart.band->setWhiskerWidth(0);
-    chart.band->setSymbolGap(0);
-    chart.band->setSelectable(QCP::stNone);
+    // A line and a band a pixel apart: smoothing their edges shows little and costs most of a redraw.
+    for (QCPGraph* graph : {chart.low, chart.high, chart.mean}) {
+      graph->setAntialiased(false);
+      graph->setAntialiasedFill(false);
+      graph->setAntialiasedScatters(false);
+      graph->setSelectable(QCP::stNone);
+    }
     charts_.push_back(chart);
     AddLimitBands(charts_.back());
   }
@@ -336,16 +343,17 @@ void TrendCharts::FillCharts() {
 
   for (Chart& chart : charts_) {
     const int c = chart.channel;
-    QVector<QCPGraphData> mean;
-    QVector<double> below, above;
+    QVector<QCPGraphData> low, high, mean;
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (i > 0 && keys_[i] - keys_[i - 1] > breakSeconds) {
         const double between = (keys_[i] + keys_[i - 1]) / 2;
         mean.append({between, nan});
-        below.append(nan);
-        above.append(nan);
+        if (!exact_) {
+          low.append({between, nan});
+          high.append({between, nan});
+        }
       }
       if (exact_) {
         const double value = ChannelValue(c, records_[i].payload[PayloadIndexOf(c)]);
@@ -355,19 +363,20 @@ void TrendCharts::FillCharts() {
       } else {
         const BucketStats& sums = sums_[i];
         mean.append({keys_[i], sums.Mean(c)});
-        below.append(sums.Mean(c) - sums.Min(c));
-        above.append(sums.Max(c) - sums.Mean(c));
+        // A pixel wide each, so that a pass alone in its pixel shows as well as a stretch of them.
+        low.append({keys_[i] - pixelSeconds / 2, sums.Min(c)});
+        low.append({keys_[i] + pixelSeconds / 2, sums.Min(c)});
+        high.append({keys_[i] - pixelSeconds / 2, sums.Max(c)});
+        high.append({keys_[i] + pixelSeconds / 2, sums.Max(c)});
         lowest = std::min(lowest, sums.Min(c));
         highest = std::max(highest, sums.Max(c));
       }
     }
+    chart.low->data()->set(low, true);
+    chart.high->data()->set(high, true);
     chart.mean->data()->set(mean, true);
-    if (exact_) chart.band->data()->clear();
-    else chart.band->setData(below, above);
     // Records as dots where there is room; zoomed out a dot per pixel, so a point alone still shows.
-    chart.mean->setScatterStyle(dots     ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
-                                : exact_ ? QCPScatterStyle()
-                                         : QCPScatterStyle(QCPScatterStyle::ssDisc, 2));
+    chart.mean->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4) : QCPScatterStyle());
     QCPAxis* y = chart.rect->axis(QCPAxis::atLeft);
     if (!(highest >= lowest)) {
       y->setRange(0, 1);

@@ -106,8 +106,9 @@ class TrendCharts : public QCustomPlot {
   struct Chart {
     int channel = 0;
     QCPAxisRect* rect = nullptr;
-    QCPGraph* mean = nullptr;          // the mean line, or the records' values
-    QCPErrorBars* band = nullptr;      // zoomed out: min to max of each pixel, about the mean
+    QCPGraph* mean = nullptr;  // the mean line, or the records' values
+    QCPGraph* low = nullptr;   // zoomed out: the band from each pixel's min (low) to its max (high)
+    QCPGraph* high = nullptr;
     std::vector<QCPItemRect*> bands;
   };
 
