@@ -16,7 +16,7 @@ namespace {
 
 const QColor kMeanColour(0, 70, 170);
 // Opaque: blending a translucent band costs more than the rest of a redraw.
-const QColor kBandColour(188, 212, 242);
+const QColor kBandColour(160, 195, 240);
 const QColor kYellowBand(255, 200, 0, 70);
 const QColor kRedBand(220, 0, 0, 55);
 
@@ -362,8 +362,9 @@ void TrendCharts::FillCharts() {
         highest = std::max(highest, value);
       } else {
         const BucketStats& sums = sums_[i];
-        mean.append({keys_[i], sums.Mean(c)});
         // A pixel wide each, so that a pass alone in its pixel shows as well as a stretch of them.
+        mean.append({keys_[i] - pixelSeconds / 2, sums.Mean(c)});
+        mean.append({keys_[i] + pixelSeconds / 2, sums.Mean(c)});
         low.append({keys_[i] - pixelSeconds / 2, sums.Min(c)});
         low.append({keys_[i] + pixelSeconds / 2, sums.Min(c)});
         high.append({keys_[i] - pixelSeconds / 2, sums.Max(c)});
