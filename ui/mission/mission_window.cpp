@@ -260,7 +260,7 @@ void MissionWindow::SetTableWidget(QWidget* table) {
   setTabOrder(statusBox_, table);
 }
 
-QString MissionWindow::Message() const { return message_->isVisible() || !message_->text().isEmpty() ? message_->text() : QString(); }
+QString MissionWindow::Message() const { return message_->text(); }
 
 void MissionWindow::ShowMessage(const QString& text) {
   message_->setText(text);
