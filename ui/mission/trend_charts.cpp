@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "decoder/channels.h"
+#include "ui/mission/pixel_band.h"
 
 namespace kvt::ui {
 namespace {
@@ -166,6 +167,7 @@ void TrendCharts::SetMinimumLeftMargin(int pixels) {
 }
 
 void TrendCharts::BuildCharts() {
+  for (Chart& chart : charts_) delete chart.band;
   clearGraphs();
   clearItems();
   plotLayout()->clear();
@@ -205,21 +207,13 @@ void TrendCharts::BuildCharts() {
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TrendCharts::OnUserRange);
 
     // The band first, the mean line over it.
-    chart.low = addGraph(x, y);
-    chart.high = addGraph(x, y);
+    chart.band = new PixelBand(chart.rect, kBandColour, kMeanColour);
     chart.mean = addGraph(x, y);
-    chart.low->setPen(Qt::NoPen);
-    chart.high->setPen(Qt::NoPen);
-    chart.high->setBrush(kBandColour);
-    chart.high->setChannelFillGraph(chart.low);
-    chart.mean->setPen(QPen(kMeanColour, 1.2));
-    // A line and a band a pixel apart: smoothing their edges shows little and costs most of a redraw.
-    for (QCPGraph* graph : {chart.low, chart.high, chart.mean}) {
-      graph->setAntialiased(false);
-      graph->setAntialiasedFill(false);
-      graph->setAntialiasedScatters(false);
-      graph->setSelectable(QCP::stNone);
-    }
+    chart.mean->setPen(QPen(kMeanColour, 1));  // one pixel: a wider line is stroked as a shape, many times slower
+    // Lines a pixel apart: smoothing their edges shows little and costs most of a redraw.
+    chart.mean->setAntialiased(false);
+    chart.mean->setAntialiasedScatters(false);
+    chart.mean->setSelectable(QCP::stNone);
     charts_.push_back(chart);
     AddLimitBands(charts_.back());
   }
@@ -343,17 +337,14 @@ void TrendCharts::FillCharts() {
 
   for (Chart& chart : charts_) {
     const int c = chart.channel;
-    QVector<QCPGraphData> low, high, mean;
+    QVector<QCPGraphData> mean;
+    std::vector<PixelBand::Column> band;
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       if (i > 0 && keys_[i] - keys_[i - 1] > breakSeconds) {
         const double between = (keys_[i] + keys_[i - 1]) / 2;
         mean.append({between, nan});
-        if (!exact_) {
-          low.append({between, nan});
-          high.append({between, nan});
-        }
       }
       if (exact_) {
         const double value = ChannelValue(c, records_[i].payload[PayloadIndexOf(c)]);
@@ -362,19 +353,13 @@ void TrendCharts::FillCharts() {
         highest = std::max(highest, value);
       } else {
         const BucketStats& sums = sums_[i];
-        // A pixel wide each, so that a pass alone in its pixel shows as well as a stretch of them.
-        mean.append({keys_[i] - pixelSeconds / 2, sums.Mean(c)});
-        mean.append({keys_[i] + pixelSeconds / 2, sums.Mean(c)});
-        low.append({keys_[i] - pixelSeconds / 2, sums.Min(c)});
-        low.append({keys_[i] + pixelSeconds / 2, sums.Min(c)});
-        high.append({keys_[i] - pixelSeconds / 2, sums.Max(c)});
-        high.append({keys_[i] + pixelSeconds / 2, sums.Max(c)});
+        mean.append({keys_[i], sums.Mean(c)});
+        band.push_back({keys_[i], sums.Min(c), sums.Max(c), sums.Mean(c)});
         lowest = std::min(lowest, sums.Min(c));
         highest = std::max(highest, sums.Max(c));
       }
     }
-    chart.low->data()->set(low, true);
-    chart.high->data()->set(high, true);
+    chart.band->SetColumns(std::move(band));
     chart.mean->data()->set(mean, true);
     // Records as dots where there is room; zoomed out a dot per pixel, so a point alone still shows.
     chart.mean->setScatterStyle(dots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4) : QCPScatterStyle());

@@ -28,6 +28,8 @@
 
 namespace kvt::ui {
 
+class PixelBand;
+
 // One record's status bytes, for the status bit timeline.
 struct StatusSample {
   std::int64_t timeMs = 0;
@@ -107,8 +109,7 @@ class TrendCharts : public QCustomPlot {
     int channel = 0;
     QCPAxisRect* rect = nullptr;
     QCPGraph* mean = nullptr;  // the mean line, or the records' values
-    QCPGraph* low = nullptr;   // zoomed out: the band from each pixel's min (low) to its max (high)
-    QCPGraph* high = nullptr;
+    PixelBand* band = nullptr;  // zoomed out: each pixel's min to max
     std::vector<QCPItemRect*> bands;
   };
 
