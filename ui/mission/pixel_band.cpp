@@ -23,20 +23,34 @@ void PixelBand::draw(QCPPainter* painter) {
   image.fill(Qt::transparent);
   const int width = area.width();
   const int height = area.height();
-  for (const Column& column : columns_) {
+  // The band of every column first, then the mean line over it: a mark two
+  // pixels high per column, joined to the one before where they are neighbours.
+  auto paint = [&](int col, int from, int to, QRgb colour) {
+    for (int row = std::clamp(std::min(from, to), 0, height - 1); row <= std::clamp(std::max(from, to), 0, height - 1); ++row)
+      reinterpret_cast<QRgb*>(image.scanLine(row))[col] = colour;
+  };
+  auto columnOf = [&](const Column& column) {
     const double px = x->coordToPixel(column.key) - area.left();
-    if (!(px >= 0 && px < width)) continue;
-    const double top = y->coordToPixel(column.high) - area.top();
-    const double bottom = y->coordToPixel(column.low) - area.top();
-    if (!std::isfinite(top) || !std::isfinite(bottom)) continue;
-    const int first = std::clamp(static_cast<int>(std::floor(std::min(top, bottom))), 0, height - 1);
-    const int last = std::clamp(static_cast<int>(std::ceil(std::max(top, bottom))), 0, height - 1);
-    const int col = static_cast<int>(px);
-    for (int row = first; row <= last; ++row) reinterpret_cast<QRgb*>(image.scanLine(row))[col] = band_;
-    const double mean = y->coordToPixel(column.mean) - area.top();
-    if (!std::isfinite(mean)) continue;
-    const int meanRow = std::clamp(static_cast<int>(mean), 1, height - 1);
-    for (int row = meanRow - 1; row <= meanRow; ++row) reinterpret_cast<QRgb*>(image.scanLine(row))[col] = mean_;
+    return px >= 0 && px < width ? static_cast<int>(px) : -1;
+  };
+  auto rowOf = [&](double value) {
+    const double py = y->coordToPixel(value) - area.top();
+    return std::isfinite(py) ? static_cast<int>(std::clamp(py, -1.0, static_cast<double>(height))) : -1;
+  };
+  for (const Column& column : columns_) {
+    const int col = columnOf(column);
+    if (col >= 0) paint(col, rowOf(column.high), rowOf(column.low), band_);
+  }
+  int lastCol = -2;
+  int lastRow = 0;
+  for (const Column& column : columns_) {
+    const int col = columnOf(column);
+    if (col < 0) continue;
+    const int row = std::max(rowOf(column.mean), 1);
+    paint(col, row - 1, row, mean_);
+    if (col - lastCol <= 2 && col > lastCol) paint(col, lastRow, row, mean_);
+    lastCol = col;
+    lastRow = row;
   }
   painter->drawImage(area.topLeft(), image);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The min–max band of a zoomed-out trend chart: per pixel column a bar from
-// the smallest to the largest value, written straight into an image the size
-// of the chart. A polygon or a line per column costs tens of milliseconds
+// The min–max band of a zoomed-out trend chart with its mean line: per pixel
+// column a bar from the smallest to the largest value and a mark at the mean,
+// joined to its neighbour's, written straight into an image the size of the
+// chart. A polygon or a line per column costs tens of milliseconds
 // at a few thousand columns of a jagged mission; this costs one pass over
 // the pixels it colours.
 
@@ -22,6 +23,7 @@ class PixelBand : public QCPLayerable {
     double low = 0;
     double high = 0;
     double mean = 0;  // marked two pixels high, so that a column alone shows its mean too
+    // Columns come in time order; a pass's gap leaves columns out, and the line breaks there.
   };
 
   PixelBand(QCPAxisRect* rect, QColor band, QColor mean);

@@ -353,7 +353,6 @@ void TrendCharts::FillCharts() {
         highest = std::max(highest, value);
       } else {
         const BucketStats& sums = sums_[i];
-        mean.append({keys_[i], sums.Mean(c)});
         band.push_back({keys_[i], sums.Min(c), sums.Max(c), sums.Mean(c)});
         lowest = std::min(lowest, sums.Min(c));
         highest = std::max(highest, sums.Max(c));
