@@ -142,9 +142,12 @@ bench: deps
 # record number with the comment box empty (its hint showing), a log of
 # 200,000 records at its last record, the window receiving the sample from
 # kvt-replay (with the Receive and Share dialogs), and the whole screen of a
-# 1366 x 768 display at 150 %, where the window shrinks to fit.
+# 1366 x 768 display at 150 %, where the window shrinks to fit; the mission
+# window on an archive of two months with three channels, on a 1920 x 1080
+# screen and filling the small screen at 150 %.
 SCREENSHOT     = $(BUILD)/kvt-window-screenshot
 SCREENSHOT_LOG = $(BUILD)/screenshot-200000.kss
+MISSION_SCREENSHOT = $(BUILD)/kvt-mission-screenshot
 XVFB           = xvfb-run -a -s "-screen 0 1024x768x24"
 screenshot: build
 	[ -f $(SCREENSHOT_LOG) ] || $(BUILD)/kvt-make-log --frames 200000 --seed 3 $(SCREENSHOT_LOG)
@@ -155,6 +158,9 @@ screenshot: build
 	$(XVFB) $(SCREENSHOT) --receiving $(BUILD)/kvt-replay --dialogs $(SAMPLE) docs/window-receiving.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \
 	  $(SCREENSHOT) --record 120 --screen $(SAMPLE) docs/window-1366x768-150-percent.png
+	xvfb-run -a -s "-screen 0 1920x1080x24" $(MISSION_SCREENSHOT) docs/mission.png
+	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \
+	  $(MISSION_SCREENSHOT) --screen docs/mission-1366x768-150-percent.png
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_BENCH)

@@ -952,4 +952,48 @@ std::string ArchiveStore::Stats(ArchiveStats& stats) {
   return {};
 }
 
+std::string ArchiveStore::ForEachMinute(const TimeRange& range, const std::function<bool(const BucketStats&)>& visit) {
+  Impl& s = *impl_;
+  ReadTransaction read(s.db.get());
+  int rc = s.PrepareAll();
+  if (rc != SQLITE_OK) return s.Failure(rc);
+  const auto [fromKey, toKey] = KeyRange(range);
+  // A minute that began before the range may still hold records in it.
+  const std::int64_t fromMs = fromKey / kKeySlots;
+  const std::int64_t toMs = toKey / kKeySlots;
+  Statement& minutes = s.bucketRange[0];
+  minutes.Bind(1, FloorTo(fromMs, kLevels[0].widthMs)).Bind(2, toMs);
+  while ((rc = minutes.Step()) == SQLITE_ROW) {
+    const auto bucket = DecodeBucket(minutes.Blob(1), minutes.Int(0));
+    if (!bucket) {
+      minutes.Reset();
+      return s.Failure(SQLITE_CORRUPT);
+    }
+    if (bucket->lastMs < fromMs) continue;
+    if (!visit(*bucket)) break;
+  }
+  minutes.Reset();
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : s.Failure(rc);
+}
+
+std::string ArchiveStore::StationsIn(const TimeRange& range, std::vector<std::string>& stations) {
+  Impl& s = *impl_;
+  stations.clear();
+  const auto [fromKey, toKey] = KeyRange(range);
+  Statement query(s.db.get(),
+                  "SELECT name FROM station WHERE id IN (SELECT station FROM record WHERE key >= ?1 AND key < ?2 "
+                  "UNION SELECT station FROM reception WHERE record >= ?1 AND record < ?2) ORDER BY name");
+  if (!query.Ok()) return s.Failure(query.PrepareResult());
+  query.Bind(1, fromKey).Bind(2, toKey);
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) stations.emplace_back(query.Text(0));
+  return rc == SQLITE_DONE ? std::string() : s.Failure(rc);
+}
+
+std::string ArchiveStore::DataVersion(std::int64_t& version) {
+  int rc = SQLITE_OK;
+  version = sqlite::QueryInt(impl_->db.get(), "PRAGMA data_version", 0, rc);
+  return rc == SQLITE_OK ? std::string() : impl_->Failure(rc);
+}
+
 }  // namespace kvt

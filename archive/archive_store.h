@@ -167,6 +167,18 @@ class ArchiveStore {
 
   std::string Stats(ArchiveStats& stats);
 
+  // The stored minute sums over `range` in time order: each minute that
+  // holds records, with its count, first and last time. Gaps of 15 minutes
+  // and more lie between them, so passes follow from these alone.
+  std::string ForEachMinute(const TimeRange& range, const std::function<bool(const BucketStats&)>& visit);
+  // Every station that heard a record in `range` (on the timeline), each
+  // once, in the order of their names.
+  std::string StationsIn(const TimeRange& range, std::vector<std::string>& stations);
+  // A number that changes whenever another connection (this program's or
+  // another's) has committed to the archive since the last call: a cheap
+  // way to notice new records.
+  std::string DataVersion(std::int64_t& version);
+
  private:
   struct Impl;
   explicit ArchiveStore(std::unique_ptr<Impl> impl, std::string path);

@@ -1,0 +1,338 @@
+// The mission window over a small archive of three passes: the pass list
+// and its limit marks, choosing and opening a pass, channels added and
+// removed under a zoom, bands and records, the status bits, live following,
+// a missing archive, and what it remembers.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QDateTimeEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "archive/archive_store.h"
+#include "decoder/channels.h"
+#include "ui/mission/mission_window.h"
+#include "ui/mission/pass_list_model.h"
+#include "ui/mission/status_timeline.h"
+#include "ui/mission/trend_charts.h"
+
+Q_DECLARE_METATYPE(kvt::TimeRange)
+
+namespace kvt::ui {
+namespace {
+
+// 2026-12-01 10:00:00 UTC.
+constexpr std::int64_t kDec2026 = 1796119200000;
+constexpr std::int64_t kHour = 3'600'000;
+constexpr int kRecordsPerPass = 400;
+
+// Battery bus raw byte: 100 is 10.37 V; 200 is 12.62 V.
+Payload PayloadWith(int n, std::uint8_t batteryRaw, std::uint8_t statusLow) {
+  Payload payload{};
+  payload[kEdacHighIndex] = static_cast<std::uint8_t>(n >> 8);
+  payload[kEdacLowIndex] = static_cast<std::uint8_t>(n);
+  payload[kStatusLowIndex] = statusLow;
+  for (int c = 0; c < kChannelCount; ++c) payload[PayloadIndexOf(c)] = static_cast<std::uint8_t>(n * (c + 1));
+  payload[PayloadIndexOf(0)] = batteryRaw;
+  return payload;
+}
+
+// A pass of kRecordsPerPass records 5 s apart from `startMs`, battery bytes
+// 100 to 100 + `rise`, status 1 with bit 7 set in every record.
+void AddPass(const std::string& path, std::int64_t startMs, int rise, const std::string& station, int first) {
+  OpenedArchive opened = ArchiveStore::Open(path);
+  QVERIFY2(opened.store, opened.error.c_str());
+  std::string error;
+  ArchiveStore::Batch batch = opened.store->Begin(error);
+  QCOMPARE(QString::fromStdString(error), QString());
+  for (int i = 0; i < kRecordsPerPass; ++i) {
+    const auto battery = static_cast<std::uint8_t>(100 + rise * i / (kRecordsPerPass - 1));
+    const Payload payload = PayloadWith(first + i, battery, static_cast<std::uint8_t>(0x80 | (i & 1)));
+    QCOMPARE(QString::fromStdString(batch.Add({startMs + i * 5000, UsualTelemetryAx25(payload), station, "test", first + i})),
+             QString());
+  }
+  QCOMPARE(QString::fromStdString(batch.Commit()), QString());
+}
+
+Limits BatteryLimits() {
+  Limits limits{};
+  limits[0].yellowHigh = 11.5;  // raw 151
+  limits[0].redHigh = 12.0;     // raw 172
+  return limits;
+}
+
+struct Fixture {
+  QTemporaryDir folder;
+  std::string path = folder.filePath(QStringLiteral("archive.sqlite")).toStdString();
+
+  // Three passes: one within the limits, one crossing the red limit, one the yellow.
+  void AddThreePasses() {
+    AddPass(path, kDec2026, 40, "DL1ABC", 0);
+    AddPass(path, kDec2026 + 2 * kHour, 100, "OK2XYZ", 1000);
+    AddPass(path, kDec2026 + 4 * kHour, 60, "VK3QRP", 2000);
+  }
+
+  std::unique_ptr<MissionWindow> Open(const QString& settings = {}) {
+    MissionWindow::Options options;
+    options.archivePath = QString::fromStdString(path);
+    options.limits = BatteryLimits();
+    options.settingsPath = settings;
+    auto window = std::make_unique<MissionWindow>(options);
+    window->resize(1400, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    window->Charts()->Reload();  // at the width laid out
+    return window;
+  }
+};
+
+QString Cell(const MissionWindow& window, int row, int column) {
+  return window.Passes()->data(window.Passes()->index(row, column), Qt::DisplayRole).toString();
+}
+
+double Seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000.0; }
+
+}  // namespace
+
+class MissionWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { qRegisterMetaType<kvt::TimeRange>(); }
+
+  void passesAreListed() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    QCOMPARE(window->Message(), QString());
+    QCOMPARE(window->Passes()->rowCount(), 3);
+    QCOMPARE(Cell(*window, 0, PassListModel::StartColumn), QStringLiteral("2026-12-01 10:00:00"));
+    QCOMPARE(Cell(*window, 1, PassListModel::StartColumn), QStringLiteral("2026-12-01 12:00:00"));
+    QCOMPARE(Cell(*window, 0, PassListModel::DurationColumn), QStringLiteral("33:15"));
+    QCOMPARE(Cell(*window, 2, PassListModel::RecordsColumn), QStringLiteral("400"));
+    QCOMPARE(Cell(*window, 1, PassListModel::StationsColumn), QStringLiteral("OK2XYZ"));
+  }
+
+  void limitsAreMarkedPerPass() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    QVERIFY(window->Passes()->MarkOf(0) == std::nullopt);
+    QVERIFY(window->Passes()->MarkOf(1) == LimitLevel::Red);
+    QVERIFY(window->Passes()->MarkOf(2) == LimitLevel::Yellow);
+    const QModelIndex red = window->Passes()->index(1, PassListModel::StartColumn);
+    QVERIFY(!window->Passes()->data(red, Qt::DecorationRole).isNull());
+    QVERIFY(window->Passes()->data(red, Qt::ToolTipRole).toString().contains(QStringLiteral("red limit 12")));
+    QVERIFY(window->Passes()->data(window->Passes()->index(0, 0), Qt::DecorationRole).isNull());
+
+    // Limits changed: the marks follow.
+    Limits none{};
+    window->SetLimits(none);
+    QVERIFY(window->Passes()->MarkOf(1) == std::nullopt);
+  }
+
+  void choosingAPassShowsItAndEnterOpensIt() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    QSignalSpy chosen(window.get(), &MissionWindow::RangeChosen);
+    QSignalSpy opened(window.get(), &MissionWindow::PassOpened);
+    window->PassView()->setFocus();
+    window->PassView()->setCurrentIndex(window->Passes()->index(1, 0));
+    QCOMPARE(chosen.size(), 1);
+    const auto range = chosen.at(0).at(0).value<TimeRange>();
+    QVERIFY(range.fromMs == kDec2026 + 2 * kHour);
+    QVERIFY(range.toMs == kDec2026 + 2 * kHour + (kRecordsPerPass - 1) * 5000 + 1);
+    const QCPRange shown = window->Charts()->ShownRange();
+    QVERIFY(shown.lower <= Seconds(*range.fromMs) && shown.upper >= Seconds(*range.toMs));
+    QVERIFY(shown.size() < 2 * 3600);
+    QVERIFY(!window->Charts()->ShowsAll());
+    QVERIFY(window->Charts()->ShowsRecords());  // 400 records, more pixels
+
+    QTest::keyClick(window->PassView(), Qt::Key_Return);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.at(0).at(0).value<TimeRange>().fromMs == range.fromMs);
+  }
+
+  void wholeMissionShowsBandsAndARangeShowsRecords() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    QVERIFY(charts->ShowsAll());
+    QVERIFY(!charts->ShowsRecords());  // 1,200 records over fewer pixels: sums
+    QVERIFY(charts->LoadedCount() > 0 && charts->LoadedCount() <= charts->PlotWidth());
+    QVERIFY(charts->ShownRange().lower < Seconds(kDec2026));
+    // Hover over the middle of the first pass: its sums with min, mean, max.
+    QCPAxisRect* rect = charts->ChartOf(0);
+    QVERIFY(rect);
+    const int x = qRound(rect->axis(QCPAxis::atBottom)->coordToPixel(Seconds(kDec2026 + 1000 * 1000)));
+    const QString text = charts->HoverText(QPoint(x, rect->center().y()));
+    QVERIFY2(text.contains(QStringLiteral("min ")) && text.contains(QStringLiteral("DL1ABC")), qPrintable(text));
+
+    // A range typed: the records themselves.
+    window->FromEdit()->setDateTime(QDateTime::fromMSecsSinceEpoch(kDec2026 + 2 * kHour, Qt::UTC));
+    window->ToEdit()->setDateTime(QDateTime::fromMSecsSinceEpoch(kDec2026 + 2 * kHour + 600'000, Qt::UTC));
+    QMetaObject::invokeMethod(window->ToEdit(), "editingFinished");
+    QVERIFY(!charts->ShowsAll());
+    QVERIFY(charts->ShowsRecords());
+    QCOMPARE(charts->LoadedCount(), 121);  // 10 minutes of records 5 s apart, both ends in
+    const int recordX = qRound(rect->axis(QCPAxis::atBottom)->coordToPixel(Seconds(kDec2026 + 2 * kHour + 300'000)));
+    const QString record = charts->HoverText(QPoint(recordX, rect->center().y()));
+    QVERIFY2(record.startsWith(QStringLiteral("2026-12-01 12:05:00 UTC")) && record.contains(QStringLiteral(" V")) &&
+                 record.contains(QStringLiteral("OK2XYZ")),
+             qPrintable(record));
+
+    // A double click shows the whole mission again.
+    QTest::mouseDClick(charts, Qt::LeftButton, {}, rect->center());
+    QVERIFY(charts->ShowsAll());
+  }
+
+  void channelsAddedAndRemovedKeepTheZoom() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    QCOMPARE(charts->Channels(), std::vector<int>{0});
+    charts->ShowRange(Seconds(kDec2026 + kHour), Seconds(kDec2026 + 3 * kHour));
+    const QCPRange zoom = charts->ShownRange();
+
+    window->ChannelBox(2)->setChecked(true);
+    window->ChannelBox(4)->setChecked(true);
+    QCOMPARE(charts->Channels(), (std::vector<int>{0, 2, 4}));
+    QVERIFY(charts->ChartOf(2));
+    QCOMPARE(charts->ShownRange(), zoom);
+    for (int i = 0; i < 3; ++i) QCOMPARE(charts->ChartOf(i)->axis(QCPAxis::atBottom)->range(), zoom);
+    QCOMPARE(charts->ChartOf(1)->axis(QCPAxis::atLeft)->label(), QStringLiteral("Base Temp (°C)"));
+
+    window->ChannelBox(0)->setChecked(false);
+    QCOMPARE(charts->Channels(), (std::vector<int>{2, 4}));
+    QCOMPARE(charts->ShownRange(), zoom);
+    QVERIFY(!charts->ShowsAll());
+
+    // A wheel step on one chart moves them all.
+    charts->replot();
+    QCPAxisRect* top = charts->ChartOf(0);
+    QWheelEvent wheel(QPointF(top->center()), charts->mapToGlobal(QPointF(top->center())), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(charts, &wheel);
+    QVERIFY(charts->ShownRange().size() < zoom.size());
+    QCOMPARE(charts->ChartOf(1)->axis(QCPAxis::atBottom)->range(), charts->ShownRange());
+  }
+
+  void statusBitsShowOnDemand() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    QVERIFY(!window->Timeline()->isVisible());
+    window->StatusBox()->setChecked(true);
+    QVERIFY(window->Timeline()->isVisible());
+    window->Charts()->Reload();
+    QCOMPARE(window->Charts()->StatusSamples().size(), std::size_t{3 * kRecordsPerPass});
+    StatusTimeline* timeline = window->Timeline();
+    QCOMPARE(timeline->Columns(), window->Charts()->PlotWidth());
+    // Over the first pass: status 1 bit 7 set in all, bit 0 in some, bit 6 in none.
+    const QCPRange shown = window->Charts()->ShownRange();
+    const int column = static_cast<int>((Seconds(kDec2026 + 1000 * 1000) - shown.lower) / shown.size() * timeline->Columns());
+    QCOMPARE(timeline->CellAt(0, column), StatusTimeline::Cell::SetInAll);
+    QCOMPARE(timeline->CellAt(7, column), StatusTimeline::Cell::SetInSome);
+    QCOMPARE(timeline->CellAt(1, column), StatusTimeline::Cell::Clear);
+    QCOMPARE(StatusTimeline::RowName(0), QStringLiteral("1.7 Time Out"));
+  }
+
+  void followsRecordsAddedLater() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    const double endBefore = charts->ShownRange().upper;
+
+    // Records the main window archived: the list and the whole mission grow.
+    AddPass(fixture.path, kDec2026 + 6 * kHour, 0, "DL1ABC", 3000);
+    window->ArchiveChanged();
+    QCOMPARE(window->Passes()->rowCount(), 4);
+    QVERIFY(charts->ShowsAll());
+    QVERIFY(charts->ShownRange().upper > endBefore + 3600);
+
+    // The user zooms; another program adds a pass: the poll finds it, the zoom stays.
+    charts->ShowRange(Seconds(kDec2026), Seconds(kDec2026 + kHour));
+    const QCPRange zoom = charts->ShownRange();
+    AddPass(fixture.path, kDec2026 + 8 * kHour, 0, "OK2XYZ", 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Passes()->rowCount(), 5, 5000);
+    QCOMPARE(charts->ShownRange(), zoom);
+    QVERIFY(!charts->ShowsAll());
+  }
+
+  void aMissingArchiveIsToldAndFoundOnceMade() {
+    Fixture fixture;
+    auto window = fixture.Open();
+    QVERIFY(window);
+    QVERIFY(!window->HasArchive());
+    QVERIFY2(window->Message().contains(QStringLiteral("no archive there yet")), qPrintable(window->Message()));
+    QCOMPARE(window->Passes()->rowCount(), 0);
+    window->ChannelBox(1)->setChecked(true);  // nothing to read: no crash
+
+    fixture.AddThreePasses();
+    QTRY_VERIFY_WITH_TIMEOUT(window->HasArchive(), 5000);
+    QCOMPARE(window->Passes()->rowCount(), 3);
+    QCOMPARE(window->Message(), QString());
+  }
+
+  void aForeignFileIsToldNotOpened() {
+    Fixture fixture;
+    QFile foreign(QString::fromStdString(fixture.path));
+    QVERIFY(foreign.open(QIODevice::WriteOnly));
+    foreign.write("not an archive at all, just text\n");
+    foreign.close();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    QVERIFY(!window->HasArchive());
+    QVERIFY(!window->Message().isEmpty());
+  }
+
+  void channelsAndStatusChoiceAreRemembered() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    const QString settings = fixture.folder.filePath(QStringLiteral("mission.ini"));
+    {
+      auto window = fixture.Open(settings);
+      QVERIFY(window);
+      window->ChannelBox(5)->setChecked(true);
+      window->StatusBox()->setChecked(true);
+      window->close();
+    }
+    auto again = fixture.Open(settings);
+    QVERIFY(again);
+    QCOMPARE(again->Charts()->Channels(), (std::vector<int>{0, 5}));
+    QVERIFY(again->StatusBox()->isChecked());
+  }
+
+  void tableTakesItsPlace() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    auto* table = new QTableView;
+    window->SetTableWidget(table);
+    QVERIFY(table->isVisible());
+    QVERIFY(window->exportSelectionAction());
+    QCOMPARE(window->exportSelectionAction()->text(), QStringLiteral("&Export Selection…"));
+  }
+};
+
+}  // namespace kvt::ui
+
+QTEST_MAIN(kvt::ui::MissionWindowTest)
+#include "mission_window_test.moc"

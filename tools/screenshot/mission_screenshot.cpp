@@ -1,0 +1,136 @@
+// Pictures of the mission window for the documentation: an archive of two
+// months of passes (made in a temporary folder, three stations, limits on
+// the battery bus that some passes cross), the window on it with three
+// channels stacked over the whole mission and the pass list, saved as a PNG.
+//
+//   kvt-mission-screenshot [--screen] [--pass N] PICTURE.png
+//
+//   --screen  the window filling the screen's free area, and the whole screen
+//             saved (for the small display at 150 %)
+//   --pass    choose pass N (1-based) in the list, the charts showing it
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "archive/archive_store.h"
+#include "archive/pass_index.h"
+#include "tools/frame_kit.h"
+#include "tools/pass_model.h"
+#include "tools/random_source.h"
+#include "ui/mission/mission_window.h"
+#include "ui/mission/pass_list_model.h"
+#include "ui/mission/trend_charts.h"
+
+namespace {
+
+// 2026-10-01 00:00:00 UTC.
+constexpr std::int64_t kStartMs = 1790812800000;
+constexpr int kPasses = 120;
+constexpr const char* kStations[] = {"DL1ABC", "OK2XYZ", "VK3QRP"};
+
+void Settle() {
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+// Two passes a day, about 150 records each, a station each; every fifth heard by a second one too.
+std::string MakeArchive(const std::string& path) {
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path);
+  if (!opened.store) return opened.error;
+  kvt::logmaker::RandomSource random(11);
+  std::string error;
+  kvt::ArchiveStore::Batch batch = opened.store->Begin(error);
+  if (!error.empty()) return error;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    kvt::logmaker::PassModel model(random);
+    const std::int64_t start = kStartMs + pass * 12 * 3'600'000LL + static_cast<std::int64_t>(random.Between(0, 3'600'000));
+    const int records = static_cast<int>(random.Between(100, 180));
+    double seconds = 0;
+    for (int i = 0; i < records && error.empty(); ++i) {
+      seconds += random.Between(4.0, 6.0);
+      const kvt::Payload payload = model.TelemetryAt(seconds + pass * 5400.0);
+      const auto ms = start + static_cast<std::int64_t>(seconds * 1000);
+      const std::string station = kStations[pass % 3];
+      error = batch.Add({ms, kvt::logmaker::TelemetryAx25(payload), station, "screenshot", pass * 1000 + i});
+      if (error.empty() && pass % 5 == 0) {
+        error = batch.Add({ms + 800, kvt::logmaker::TelemetryAx25(payload), kStations[(pass + 1) % 3], "screenshot", i});
+      }
+    }
+  }
+  return error.empty() ? batch.Commit() : error;
+}
+
+// Battery bus limits that the highest passes cross: yellow at the 80th, red at the 95th percentile of the passes' maxima.
+kvt::Limits LimitsFor(const std::string& path) {
+  kvt::Limits limits{};
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path, kvt::OpenMode::ReadOnly);
+  kvt::PassIndex index;
+  if (!opened.store || !index.Refresh(*opened.store).empty() || index.Passes().empty()) return limits;
+  std::vector<double> highs;
+  for (const kvt::BucketStats& pass : index.Passes()) highs.push_back(pass.Max(0));
+  std::sort(highs.begin(), highs.end());
+  limits[0].yellowHigh = highs[highs.size() * 80 / 100];
+  limits[0].redHigh = highs[highs.size() * 95 / 100];
+  return limits;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QCommandLineParser parser;
+  const QCommandLineOption wholeScreen(QStringLiteral("screen"), QStringLiteral("Picture of the whole screen."));
+  const QCommandLineOption pass(QStringLiteral("pass"), QStringLiteral("Pass to choose."), QStringLiteral("N"));
+  parser.addOptions({wholeScreen, pass});
+  parser.process(app);
+  if (parser.positionalArguments().size() != 1) {
+    std::fputs("usage: kvt-mission-screenshot [--screen] [--pass N] PICTURE.png\n", stderr);
+    return 2;
+  }
+  const QString picture = QFileInfo(parser.positionalArguments()[0]).absoluteFilePath();
+  QDir().mkpath(QFileInfo(picture).absolutePath());
+
+  QTemporaryDir folder;
+  const std::string archive = folder.filePath(QStringLiteral("archive.sqlite")).toStdString();
+  if (const std::string error = MakeArchive(archive); !error.empty()) {
+    std::fprintf(stderr, "kvt-mission-screenshot: %s\n", error.c_str());
+    return 2;
+  }
+  kvt::ui::MissionWindow::Options options;
+  options.archivePath = QString::fromStdString(archive);
+  options.limits = LimitsFor(archive);
+  kvt::ui::MissionWindow window(options);
+  for (int c : {0, 1, 2}) window.ChannelBox(c)->setChecked(true);
+  if (parser.isSet(wholeScreen)) {
+    window.setGeometry(window.screen()->availableGeometry());
+    window.showMaximized();
+  } else {
+    window.resize(1920, 1080);
+    window.show();
+  }
+  Settle();
+  window.Charts()->Reload();
+  if (parser.isSet(pass)) {
+    const int row = parser.value(pass).toInt() - 1;
+    window.PassView()->selectRow(row);
+    window.PassView()->scrollTo(window.Passes()->index(row, 0));
+  }
+  Settle();
+
+  const QPixmap shot = parser.isSet(wholeScreen) ? window.screen()->grabWindow(0) : window.grab();
+  if (!shot.save(picture)) {
+    std::fprintf(stderr, "kvt-mission-screenshot: cannot write %s\n", qPrintable(picture));
+    return 1;
+  }
+  std::printf("%s (%dx%d)\n", qPrintable(picture), shot.width(), shot.height());
+  return 0;
+}

@@ -1,0 +1,447 @@
+#include "ui/mission/mission_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "decoder/channels.h"
+#include "ui/mission/pass_list_model.h"
+#include "ui/mission/status_timeline.h"
+#include "ui/mission/trend_charts.h"
+
+namespace kvt::ui {
+namespace {
+
+// How often the window looks whether another program added records, while it shows.
+constexpr int kPollMs = 1000;
+// limits.ini is small; a larger file is no limits file.
+constexpr qint64 kLimitsFileMaxBytes = 1 << 20;
+
+constexpr char kGeometryKey[] = "mission/geometry";
+constexpr char kSplitKey[] = "mission/split";
+constexpr char kChartSplitKey[] = "mission/chart-split";
+constexpr char kChannelsKey[] = "mission/channels";
+constexpr char kStatusKey[] = "mission/status-bits";
+
+QDateTime Utc(double seconds) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), Qt::UTC); }
+
+}  // namespace
+
+MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
+  setWindowFlag(Qt::Window);
+  setObjectName(QStringLiteral("missionWindow"));
+  setWindowTitle(tr("Mission – %1").arg(QFileInfo(options_.archivePath).fileName()));
+
+  passModel_ = new PassListModel(this);
+  passModel_->SetLimits(options_.limits);
+  passView_ = new QTableView;
+  passView_->setObjectName(QStringLiteral("passList"));
+  passView_->setModel(passModel_);
+  passView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  passView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  passView_->verticalHeader()->hide();
+  passView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  passView_->horizontalHeader()->setStretchLastSection(true);
+  passView_->setWordWrap(false);
+  // Widths from the texts' widest forms, so that no row is read to size them (the stations come from the archive).
+  const QFontMetrics metrics(passView_->font());
+  const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('M'));
+  passView_->setColumnWidth(PassListModel::StartColumn, metrics.horizontalAdvance(QStringLiteral("2026-12-01 10:00:00")) + padding + 16);
+  passView_->setColumnWidth(PassListModel::DurationColumn, metrics.horizontalAdvance(tr("Duration")) + padding);
+  passView_->setColumnWidth(PassListModel::RecordsColumn, metrics.horizontalAdvance(QStringLiteral("1,000,000")) + padding);
+  passView_->setColumnWidth(PassListModel::StationsColumn, metrics.horizontalAdvance(QStringLiteral("DL1ABC, OK2XYZ")) + padding);
+  passView_->setToolTip(tr("Choose a pass to see it in the charts; Enter or a double click shows its records in the main window"));
+  passCount_ = new QLabel;
+  auto* passPanel = new QWidget;
+  auto* passLayout = new QVBoxLayout(passPanel);
+  passLayout->setContentsMargins(6, 6, 0, 6);
+  auto* passTitle = new QLabel(tr("&Passes"));
+  passTitle->setBuddy(passView_);
+  passLayout->addWidget(passTitle);
+  passLayout->addWidget(passView_, 1);
+  passLayout->addWidget(passCount_);
+
+  rightSplit_ = new QSplitter(Qt::Vertical);
+  rightSplit_->addWidget(BuildChartPanel());
+  tableSlot_ = new QLabel(tr("The record table of the chosen range shows here."));
+  tableSlot_->setObjectName(QStringLiteral("tableSlot"));
+  static_cast<QLabel*>(tableSlot_)->setAlignment(Qt::AlignCenter);
+  rightSplit_->addWidget(tableSlot_);
+  rightSplit_->setStretchFactor(0, 3);
+  rightSplit_->setStretchFactor(1, 1);
+
+  mainSplit_ = new QSplitter(Qt::Horizontal);
+  mainSplit_->addWidget(passPanel);
+  mainSplit_->addWidget(rightSplit_);
+  mainSplit_->setStretchFactor(0, 0);
+  mainSplit_->setStretchFactor(1, 1);
+  setCentralWidget(mainSplit_);
+  int listWidth = passView_->frameWidth() * 2 + passView_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < PassListModel::ColumnCount; ++column) listWidth += passView_->columnWidth(column);
+  passPanel->setMinimumWidth(passView_->columnWidth(PassListModel::StartColumn) / 2);
+  // The whole list where the screen has room; on a small one a third of it (the rest scrolls).
+  const int screenWidth = screen() ? screen()->availableGeometry().width() : 1920;
+  const int listShown = std::min(listWidth + 6, screenWidth / 3);
+  mainSplit_->setSizes({listShown, std::max(screenWidth, 1200) - listShown});
+
+  BuildMenus();
+
+  // The keyboard: passes, then the range, the channels, the status bits.
+  QWidget* previous = passView_;
+  for (QWidget* next : std::initializer_list<QWidget*>{fromEdit_, toEdit_, wholeButton_}) {
+    setTabOrder(previous, next);
+    previous = next;
+  }
+  for (QCheckBox* box : channelBoxes_) {
+    setTabOrder(previous, box);
+    previous = box;
+  }
+  setTabOrder(previous, statusBox_);
+
+  // A pass chosen by the user selects its row; the view's focus alone only makes a row current.
+  connect(passView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MissionWindow::OnPassChosen);
+  connect(passView_, &QTableView::activated, this, [this](const QModelIndex& index) {
+    if (index.isValid()) emit PassOpened(passModel_->RangeOf(index.row()));
+  });
+  connect(charts_, &TrendCharts::RangeShown, this, &MissionWindow::OnRangeShown);
+  connect(charts_, &TrendCharts::Loaded, this, &MissionWindow::UpdateTimeline);
+  connect(charts_, &QCustomPlot::afterLayout, this, &MissionWindow::UpdateTimeline);
+  poll_.setInterval(kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &MissionWindow::Poll);
+
+  resize(1200, 760);
+  RestoreSettings();
+  charts_->SetLimits(options_.limits);
+  if (!options_.limitsPath.isEmpty()) LimitsChanged();
+  OpenArchive();
+  ChannelsToggled();
+  passView_->setFocus();
+}
+
+MissionWindow::~MissionWindow() { SaveSettings(); }
+
+QWidget* MissionWindow::BuildChartPanel() {
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 6, 6, 0);
+
+  // Four to a row, so that the window fits a small screen; the status bits' switch in the last place.
+  constexpr int kBoxesPerRow = 4;
+  auto* channels = new QGridLayout;
+  channels->setHorizontalSpacing(16);
+  for (int c = 0; c < kChannelCount; ++c) {
+    auto* box = new QCheckBox(TrendCharts::ChannelLabel(c));
+    box->setObjectName(QStringLiteral("channel%1").arg(c + 1));
+    box->setShortcut(QKeySequence(QStringLiteral("Alt+%1").arg(c + 1)));
+    box->setToolTip(tr("Show %1 (Alt+%2)").arg(TrendCharts::ChannelLabel(c)).arg(c + 1));
+    connect(box, &QCheckBox::toggled, this, &MissionWindow::ChannelsToggled);
+    channelBoxes_[static_cast<std::size_t>(c)] = box;
+    channels->addWidget(box, c / kBoxesPerRow, c % kBoxesPerRow);
+  }
+  channels->setColumnStretch(kBoxesPerRow, 1);
+
+  auto* rangeRow = new QHBoxLayout;
+  auto makeEdit = [&](const QString& name) {
+    auto* edit = new QDateTimeEdit;
+    edit->setObjectName(name);
+    edit->setTimeSpec(Qt::UTC);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    edit->setCalendarPopup(true);
+    connect(edit, &QDateTimeEdit::editingFinished, this, &MissionWindow::RangeEdited);
+    return edit;
+  };
+  fromEdit_ = makeEdit(QStringLiteral("rangeFrom"));
+  toEdit_ = makeEdit(QStringLiteral("rangeTo"));
+  auto* fromLabel = new QLabel(tr("&From"));
+  fromLabel->setBuddy(fromEdit_);
+  auto* toLabel = new QLabel(tr("&To"));
+  toLabel->setBuddy(toEdit_);
+  wholeButton_ = new QPushButton(tr("&Whole Mission"));
+  wholeButton_->setObjectName(QStringLiteral("wholeMission"));
+  connect(wholeButton_, &QPushButton::clicked, this, [this] { charts_->ShowAll(); });
+  statusBox_ = new QCheckBox(tr("&Status Bits"));
+  statusBox_->setObjectName(QStringLiteral("statusBits"));
+  connect(statusBox_, &QCheckBox::toggled, this, [this](bool on) {
+    timeline_->setVisible(on);
+    // The charts' time axis starts where the timeline's row names end.
+    charts_->SetMinimumLeftMargin(on ? timeline_->LabelWidth() : 0);
+    charts_->SetStatusWanted(on);
+  });
+  // Room after the text: the mnemonic's label is measured a little short of its drawn width.
+  for (QLabel* label : {fromLabel, toLabel}) label->setMinimumWidth(label->sizeHint().width() + label->fontMetrics().horizontalAdvance(QLatin1Char('M')));
+  rangeRow->addWidget(fromLabel);
+  rangeRow->addWidget(fromEdit_);
+  rangeRow->addSpacing(8);
+  rangeRow->addWidget(toLabel);
+  rangeRow->addWidget(toEdit_);
+  rangeRow->addSpacing(8);
+  rangeRow->addWidget(wholeButton_);
+  rangeRow->addStretch(1);
+  channels->addWidget(statusBox_, (kChannelCount) / kBoxesPerRow, kChannelCount % kBoxesPerRow);
+
+  charts_ = new TrendCharts;
+  charts_->setObjectName(QStringLiteral("trendCharts"));
+  charts_->setMinimumHeight(160);
+  charts_->setToolTip(tr("Wheel: zoom; drag: pan; double click: the whole mission"));
+  timeline_ = new StatusTimeline;
+  timeline_->setObjectName(QStringLiteral("statusTimeline"));
+  timeline_->hide();
+  message_ = new QLabel;
+  message_->setObjectName(QStringLiteral("missionMessage"));
+  message_->setWordWrap(true);
+  message_->setStyleSheet(QStringLiteral("color: #b00000"));
+  message_->hide();
+
+  layout->addLayout(rangeRow);
+  layout->addLayout(channels);
+  layout->addWidget(message_);
+  layout->addWidget(charts_, 1);
+  layout->addWidget(timeline_);
+
+  return panel;
+}
+
+void MissionWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  exportSelection_ = file->addAction(tr("&Export Selection…"));
+  exportSelection_->setObjectName(QStringLiteral("exportSelection"));
+  exportSelection_->setShortcut(QKeySequence(tr("Ctrl+E")));
+  file->addSeparator();
+  QAction* close = file->addAction(tr("&Close"), this, &QWidget::close);
+  close->setShortcut(QKeySequence::Close);
+
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  QAction* whole = view->addAction(tr("&Whole Mission"), this, [this] { charts_->ShowAll(); });
+  whole->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  QAction* zoomIn = view->addAction(tr("Zoom &In"), this, [this] { ZoomBy(0.5); });
+  zoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  QAction* zoomOut = view->addAction(tr("Zoom &Out"), this, [this] { ZoomBy(2.0); });
+  zoomOut->setShortcut(QKeySequence::ZoomOut);
+  QAction* earlier = view->addAction(tr("&Earlier"), this, [this] { PanBy(-0.25); });
+  earlier->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+  QAction* later = view->addAction(tr("&Later"), this, [this] { PanBy(0.25); });
+  later->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+  view->addSeparator();
+  QAction* status = view->addAction(tr("&Status Bits"));
+  status->setCheckable(true);
+  status->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  connect(status, &QAction::toggled, statusBox_, &QCheckBox::setChecked);
+  connect(statusBox_, &QCheckBox::toggled, status, &QAction::setChecked);
+  QAction* reload = view->addAction(tr("&Reload"), this, &MissionWindow::ArchiveChanged);
+  reload->setShortcut(QKeySequence::Refresh);
+}
+
+void MissionWindow::SetTableWidget(QWidget* table) {
+  if (!table) return;
+  const QList<int> sizes = rightSplit_->sizes();
+  QWidget* old = rightSplit_->replaceWidget(1, table);
+  if (old) old->deleteLater();
+  tableSlot_ = table;
+  rightSplit_->setSizes(sizes);
+  setTabOrder(statusBox_, table);
+}
+
+QString MissionWindow::Message() const { return message_->text(); }
+
+void MissionWindow::ShowMessage(const QString& text) {
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+}
+
+void MissionWindow::OpenArchive() {
+  OpenedArchive opened = ArchiveStore::Open(options_.archivePath.toStdString(), OpenMode::ReadOnly);
+  if (!opened.store) {
+    ShowMessage(tr("The mission archive cannot be shown: %1").arg(QString::fromStdString(opened.error)));
+    return;
+  }
+  store_ = std::move(opened.store);
+  store_->DataVersion(dataVersion_);
+  ShowMessage({});
+  ArchiveChanged();
+}
+
+void MissionWindow::ArchiveChanged() {
+  if (!store_) {
+    OpenArchive();
+    return;
+  }
+  const bool atEnd = passModel_->rowCount() == 0 || passView_->currentIndex().row() == passModel_->rowCount() - 1;
+  const QString error = passModel_->Refresh(store_.get());
+  ShowMessage(error.isEmpty() ? QString() : tr("The mission archive cannot be read: %1").arg(error));
+  const int passes = passModel_->rowCount();
+  std::uint64_t records = 0;
+  for (int row = 0; row < passes; ++row) records += passModel_->Pass(row).count;
+  const QString recordsText = QLocale().toString(static_cast<qulonglong>(records));
+  passCount_->setText(passes == 1 ? tr("1 pass, %1 records").arg(recordsText)
+                                  : tr("%1 passes, %2 records").arg(QLocale().toString(passes), recordsText));
+  charts_->SetArchive(store_.get(), passModel_->Mission());
+  if (atEnd && passes > 0 && !passView_->currentIndex().isValid()) passView_->scrollToBottom();
+}
+
+void MissionWindow::Poll() {
+  if (!store_) {
+    if (QFileInfo::exists(options_.archivePath)) OpenArchive();
+    return;
+  }
+  std::int64_t version = 0;
+  if (!store_->DataVersion(version).empty() || version == dataVersion_) return;
+  dataVersion_ = version;
+  ArchiveChanged();
+}
+
+void MissionWindow::LimitsChanged() {
+  if (options_.limitsPath.isEmpty()) {
+    SetLimits(options_.limits);
+    return;
+  }
+  QFile file(options_.limitsPath);
+  if (!file.exists()) {
+    SetLimits(Limits{});
+    return;
+  }
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kLimitsFileMaxBytes) {
+    ShowMessage(tr("The limits cannot be read from \"%1\": %2").arg(options_.limitsPath, file.errorString()));
+    return;
+  }
+  std::string error;
+  const Limits limits = ParseLimits(file.readAll().toStdString(), error);
+  if (!error.empty()) {
+    ShowMessage(tr("The limits in \"%1\" cannot be read: %2").arg(options_.limitsPath, QString::fromStdString(error)));
+    return;
+  }
+  SetLimits(limits);
+}
+
+void MissionWindow::SetLimits(const Limits& limits) {
+  options_.limits = limits;
+  passModel_->SetLimits(limits);
+  charts_->SetLimits(limits);
+}
+
+void MissionWindow::ChannelsToggled() {
+  std::vector<int> channels;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (channelBoxes_[static_cast<std::size_t>(c)]->isChecked()) channels.push_back(c);
+  }
+  charts_->SetChannels(std::move(channels));
+}
+
+void MissionWindow::RangeEdited() {
+  const double from = static_cast<double>(fromEdit_->dateTime().toMSecsSinceEpoch()) / 1000.0;
+  const double to = static_cast<double>(toEdit_->dateTime().toMSecsSinceEpoch()) / 1000.0;
+  const QCPRange shown = charts_->ShownRange();
+  // Only a change the user typed moves the view (the edits show the range rounded to seconds).
+  if (std::abs(from - shown.lower) < 1 && std::abs(to - shown.upper) < 1) return;
+  if (to > from) {
+    charts_->ShowRange(from, to);
+    emit RangeChosen(TimeRange{static_cast<std::int64_t>(from * 1000), static_cast<std::int64_t>(to * 1000)});
+  }
+}
+
+void MissionWindow::OnRangeShown(double fromSeconds, double toSeconds, bool) {
+  const QSignalBlocker blockFrom(fromEdit_);
+  const QSignalBlocker blockTo(toEdit_);
+  fromEdit_->setDateTime(Utc(fromSeconds));
+  toEdit_->setDateTime(Utc(toSeconds));
+}
+
+void MissionWindow::OnPassChosen() {
+  const QModelIndexList rows = passView_->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return;
+  const QModelIndex current = rows.front();
+  const TimeRange range = passModel_->RangeOf(current.row());
+  const double from = static_cast<double>(*range.fromMs) / 1000.0;
+  const double to = static_cast<double>(*range.toMs) / 1000.0;
+  const double margin = std::max((to - from) * 0.05, 10.0);
+  charts_->ShowRange(from - margin, to + margin);
+  emit RangeChosen(range);
+}
+
+void MissionWindow::UpdateTimeline() {
+  if (!timeline_->isVisible() && !statusBox_->isChecked()) return;
+  const QCPRange shown = charts_->ShownRange();
+  timeline_->SetAxis(charts_->PlotLeft(), charts_->PlotWidth(), shown.lower, shown.upper);
+  timeline_->SetSamples(charts_->StatusSamples(), charts_->StatusMessage());
+}
+
+void MissionWindow::ZoomBy(double factor) {
+  const QCPRange shown = charts_->ShownRange();
+  const double half = shown.size() * factor / 2;
+  charts_->ShowRange(shown.center() - half, shown.center() + half);
+}
+
+void MissionWindow::PanBy(double fraction) {
+  const QCPRange shown = charts_->ShownRange();
+  const double step = shown.size() * fraction;
+  charts_->ShowRange(shown.lower + step, shown.upper + step);
+}
+
+void MissionWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  poll_.start();
+}
+
+void MissionWindow::hideEvent(QHideEvent* event) {
+  QMainWindow::hideEvent(event);
+  poll_.stop();
+  SaveSettings();
+}
+
+void MissionWindow::closeEvent(QCloseEvent* event) {
+  SaveSettings();
+  QMainWindow::closeEvent(event);
+}
+
+void MissionWindow::SaveSettings() const {
+  if (options_.settingsPath.isEmpty()) return;
+  QSettings settings(options_.settingsPath, QSettings::IniFormat);
+  settings.setValue(kGeometryKey, saveGeometry());
+  settings.setValue(kSplitKey, mainSplit_->saveState());
+  settings.setValue(kChartSplitKey, rightSplit_->saveState());
+  QStringList channels;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (channelBoxes_[static_cast<std::size_t>(c)]->isChecked()) channels << QString::number(c + 1);
+  }
+  settings.setValue(kChannelsKey, channels.join(QLatin1Char(',')));
+  settings.setValue(kStatusKey, statusBox_->isChecked());
+}
+
+void MissionWindow::RestoreSettings() {
+  QString channels = QStringLiteral("1");
+  bool status = false;
+  if (!options_.settingsPath.isEmpty()) {
+    QSettings settings(options_.settingsPath, QSettings::IniFormat);
+    restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    mainSplit_->restoreState(settings.value(kSplitKey).toByteArray());
+    rightSplit_->restoreState(settings.value(kChartSplitKey).toByteArray());
+    channels = settings.value(kChannelsKey, channels).toString();
+    status = settings.value(kStatusKey, false).toBool();
+  }
+  const QStringList chosen = channels.split(QLatin1Char(','), Qt::SkipEmptyParts);
+  for (int c = 0; c < kChannelCount; ++c) {
+    const QSignalBlocker block(channelBoxes_[static_cast<std::size_t>(c)]);
+    channelBoxes_[static_cast<std::size_t>(c)]->setChecked(chosen.contains(QString::number(c + 1)));
+  }
+  statusBox_->setChecked(status);
+}
+
+}  // namespace kvt::ui

@@ -1,0 +1,127 @@
+#pragma once
+// The mission window (View → Mission…): the archive's passes, the trends of
+// the chosen channels over the mission or a range of it, the status bits
+// on demand, and a place below for the record table of the range chosen.
+//
+// It reads the archive alone (opened read-only) and follows it: the main
+// window says when it archived records (ArchiveChanged), and a poll once a
+// second while the window shows notices another program's. The pass list,
+// the charts and the range grow; a range the user chose stays.
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "archive/archive_store.h"
+#include "archive/limits.h"
+
+class QAction;
+class QCheckBox;
+class QDateTimeEdit;
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTableView;
+
+namespace kvt::ui {
+
+class PassListModel;
+class StatusTimeline;
+class TrendCharts;
+
+class MissionWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    QString archivePath;
+    // limits.ini, read again on LimitsChanged(); empty: `limits` alone.
+    QString limitsPath;
+    Limits limits{};
+    // Where the window's size, place, channels and status choice are kept
+    // (an INI file); empty: nothing is remembered.
+    QString settingsPath;
+  };
+
+  explicit MissionWindow(Options options, QWidget* parent = nullptr);
+  ~MissionWindow() override;
+
+  // The record table's place under the charts (the window takes ownership).
+  void SetTableWidget(QWidget* table);
+  QAction* exportSelectionAction() const { return exportSelection_; }
+
+  // What the window shows, for the program and its tests.
+  QTableView* PassView() const { return passView_; }
+  PassListModel* Passes() const { return passModel_; }
+  TrendCharts* Charts() const { return charts_; }
+  StatusTimeline* Timeline() const { return timeline_; }
+  QCheckBox* ChannelBox(int channel) const { return channelBoxes_[static_cast<std::size_t>(channel)]; }
+  QCheckBox* StatusBox() const { return statusBox_; }
+  QDateTimeEdit* FromEdit() const { return fromEdit_; }
+  QDateTimeEdit* ToEdit() const { return toEdit_; }
+  // The message shown when the archive cannot be read (empty when it can).
+  QString Message() const;
+  bool HasArchive() const { return store_ != nullptr; }
+
+ public slots:
+  // The archive got records (the main window archived some): read what is new.
+  void ArchiveChanged();
+  // limits.ini changed: read it again.
+  void LimitsChanged();
+  void SetLimits(const Limits& limits);
+
+ signals:
+  // A pass was chosen (or a range typed): the record table shows it.
+  void RangeChosen(kvt::TimeRange range);
+  // Enter or a double click on a pass: the main window's record view shows it.
+  void PassOpened(kvt::TimeRange range);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QWidget* BuildChartPanel();
+  void OpenArchive();
+  void Poll();
+  void ShowMessage(const QString& text);
+  void ChannelsToggled();
+  void RangeEdited();
+  void OnRangeShown(double fromSeconds, double toSeconds, bool all);
+  void OnPassChosen();
+  void UpdateTimeline();
+  void ZoomBy(double factor);
+  void PanBy(double fraction);
+  void SaveSettings() const;
+  void RestoreSettings();
+
+  Options options_;
+  std::unique_ptr<ArchiveStore> store_;
+  std::int64_t dataVersion_ = 0;
+  QTimer poll_;
+
+  PassListModel* passModel_ = nullptr;
+  QTableView* passView_ = nullptr;
+  QLabel* passCount_ = nullptr;
+  TrendCharts* charts_ = nullptr;
+  StatusTimeline* timeline_ = nullptr;
+  std::array<QCheckBox*, kChannelCount> channelBoxes_{};
+  QCheckBox* statusBox_ = nullptr;
+  QDateTimeEdit* fromEdit_ = nullptr;
+  QDateTimeEdit* toEdit_ = nullptr;
+  QPushButton* wholeButton_ = nullptr;
+  QLabel* message_ = nullptr;
+  QSplitter* rightSplit_ = nullptr;
+  QSplitter* mainSplit_ = nullptr;
+  QWidget* tableSlot_ = nullptr;
+  QAction* exportSelection_ = nullptr;
+};
+
+}  // namespace kvt::ui

@@ -1,0 +1,152 @@
+#include "ui/mission/pass_list_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDateTime>
+#include <QLocale>
+#include <QPixmap>
+
+#include "decoder/channels.h"
+#include "ui/mission/trend_charts.h"
+
+namespace kvt::ui {
+namespace {
+
+QString DurationText(std::int64_t ms) {
+  const std::int64_t seconds = (ms + 500) / 1000;
+  if (seconds < 3600) return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1:%2:%3")
+      .arg(seconds / 3600)
+      .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QPixmap Mark(const QColor& colour) {
+  QPixmap mark(12, 12);
+  mark.fill(colour);
+  return mark;
+}
+
+}  // namespace
+
+PassListModel::PassListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QString PassListModel::Refresh(ArchiveStore* store) {
+  if (store != store_ || !store) {
+    beginResetModel();
+    store_ = store;
+    index_ = PassIndex();
+    stations_.clear();
+    endResetModel();
+    if (!store) return {};
+  }
+  const int before = rowCount();
+  std::size_t firstChanged = 0;
+  const std::string error = index_.Refresh(*store_, &firstChanged);
+  if (!error.empty()) return QString::fromStdString(error);
+  const int after = static_cast<int>(index_.Passes().size());
+  const int changed = static_cast<int>(firstChanged);
+  if (after < before) {  // read again whole, fewer passes (records merged two): start over
+    beginResetModel();
+    stations_.assign(static_cast<std::size_t>(after), std::nullopt);
+    endResetModel();
+    return {};
+  }
+  for (int row = changed; row < before; ++row) stations_[static_cast<std::size_t>(row)].reset();
+  if (changed < before) emit dataChanged(index(changed, 0), index(before - 1, ColumnCount - 1));
+  if (after > before) {
+    beginInsertRows({}, before, after - 1);
+    stations_.resize(static_cast<std::size_t>(after));
+    endInsertRows();
+  }
+  return {};
+}
+
+void PassListModel::SetLimits(const Limits& limits) {
+  limits_ = limits;
+  if (rowCount() > 0) emit dataChanged(index(0, StartColumn), index(rowCount() - 1, StartColumn));
+}
+
+int PassListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(index_.Passes().size());
+}
+
+int PassListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+TimeRange PassListModel::RangeOf(int row) const {
+  const BucketStats& pass = Pass(row);
+  return {pass.firstMs, pass.lastMs + 1};
+}
+
+std::optional<TimeRange> PassListModel::Mission() const {
+  if (index_.Passes().empty()) return std::nullopt;
+  return TimeRange{index_.Passes().front().firstMs, index_.Passes().back().lastMs + 1};
+}
+
+std::optional<LimitLevel> PassListModel::MarkOf(int row, QString* text) const {
+  const BucketStats& pass = Pass(row);
+  std::optional<LimitLevel> worst;
+  QStringList crossings;
+  for (int c = 0; c < kChannelCount; ++c) {
+    for (const double value : {pass.Min(c), pass.Max(c)}) {
+      const std::optional<LimitCrossing> crossing = CheckLimits(limits_[c], value);
+      if (!crossing) continue;
+      if (!worst || crossing->level == LimitLevel::Red) worst = crossing->level;
+      crossings << tr("%1: %2 beyond the %3 limit %4")
+                       .arg(TrendCharts::ChannelLabel(c), QLocale().toString(value),
+                            crossing->level == LimitLevel::Red ? tr("red") : tr("yellow"),
+                            QLocale().toString(crossing->limit));
+    }
+  }
+  if (text) *text = crossings.join(QLatin1Char('\n'));
+  return worst;
+}
+
+QVariant PassListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const int row = index.row();
+  const BucketStats& pass = Pass(row);
+  if (role == Qt::DisplayRole) {
+    switch (index.column()) {
+      case StartColumn:
+        return QDateTime::fromMSecsSinceEpoch(pass.firstMs, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      case DurationColumn: return DurationText(pass.lastMs - pass.firstMs);
+      case RecordsColumn: return QLocale().toString(static_cast<qulonglong>(pass.count));
+      case StationsColumn: {
+        std::optional<QString>& stations = stations_[static_cast<std::size_t>(row)];
+        if (!stations && store_) {
+          std::vector<std::string> names;
+          store_->StationsIn(RangeOf(row), names);
+          QStringList list;
+          for (const std::string& name : names) list << QString::fromStdString(name);
+          stations = list.join(QStringLiteral(", "));
+        }
+        return stations.value_or(QString());
+      }
+      default: return {};
+    }
+  }
+  if (index.column() == StartColumn && (role == Qt::DecorationRole || role == Qt::ToolTipRole)) {
+    QString text;
+    const std::optional<LimitLevel> mark = MarkOf(row, &text);
+    if (!mark) return {};
+    if (role == Qt::ToolTipRole) return text;
+    return Mark(*mark == LimitLevel::Red ? QColor(220, 0, 0) : QColor(240, 190, 0));
+  }
+  if (role == Qt::TextAlignmentRole && (index.column() == RecordsColumn || index.column() == DurationColumn))
+    return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+  return {};
+}
+
+QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case StartColumn: return tr("Start (UTC)");
+    case DurationColumn: return tr("Duration");
+    case RecordsColumn: return tr("Records");
+    case StationsColumn: return tr("Stations");
+    default: return {};
+  }
+}
+
+}  // namespace kvt::ui

@@ -1,0 +1,49 @@
+#pragma once
+// The mission window's passes: one row per pass of the archive (start UTC,
+// duration, records, stations) with a red or yellow mark where a channel's
+// smallest or largest value in the pass crossed a limit. The stations are
+// read from the archive only for the rows shown.
+
+#include <QAbstractTableModel>
+
+#include <optional>
+#include <vector>
+
+#include "archive/limits.h"
+#include "archive/pass_index.h"
+
+namespace kvt::ui {
+
+class PassListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { StartColumn, DurationColumn, RecordsColumn, StationsColumn, ColumnCount };
+
+  explicit PassListModel(QObject* parent = nullptr);
+
+  // Reads what is new (null: no archive; the list empties). An empty message when it went well.
+  QString Refresh(ArchiveStore* store);
+  void SetLimits(const Limits& limits);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  const BucketStats& Pass(int row) const { return index_.Passes()[static_cast<std::size_t>(row)]; }
+  // [first record, last record + 1 ms) of the pass.
+  TimeRange RangeOf(int row) const;
+  // The mission's span: from the first pass's start to the last one's end; none without passes.
+  std::optional<TimeRange> Mission() const;
+  // The worst limit a value of the pass crossed, with a text naming it; none when none.
+  std::optional<LimitLevel> MarkOf(int row, QString* text = nullptr) const;
+
+ private:
+  ArchiveStore* store_ = nullptr;
+  PassIndex index_;
+  Limits limits_{};
+  mutable std::vector<std::optional<QString>> stations_;  // read when first shown
+};
+
+}  // namespace kvt::ui
