@@ -25,6 +25,8 @@
 #include "archive/bucket_stats.h"
 #include "decoder/telemetry_record.h"
 
+struct sqlite3;
+
 namespace kvt {
 
 // $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, ~/.local/share/zevorin-kvt/archive.sqlite
@@ -168,6 +170,11 @@ class ArchiveStore {
   std::string Stats(ArchiveStats& stats);
 
  private:
+  // The record listing sorts and pages the records on the store's own connection.
+  friend class RecordListing;
+  sqlite3* Connection() const;
+  std::string Failure(int code) const;
+
   struct Impl;
   explicit ArchiveStore(std::unique_ptr<Impl> impl, std::string path);
   std::unique_ptr<Impl> impl_;
