@@ -56,6 +56,7 @@ inline constexpr char kExitCommand[] = "MenuFileExit";
 inline constexpr char kSettingsMenu[] = "MnuSettings";
 inline constexpr char kReportSwitch[] = "WriteTLMFile";
 inline constexpr char kShareCommand[] = "ShareFrames";
+inline constexpr char kLimitsCommand[] = "SettingsLimits";
 inline constexpr char kViewMenu[] = "MnuView";
 inline constexpr char kByTimeCommand[] = "ViewByTime";
 inline constexpr char kByRecordCommand[] = "ViewByRecord";

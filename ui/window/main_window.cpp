@@ -30,6 +30,7 @@
 #include "ui/widgets/text_box.h"
 #include "ui/widgets/thumb_style.h"
 #include "ui/window/info_window.h"
+#include "ui/window/limits_command.h"
 #include "ui/window/status_panel.h"
 #include "ui/window/telemetry_panel.h"
 
@@ -103,6 +104,10 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.axisChoice, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
   connect(commentBox_, &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
   connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { reportsOn_ = on; });
+  // Settings → Limits…: the telemetry values are marked by the limits of limits.ini.
+  auto* limits = new LimitsCommand(menus_.limits, this);
+  connect(limits, &LimitsCommand::LimitsChanged, telemetryPanel_, &TelemetryPanel::SetLimits);
+  telemetryPanel_->SetLimits(limits->Current());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

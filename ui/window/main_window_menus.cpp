@@ -57,6 +57,7 @@ void MainWindow::BuildMenus() {
   menus_.reportSwitch->setCheckable(true);
   menus_.reportSwitch->setChecked(true);
   menus_.share = Item(menus_.settings, names::kShareCommand, QStringLiteral("&Share Frames\u2026"));
+  menus_.limits = Item(menus_.settings, names::kLimitsCommand, QStringLiteral("&Limits\u2026"));
 
   menus_.view = bar->addMenu(QStringLiteral("&View"));
   menus_.view->setObjectName(names::kViewMenu);

@@ -23,6 +23,7 @@ struct MenuActions {
   QMenu* settings = nullptr;
   QAction* reportSwitch = nullptr;  // "Write TLM File"
   QAction* share = nullptr;         // "Share Frames…"
+  QAction* limits = nullptr;        // "Limits…" (LimitsCommand)
   QMenu* view = nullptr;
   QActionGroup* axisChoice = nullptr;
   QAction* byTime = nullptr;
