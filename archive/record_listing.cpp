@@ -132,10 +132,13 @@ std::string RecordListing::Build(const std::atomic<bool>* cancel) {
       if (stationNames_[id].empty() || !ContainsIgnoringCase(stationNames_[id], filter_.text)) continue;
       ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     }
-    where += " AND (instr(" + std::string(kTimeText) + ", ?3) > 0";
-    if (!ids.empty())
-      where += " OR station IN (" + ids + ") OR key IN (SELECT record FROM reception WHERE station IN (" + ids + "))";
-    where += ")";
+    // Making the time text of every record is most of a filter's time: only a text a time could hold needs it.
+    const bool timeLike = filter_.text.find_first_not_of("0123456789-:. ") == std::string::npos;
+    std::string any = timeLike ? "instr(" + std::string(kTimeText) + ", ?3) > 0" : "";
+    if (!ids.empty()) {
+      any += (any.empty() ? "" : " OR ") + ("station IN (" + ids + ") OR key IN (SELECT record FROM reception WHERE station IN (" + ids + "))");
+    }
+    where += " AND (" + (any.empty() ? std::string("0") : any) + ")";
   }
   if (filter_.crossingOnly) {
     std::string any;
@@ -159,7 +162,7 @@ std::string RecordListing::Build(const std::atomic<bool>* cancel) {
   if (!fill.Ok()) return store_->Failure(fill.PrepareResult());
   const auto [fromKey, toKey] = KeyRange(range_);
   fill.Bind(1, fromKey).Bind(2, toKey);
-  if (!filter_.text.empty()) fill.Bind(3, filter_.text);
+  if (where.find("?3") != std::string::npos) fill.Bind(3, filter_.text);
   if (cancel) sqlite3_progress_handler(db, kCancelCheckSteps, StopWhenCancelled, const_cast<std::atomic<bool>*>(cancel));
   rc = fill.Step();
   sqlite3_progress_handler(db, 0, nullptr, nullptr);

@@ -90,15 +90,25 @@ int main(int argc, char** argv) {
 
   ListingFilter filter;
   filter.crossingOnly = true;
-  filter.limits[2].redHigh = 60.0;
+  filter.limits[2].yellowHigh = 15.0;
   start = Clock::now();
   auto crossing = RecordListing::Open(argv[1], {}, {}, filter, error);
   if (!crossing) {
     std::fprintf(stderr, "kvt-listing-bench: %s\n", error.c_str());
     return 1;
   }
-  std::printf("  crossing a limit only (Base Temp > 60): %6.1f ms, %llu rows\n", Ms(start),
+  std::printf("  crossing a limit only (Base Temp > 15): %6.1f ms, %llu rows\n", Ms(start),
               static_cast<unsigned long long>(crossing->Count()));
+  ListingFilter text;
+  text.text = "vk3";
+  start = Clock::now();
+  auto stations = RecordListing::Open(argv[1], {}, {}, text, error);
+  if (!stations) {
+    std::fprintf(stderr, "kvt-listing-bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("  text filter \"vk3\" (stations, times):  %6.1f ms, %llu rows\n", Ms(start),
+              static_cast<unsigned long long>(stations->Count()));
   std::printf("  resident memory at the end: +%.1f MB since the start\n", ResidentMb() - startMb);
   return 0;
 }

@@ -62,7 +62,7 @@ RecordTableModel::RecordTableModel(std::string archivePath, std::string decimalM
   Rebuild(false);
 }
 
-RecordTableModel::~RecordTableModel() { StopBuilding(); }
+RecordTableModel::~RecordTableModel() { building_.reset(); }
 
 void RecordTableModel::SetRange(const TimeRange& range) {
   range_ = range;
@@ -83,7 +83,12 @@ void RecordTableModel::SetLimits(const Limits& limits) {
   else if (rowCount() > 0) emit dataChanged(index(0, kFirstChannelColumn), index(rowCount() - 1, kEdacColumn - 1));
 }
 
-void RecordTableModel::Refresh() { Rebuild(true); }
+void RecordTableModel::Refresh() {
+  // A sort of millions of records may take longer than records come in:
+  // it is never stopped for them, only followed by another.
+  if (building_) refreshPending_ = true;
+  else Rebuild(true);
+}
 
 void RecordTableModel::sort(int column, Qt::SortOrder order) {
   const ListingOrder wanted = OrderOf(column, order);
@@ -100,6 +105,7 @@ void RecordTableModel::StopBuilding() {
 
 void RecordTableModel::Rebuild(bool keepRows) {
   StopBuilding();
+  refreshPending_ = false;
   const std::uint64_t generation = ++generation_;
   if (QuickOrder(order_, filter_)) {
     std::string error;
@@ -122,6 +128,7 @@ void RecordTableModel::Rebuild(bool keepRows) {
           building_.reset();
           Adopt(listing, *error, keepRows);
           emit BusyChanged(false, {});
+          if (refreshPending_) Rebuild(true);
         },
         Qt::QueuedConnection);
   });

@@ -103,6 +103,8 @@ class RecordTableModel : public QAbstractTableModel {
 
   std::unique_ptr<Build> building_;
   std::uint64_t generation_ = 0;
+  // New records came while a sort was running: it finishes, then the listing is read again.
+  bool refreshPending_ = false;
 
   // Pages read, most recently used first.
   mutable std::list<std::pair<std::uint64_t, Page>> pages_;
