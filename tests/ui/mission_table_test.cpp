@@ -277,6 +277,16 @@ class MissionTableTest : public QObject {
     table.ArchiveChanged();
     QCOMPARE(table.Model()->rowCount(), 400);
     QCOMPARE(table.View()->verticalScrollBar()->value(), table.View()->verticalScrollBar()->maximum());
+
+    // Sorted, the records that come during a sort are read once it is done.
+    table.View()->horizontalHeader()->setSortIndicator(Model::kEdacColumn, Qt::DescendingOrder);
+    QVERIFY(table.Model()->Busy());
+    AddRecords(path, ManyRecords(25, kStartMs + 10'800'000));
+    table.ArchiveChanged();
+    QVERIFY(WaitIdle(table));
+    QTRY_COMPARE(table.Model()->rowCount(), 425);
+    QVERIFY(WaitIdle(table));
+    QCOMPARE(table.Model()->index(0, Model::kEdacColumn).data().toString(), QStringLiteral("299"));
   }
 };
 

@@ -27,12 +27,12 @@ constexpr const char* kStations[] = {"QX7ZZ", "DL1ABC"};
 // Limits a team might watch, with some of the sample passes beyond them.
 Limits ExampleLimits() {
   Limits limits;
-  limits[0] = {10.5, 11.0, 13.2, 13.6};
-  limits[1].yellowHigh = 700.0;
-  limits[1].redHigh = 850.0;
-  limits[2] = {-20.0, -10.0, 30.0, 40.0};
+  limits[0] = {11.0, 11.5, 12.8, 13.2};
+  limits[1].yellowHigh = 250.0;
+  limits[1].redHigh = 400.0;
+  limits[2] = {-20.0, -10.0, 14.2, 14.5};
   limits[5].yellowLow = 8.0;
-  limits[5].yellowHigh = 9.0;
+  limits[5].yellowHigh = 8.5;
   return limits;
 }
 
@@ -81,22 +81,23 @@ bool SaveMissionTable(const QString& workFolder, const QString& picture) {
   }
   ui::MissionTable table(archive, ExampleLimits());
   table.setWindowTitle(QStringLiteral("Records"));
-  table.resize(1280, 520);
+  table.resize(1520, 520);
   table.show();
-  QTest::qWaitForWindowExposed(&table);
+  if (!QTest::qWaitForWindowExposed(&table)) return false;
   // Sorted by Base Temp, hottest first, two rows selected.
   table.View()->horizontalHeader()->setSortIndicator(ui::RecordTableModel::kFirstChannelColumn + 2, Qt::DescendingOrder);
-  QTest::qWaitFor([&] { return !table.Model()->Busy(); }, 20'000);
+  if (!QTest::qWaitFor([&] { return !table.Model()->Busy(); }, 20'000)) return false;
   const QItemSelection rows(table.Model()->index(3, 0), table.Model()->index(4, ui::RecordTableModel::kColumnCount - 1));
   table.View()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
   Settle();
   return Save(table.grab(), picture);
 }
 
-bool SaveLimitsDialog(const QString& workFolder, const QString& picture) {
-  ui::LimitsDialog dialog(ExampleLimits(), nullptr, workFolder + QStringLiteral("/config/zevorin-kvt/limits.ini"));
+bool SaveLimitsDialog(const QString& picture) {
+  // The usual place of a station's limits; the dialog writes it only on OK.
+  ui::LimitsDialog dialog(ExampleLimits(), nullptr, QStringLiteral("/home/station/.config/zevorin-kvt/limits.ini"));
   dialog.show();
-  QTest::qWaitForWindowExposed(&dialog);
+  if (!QTest::qWaitForWindowExposed(&dialog)) return false;
   Settle();
   return Save(dialog.grab(), picture);
 }

@@ -7,8 +7,9 @@
 
 namespace kvt::screenshot {
 
-// Each makes what it shows in `workFolder` and saves `picture`; false when it could not.
+// The table over an archive made in `workFolder`, saved as `picture`; false when it could not.
 bool SaveMissionTable(const QString& workFolder, const QString& picture);
-bool SaveLimitsDialog(const QString& workFolder, const QString& picture);
+// The dialog with example limits, saved as `picture`.
+bool SaveLimitsDialog(const QString& picture);
 
 }  // namespace kvt::screenshot

@@ -254,7 +254,7 @@ int main(int argc, char* argv[]) {
   if (parser.isSet(mission)) {
     const QString folder = QFileInfo(picture).absolutePath();
     saved = kvt::screenshot::SaveMissionTable(workFolder.path(), folder + QStringLiteral("/mission-table.png")) && saved;
-    saved = kvt::screenshot::SaveLimitsDialog(workFolder.path(), folder + QStringLiteral("/limits-dialog.png")) && saved;
+    saved = kvt::screenshot::SaveLimitsDialog(folder + QStringLiteral("/limits-dialog.png")) && saved;
   }
   window.StopReceiving();
   modem.kill();

@@ -89,11 +89,15 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   view_->horizontalHeader()->setSortIndicator(RecordTableModel::kTimeColumn, Qt::AscendingOrder);
   view_->setSortingEnabled(true);
   const QFontMetrics metrics = view_->fontMetrics();
-  const int padding = 3 * metrics.averageCharWidth();
+  QFont headerFont = view_->horizontalHeader()->font();
+  headerFont.setBold(true);  // as some styles draw it
+  const QFontMetrics headerMetrics(headerFont);
+  const int padding = 2 * metrics.averageCharWidth();
   const QString samples[RecordTableModel::kColumnCount] = {QStringLiteral("2026-12-01 10:00:00.000"),
                                                             QStringLiteral("DL1ABC, OK2XYZ")};
   for (int column = 0; column < RecordTableModel::kColumnCount; ++column) {
-    const int header = metrics.horizontalAdvance(RecordTableModel::HeaderText(column)) + 2 * padding;
+    // The header's own font (bold in some styles), with room for the sort mark.
+    const int header = headerMetrics.horizontalAdvance(RecordTableModel::HeaderText(column)) + 2 * padding;
     const int cell = metrics.horizontalAdvance(samples[column].isEmpty() ? QStringLiteral("-000.00") : samples[column]) + padding;
     view_->setColumnWidth(column, std::max(header, cell));
   }
