@@ -141,7 +141,8 @@ bench: deps
 # Pictures of the window under Xvfb, into docs/: the sample at its last
 # record (with the menus, the Info window and the chart as Export Chart
 # writes it), the chart zoomed in on a record with its marker, the chart by
-# record number with the comment box empty (its hint showing), a log of
+# record number with the comment box empty (its hint showing) with the
+# mission view's record table and the Limits dialog beside it, a log of
 # 200,000 records at its last record, the window receiving the sample from
 # kvt-replay (with the Receive and Share dialogs), and the whole screen of a
 # 1366 x 768 display at 150 %, where the window shrinks to fit.
