@@ -1,13 +1,19 @@
 // Settings → Limits…: the dialog (fields, order checked, limits.ini written
 // whole or not at all) and the marks of the main window's telemetry values.
 
+#include <QAction>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/temp_folder.h"
+#include "tests/ui/window_fixtures.h"
 #include "ui/control_names.h"
 #include "ui/dialogs/limits_dialog.h"
 #include "ui/widgets/limit_mark.h"
@@ -151,6 +157,21 @@ class LimitsTest : public QObject {
     panel.ShowRecord(record);
     QCOMPARE(hot->palette().color(QPalette::Text), plain);
     QCOMPARE(hot->toolTip(), QString());
+  }
+
+  void TheWindowMarksByTheUsersLimitsFile() {
+    const testing::UserConfigFolder config;
+    const testing::StartFolder start;
+    std::filesystem::create_directories(config.Path() + "/zevorin-kvt");
+    std::ofstream(config.Path() + "/zevorin-kvt/limits.ini") << "[channel.3]\nred_low = 0\n";
+    const testing::LogFile log("pass.kss", testing::ThreeRecordLog());
+    MainWindow window;
+    QVERIFY(window.findChild<QAction*>(QLatin1String(names::kLimitsCommand)));
+    window.OpenLog(log.Raw());
+    auto* baseTemp = window.findChild<TextBox*>(names::Indexed(names::kValueBox, 2));
+    QVERIFY(baseTemp->text().startsWith(QLatin1Char('-')));  // every record of the log is below 0 °C
+    QCOMPARE(baseTemp->palette().color(QPalette::Text), kRedLimitText);
+    QCOMPARE(baseTemp->toolTip(), QStringLiteral("below red limit 0%1 \u00B0C").arg(QLocale().decimalPoint() + u'0'));
   }
 };
 
