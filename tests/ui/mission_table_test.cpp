@@ -252,6 +252,54 @@ class MissionTableTest : public QObject {
     QCOMPARE(QString::fromStdString(folder.Read("all.csv")).count(QStringLiteral("\r\n")), kCount + 1);
   }
 
+  void ScrollsALongListingInSlices() {
+    TempFolder folder;
+    const std::string path = folder.File("archive.sqlite");
+    AddRecords(path, ManyRecords(3000));
+    MissionTable table(path, {}, nullptr, ".");
+    table.Model()->SetSliceRows(1000);
+    table.resize(900, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QCOMPARE(table.Model()->rowCount(), 1000);
+    QVERIFY(table.RowBar()->isVisible());
+    QCOMPARE(table.CountText(), QStringLiteral("3,000 records"));
+    auto topEdac = [&] { return table.Model()->index(table.View()->rowAt(0), Model::kEdacColumn).data().toString(); };
+
+    table.RowBar()->setValue(2500);
+    QCOMPARE(table.TopRow(), 2500u);
+    QCOMPARE(topEdac(), QStringLiteral("2500"));
+    QVERIFY(table.Model()->SliceStart() > 0);
+
+    // Rows selected here stay selected when the slice moves away and back.
+    const int shown = table.View()->rowAt(0);
+    SelectRows(table, shown, shown + 1);
+    table.RowBar()->setValue(10);
+    QCOMPARE(topEdac(), QStringLiteral("10"));
+    QCOMPARE(table.Model()->SliceStart(), 0u);
+    QString error;
+    QCOMPARE(table.SelectionCsv(&error).count(QStringLiteral("\r\n")), 3);  // out of sight, still selected
+    table.RowBar()->setValue(2500);
+    QCOMPARE(table.View()->selectionModel()->selectedRows().size(), 2);
+    QCOMPARE(table.View()->selectionModel()->selectedRows().first().row(), shown);
+    QVERIFY(table.SelectionCsv(&error).contains(QStringLiteral(",2501,")));
+
+    // The table's own scrolling moves the slice on at its end, the row bar following.
+    table.RowBar()->setValue(0);
+    for (int i = 0; i < 2000; ++i) QTest::keyClick(table.View(), Qt::Key_PageDown);
+    QCOMPARE(table.RowBar()->value(), table.RowBar()->maximum());
+    QCOMPARE(table.TopRow(), static_cast<std::uint64_t>(table.RowBar()->maximum()));
+    QCOMPARE(table.Model()->index(table.Model()->rowCount() - 1, Model::kEdacColumn).data().toString(), QStringLiteral("2999"));
+
+    // Ctrl+A: every row of the listing.
+    table.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&table));
+    table.View()->setFocus();
+    QTest::keyClick(table.View(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(table.ExportSelection(QString::fromStdString(folder.File("all.csv"))), QString());
+    QCOMPARE(QString::fromStdString(folder.Read("all.csv")).count(QStringLiteral("\r\n")), 3001);
+  }
+
   void FollowsNewRecordsKeepingTheSelection() {
     TempFolder folder;
     const std::string path = folder.File("archive.sqlite");

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ui/mission/record_table_model.h"
@@ -82,6 +85,7 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setWordWrap(false);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);  // the scroll bar's value is the top row
   view_->setCornerButtonEnabled(false);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -108,6 +112,31 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   view_->addAction(copy);
   connect(copy, &QAction::triggered, this, &MissionTable::CopySelection);
 
+  auto* selectAll = new QAction(QStringLiteral("Select All"), view_);
+  selectAll->setShortcut(QKeySequence::SelectAll);
+  selectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  view_->addAction(selectAll);
+  connect(selectAll, &QAction::triggered, this, &MissionTable::SelectAll);
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (selecting_) return;
+    allSelected_ = false;
+    if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) outside_.clear();
+  });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    allSelected_ = false;
+    outside_.clear();
+    UpdateRowBar();
+  });
+
+  rowBar_ = new QScrollBar(Qt::Vertical, this);
+  rowBar_->setObjectName(QStringLiteral("tableRowBar"));
+  rowBar_->hide();
+  connect(rowBar_, &QScrollBar::valueChanged, this, [this](int top) {
+    if (!syncing_) ScrollTo(static_cast<std::uint64_t>(top));
+  });
+  connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MissionTable::OnTableScrolled);
+  view_->viewport()->installEventFilter(this);
+
   auto* bar = new QHBoxLayout;
   bar->addWidget(filterBox_, 1);
   bar->addWidget(crossingOnly_);
@@ -116,7 +145,11 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(bar);
-  layout->addWidget(view_, 1);
+  auto* rows = new QHBoxLayout;
+  rows->setSpacing(0);
+  rows->addWidget(view_, 1);
+  rows->addWidget(rowBar_);
+  layout->addLayout(rows, 1);
 
   filterDelay_ = new QTimer(this);
   filterDelay_->setSingleShot(true);
@@ -146,6 +179,118 @@ void MissionTable::ShowCount() {
   else if (!message_.isEmpty()) countLabel_->setText(message_);
   else if (!model_->Error().isEmpty()) countLabel_->setText(model_->Error());
   else countLabel_->setText(GroupedNumber(model_->Count()) + (model_->Count() == 1 ? QStringLiteral(" record") : QStringLiteral(" records")));
+  UpdateRowBar();
+}
+
+void MissionTable::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  UpdateRowBar();
+}
+
+bool MissionTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->viewport() && event->type() == QEvent::Resize) UpdateRowBar();
+  return QWidget::eventFilter(watched, event);
+}
+
+int MissionTable::VisibleRows() const {
+  return std::max(1, view_->viewport()->height() / std::max(1, view_->verticalHeader()->defaultSectionSize()));
+}
+
+std::uint64_t MissionTable::TopRow() const {
+  return model_->SliceStart() + static_cast<std::uint64_t>(std::max(0, view_->verticalScrollBar()->value()));
+}
+
+void MissionTable::UpdateRowBar() {
+  const bool sliced = model_->Sliced();
+  rowBar_->setVisible(sliced);
+  view_->setVerticalScrollBarPolicy(sliced ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  if (!sliced) return;
+  const int visible = VisibleRows();
+  syncing_ = true;
+  rowBar_->setRange(0, static_cast<int>(std::min<std::uint64_t>(model_->Count() - 1, std::numeric_limits<int>::max())) - visible + 1);
+  rowBar_->setPageStep(visible);
+  rowBar_->setValue(static_cast<int>(TopRow()));
+  syncing_ = false;
+}
+
+// The slice moves so that `top` lies well inside it; the selection goes along.
+void MissionTable::ScrollTo(std::uint64_t top) {
+  if (!model_->Sliced()) return;
+  const auto slice = static_cast<std::uint64_t>(model_->rowCount());
+  const auto visible = static_cast<std::uint64_t>(VisibleRows());
+  const std::uint64_t start = model_->SliceStart();
+  // A page of room kept at either end, so that the table's own scrolling reaches the slice's end only at the listing's.
+  const std::uint64_t roomBefore = start > 0 ? visible : 0;
+  const std::uint64_t roomAfter = start + slice < model_->Count() ? visible : 0;
+  if (top < start + roomBefore || top + visible + roomAfter > start + slice) {
+    const auto runs = SelectedRuns();
+    const QModelIndex current = view_->currentIndex();
+    model_->MoveSlice(top > slice / 2 ? top - slice / 2 : 0);
+    Reselect(runs);
+    // The keyboard's place goes along with its row, where the slice still holds it.
+    const std::uint64_t currentRow = start + static_cast<std::uint64_t>(std::max(0, current.row()));
+    const std::uint64_t newStart = model_->SliceStart();
+    if (current.isValid() && currentRow >= newStart && currentRow < newStart + slice) {
+      selecting_ = true;
+      view_->selectionModel()->setCurrentIndex(model_->index(static_cast<int>(currentRow - newStart), current.column()),
+                                               QItemSelectionModel::NoUpdate);
+      selecting_ = false;
+    }
+  }
+  syncing_ = true;
+  view_->verticalScrollBar()->setValue(static_cast<int>(top - model_->SliceStart()));
+  rowBar_->setValue(static_cast<int>(top));
+  syncing_ = false;
+}
+
+void MissionTable::OnTableScrolled(int value) {
+  if (syncing_ || !model_->Sliced()) return;
+  ScrollTo(model_->SliceStart() + static_cast<std::uint64_t>(value));
+}
+
+void MissionTable::SelectAll() {
+  selecting_ = true;
+  view_->selectAll();
+  selecting_ = false;
+  allSelected_ = true;
+}
+
+void MissionTable::Reselect(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs) {
+  const std::uint64_t start = model_->SliceStart();
+  const std::uint64_t end = start + static_cast<std::uint64_t>(model_->rowCount());
+  QItemSelection selection;
+  outside_.clear();
+  for (const auto& [first, last] : runs) {
+    if (first < start) outside_.emplace_back(first, std::min(last, start - 1));
+    if (last >= end) outside_.emplace_back(std::max(first, end), last);
+    if (last < start || first >= end) continue;
+    const int top = static_cast<int>(std::max(first, start) - start);
+    const int bottom = static_cast<int>(std::min(last, end - 1) - start);
+    selection.select(model_->index(top, 0), model_->index(bottom, RecordTableModel::kColumnCount - 1));
+  }
+  selecting_ = true;
+  view_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  selecting_ = false;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> MissionTable::SelectedRuns() const {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;
+  if (allSelected_ && model_->Count() > 0) {
+    runs.emplace_back(0, model_->Count() - 1);
+    return runs;
+  }
+  runs = outside_;
+  const std::uint64_t start = model_->SliceStart();
+  for (const auto& [first, last] : RowRuns(view_->selectionModel()->selection())) {
+    runs.emplace_back(start + static_cast<std::uint64_t>(first), start + static_cast<std::uint64_t>(last));
+  }
+  std::ranges::sort(runs);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+  for (const auto& run : runs) {
+    if (!merged.empty() && run.first <= merged.back().second + 1) merged.back().second = std::max(merged.back().second, run.second);
+    else merged.push_back(run);
+  }
+  return merged;
 }
 
 void MissionTable::ShowRange(const TimeRange& range) {
@@ -153,7 +298,12 @@ void MissionTable::ShowRange(const TimeRange& range) {
   model_->SetRange(range);
 }
 
-void MissionTable::ArchiveChanged() { model_->Refresh(); }
+void MissionTable::ArchiveChanged() {
+  // A long listing at its bottom stays at its bottom (a short one: rowsInserted).
+  const bool follow = model_->Sliced() && rowBar_->value() >= rowBar_->maximum();
+  model_->Refresh();
+  if (follow && !model_->Busy()) ScrollTo(model_->Count() - std::min<std::uint64_t>(model_->Count(), static_cast<std::uint64_t>(VisibleRows())));
+}
 
 void MissionTable::SetLimits(const Limits& limits) { model_->SetLimits(limits); }
 
@@ -166,7 +316,7 @@ void MissionTable::ApplyFilter() {
   model_->SetFilter(filter);
 }
 
-bool MissionTable::HasSelection() const { return view_->selectionModel()->hasSelection(); }
+bool MissionTable::HasSelection() const { return allSelected_ || view_->selectionModel()->hasSelection(); }
 
 QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&)>& write) const {
   QStringList header;
@@ -174,8 +324,8 @@ QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&)
   if (!write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8())) return QStringLiteral("stopped");
   QString chunk;
   bool writing = true;
-  for (const auto& [first, last] : RowRuns(view_->selectionModel()->selection())) {
-    const QString error = model_->ForEachRow(first, static_cast<std::uint64_t>(last - first) + 1,
+  for (const auto& [first, last] : SelectedRuns()) {
+    const QString error = model_->ForEachRow(first, last - first + 1,
                                              [&](const ArchivedRecord& record, const TelemetryRecord& values) {
       for (int column = 0; column < RecordTableModel::kColumnCount; ++column) {
         if (column > 0) chunk += QLatin1Char(',');
@@ -197,7 +347,7 @@ QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&)
 
 QString MissionTable::SelectionCsv(QString* error) const {
   std::uint64_t rows = 0;
-  for (const auto& [first, last] : RowRuns(view_->selectionModel()->selection())) rows += static_cast<std::uint64_t>(last - first) + 1;
+  for (const auto& [first, last] : SelectedRuns()) rows += last - first + 1;
   if (rows > kMostClipboardRows) {
     if (error) {
       *error = QStringLiteral("%1 rows are too many for the clipboard (at most %2): use File \u2192 Export Selection\u2026 for them")

@@ -10,13 +10,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/archive_store.h"
 #include "archive/limits.h"
 
 class QCheckBox;
+class QItemSelection;
 class QLabel;
 class QLineEdit;
+class QScrollBar;
 class QTableView;
 class QTimer;
 
@@ -40,6 +44,10 @@ class MissionTable : public QWidget {
 
   RecordTableModel* Model() const { return model_; }
   QTableView* View() const { return view_; }
+  // The scroll bar over the whole listing, shown when it is longer than the model's slice.
+  QScrollBar* RowBar() const { return rowBar_; }
+  // The listing row at the top of the table.
+  std::uint64_t TopRow() const;
   QLineEdit* FilterBox() const { return filterBox_; }
   QCheckBox* CrossingOnlyBox() const { return crossingOnly_; }
   // "12,345 records", or what the table is doing.
@@ -63,11 +71,23 @@ class MissionTable : public QWidget {
   // Ctrl+C: the selected rows to the clipboard as CSV.
   void CopySelection();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void ApplyFilter();
   void ShowCount();
   QString WriteSelection(const std::function<bool(const QByteArray&)>& write) const;
-
+  // The selected rows of the listing, as sorted separate [first, last] runs.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> SelectedRuns() const;
+  // Long listings: the row bar and the table's own scroll bar follow each other.
+  void ScrollTo(std::uint64_t top);
+  void OnTableScrolled(int value);
+  void UpdateRowBar();
+  void SelectAll();
+  void Reselect(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& runs);
+  int VisibleRows() const;
   std::string archivePath_;
   RecordTableModel* model_ = nullptr;
   QTableView* view_ = nullptr;
@@ -78,6 +98,12 @@ class MissionTable : public QWidget {
   QString busyText_;
   QString message_;  // of the last copy that failed
   bool atBottom_ = false;
+  QScrollBar* rowBar_ = nullptr;
+  bool syncing_ = false;      // the scroll bars are being set to each other
+  bool allSelected_ = false;  // Ctrl+A: every row of the listing, not only the slice's
+  bool selecting_ = false;    // the selection is being set by the table itself
+  // Selected rows the slice has moved away from (a plain click forgets them; Ctrl or Shift adds to them).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> outside_;
 };
 
 }  // namespace kvt::ui

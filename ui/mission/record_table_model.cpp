@@ -137,29 +137,48 @@ void RecordTableModel::Rebuild(bool keepRows) {
 }
 
 void RecordTableModel::Adopt(std::shared_ptr<RecordListing> listing, const std::string& error, bool keepRows) {
-  const std::uint64_t before = listing_ ? listing_->Count() : 0;
+  const int before = rowCount();
   const std::uint64_t after = listing ? listing->Count() : 0;
-  const bool grows = keepRows && after >= before && before > 0;
+  const bool grows = keepRows && listing_ && after >= listing_->Count() && before > 0;
   if (!grows) beginResetModel();
   pages_.clear();
   pageIndex_.clear();
   readError_.clear();
   error_ = QString::fromStdString(error);
-  if (grows && after > before) {
-    beginInsertRows({}, static_cast<int>(before), static_cast<int>(after - 1));
+  const int rowsAfter = static_cast<int>(std::min<std::uint64_t>(after, static_cast<std::uint64_t>(sliceRows_)));
+  if (grows && rowsAfter > before) {
+    beginInsertRows({}, before, rowsAfter - 1);
     listing_ = std::move(listing);
     endInsertRows();
   } else {
     listing_ = std::move(listing);
   }
-  if (grows) emit dataChanged(index(0, 0), index(static_cast<int>(before) - 1, kColumnCount - 1));
-  else endResetModel();
+  if (grows) {
+    emit dataChanged(index(0, 0), index(before - 1, kColumnCount - 1));
+  } else {
+    sliceStart_ = 0;
+    endResetModel();
+  }
   emit ListingChanged();
+}
+
+void RecordTableModel::SetSliceRows(int rows) {
+  beginResetModel();
+  sliceRows_ = std::max(rows, 1);
+  sliceStart_ = 0;
+  endResetModel();
+}
+
+void RecordTableModel::MoveSlice(std::uint64_t start) {
+  start = std::min(start, Count() - static_cast<std::uint64_t>(rowCount()));
+  if (start == sliceStart_ || rowCount() == 0) return;
+  sliceStart_ = start;
+  emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
 }
 
 int RecordTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !listing_) return 0;
-  return static_cast<int>(std::min<std::uint64_t>(listing_->Count(), std::numeric_limits<int>::max()));
+  return static_cast<int>(std::min<std::uint64_t>(listing_->Count(), static_cast<std::uint64_t>(sliceRows_)));
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
@@ -242,7 +261,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::TextAlignmentRole)
     return column >= kFirstChannelColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
   if (role != Qt::DisplayRole && !(isChannel && (role == Qt::ForegroundRole || role == Qt::ToolTipRole))) return {};
-  const Row* row = RowAt(static_cast<std::uint64_t>(index.row()));
+  const Row* row = RowAt(sliceStart_ + static_cast<std::uint64_t>(index.row()));
   if (!row) return {};
   if (role == Qt::DisplayRole) return CellText(row->record, row->values, column);
   const int channel = column - kFirstChannelColumn;

@@ -36,6 +36,7 @@ class RecordTableModel : public QAbstractTableModel {
                 kStatus1Column, kStatus2Column, kColumnCount };
   static constexpr std::size_t kPageRows = 256;
   static constexpr std::size_t kCachedPages = 16;
+  static constexpr int kSliceRows = 100'000;
 
   // Values are shown with `decimalMark`, as in the main window.
   RecordTableModel(std::string archivePath, std::string decimalMark, QObject* parent = nullptr);
@@ -54,6 +55,15 @@ class RecordTableModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void sort(int column, Qt::SortOrder order) override;
+
+  // The slice of the listing the model's rows are: row r is listing row SliceStart() + r.
+  std::uint64_t SliceStart() const { return sliceStart_; }
+  int SliceRows() const { return sliceRows_; }
+  void SetSliceRows(int rows);  // for tests of small slices
+  // Makes the slice begin at `start` (kept within the listing); its rows' data change.
+  void MoveSlice(std::uint64_t start);
+  // Whether the listing is longer than one slice.
+  bool Sliced() const { return Count() > static_cast<std::uint64_t>(sliceRows_); }
 
   // A sort or filter is being read on the sorting thread.
   bool Busy() const { return building_ != nullptr; }
@@ -107,6 +117,9 @@ class RecordTableModel : public QAbstractTableModel {
   bool refreshPending_ = false;
 
   // Pages read, most recently used first.
+  std::uint64_t sliceStart_ = 0;
+  int sliceRows_ = kSliceRows;
+
   mutable std::list<std::pair<std::uint64_t, Page>> pages_;
   mutable std::unordered_map<std::uint64_t, std::list<std::pair<std::uint64_t, Page>>::iterator> pageIndex_;
   mutable std::uint64_t fetchedRows_ = 0;
