@@ -101,7 +101,7 @@ bench: deps
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
 	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench kvt-import-memory \
-	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive
+	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive kvt-listing-bench
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
@@ -135,11 +135,14 @@ bench: deps
 	  "$(ARCHIVE) --archive $(ADD_ARCHIVE) export --channel 1 --points 2000"
 	@echo "Archive: bytes on disk per record at 10,000,000 records:"
 	@$(BUILD_BENCH)/kvt-make-archive --size $(ARCHIVE_10M)
+	@echo "The mission view's record table on 10,000,000 records: pages read, a sort and a filter, and their memory:"
+	@$(BUILD_BENCH)/kvt-listing-bench $(ARCHIVE_10M)
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last
 # record (with the menus, the Info window and the chart as Export Chart
 # writes it), the chart zoomed in on a record with its marker, the chart by
-# record number with the comment box empty (its hint showing), a log of
+# record number with the comment box empty (its hint showing) with the
+# mission view's record table and the Limits dialog beside it, a log of
 # 200,000 records at its last record, the window receiving the sample from
 # kvt-replay (with the Receive and Share dialogs), and the whole screen of a
 # 1366 x 768 display at 150 %, where the window shrinks to fit; the mission
@@ -153,7 +156,7 @@ screenshot: build
 	[ -f $(SCREENSHOT_LOG) ] || $(BUILD)/kvt-make-log --frames 200000 --seed 3 $(SCREENSHOT_LOG)
 	$(XVFB) $(SCREENSHOT) --record 120 --with-menus --export docs/chart-export.png $(SAMPLE) docs/window.png
 	$(XVFB) $(SCREENSHOT) --record 60 --zoom $(SAMPLE) docs/window-chart-zoomed.png
-	$(XVFB) $(SCREENSHOT) --record 60 --by-record --empty-comment $(SAMPLE) docs/window-by-record.png
+	$(XVFB) $(SCREENSHOT) --record 60 --by-record --empty-comment --mission $(SAMPLE) docs/window-by-record.png
 	$(XVFB) $(SCREENSHOT) --record last $(SCREENSHOT_LOG) docs/window-200000-records.png
 	$(XVFB) $(SCREENSHOT) --receiving $(BUILD)/kvt-replay --dialogs $(SAMPLE) docs/window-receiving.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \

@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "archive/record_key.h"
 #include "archive/sqlite_db.h"
 #include "decoder/frame_classification.h"
 
@@ -26,11 +27,8 @@ constexpr std::int64_t kApplicationId = 0x5A4B5654;
 // Each step brings the schema from version i to i + 1; user_version holds
 // the number of steps taken.
 //
-// A record's key is its time in milliseconds times kKeySlots plus a number
-// for records of the same millisecond, so the table's own order is the
-// time order: a time range is a key range, and no index on time is needed.
-// A telemetry frame with the usual header is kept as its 18 payload bytes,
-// any other as its whole AX.25 frame (34 bytes). A record holds its first
+// A record's key and stored frame are as record_key.h says: a time range is
+// a key range, and no index on time is needed. A record holds its first
 // reception (station, source, offset); the table reception holds the others.
 // Records without a time are kept apart, one per reception.
 constexpr const char* kMigrations[] = {
@@ -49,8 +47,6 @@ constexpr const char* kMigrations[] = {
 };
 constexpr std::int64_t kSchemaVersion = std::size(kMigrations);
 
-constexpr std::int64_t kKeySlots = 64;
-constexpr std::int64_t kMaxTimeMs = std::numeric_limits<std::int64_t>::max() / kKeySlots - 1;
 constexpr std::int64_t kSameFrameMs = 2000;  // identical frames closer than this are one
 constexpr int kBusyTimeoutMs = 3000;
 
@@ -65,7 +61,6 @@ constexpr int kLevelCount = std::size(kLevels);
 // Buckets waiting in memory before they are written, within a batch.
 constexpr std::size_t kPendingBuckets = 4096;
 
-constexpr std::int64_t KeyTime(std::int64_t key) { return key / kKeySlots; }
 constexpr std::int64_t FloorTo(std::int64_t t, std::int64_t width) { return t - t % width; }  // t >= 0
 
 // AX.25 positions are frame positions less the command byte and the 1-based count.
@@ -91,12 +86,6 @@ std::span<const std::uint8_t> StoredFrame(std::span<const std::uint8_t> ax25) {
   static const std::array<std::uint8_t, kAx25Payload> usual = UsualHeader();
   if (std::equal(usual.begin(), usual.end(), ax25.begin())) return ax25.subspan(kAx25Payload);
   return ax25;
-}
-
-Payload PayloadOfStored(std::span<const std::uint8_t> stored) {
-  Payload payload{};
-  if (stored.size() >= kPayloadSize) std::copy_n(stored.end() - kPayloadSize, kPayloadSize, payload.begin());
-  return payload;
 }
 
 std::string WithPath(const std::string& path, const std::string& text) { return path + ": " + text; }
@@ -605,6 +594,9 @@ ArchiveStore::ArchiveStore(std::unique_ptr<Impl> impl, std::string path)
     : impl_(std::move(impl)), path_(std::move(path)) {}
 ArchiveStore::~ArchiveStore() = default;
 
+sqlite3* ArchiveStore::Connection() const { return impl_->db.get(); }
+std::string ArchiveStore::Failure(int code) const { return impl_->Failure(code); }
+
 OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
   OpenedArchive opened;
   auto impl = std::make_unique<Impl>();
@@ -709,13 +701,6 @@ std::optional<std::string> ArchiveStore::State(std::string_view key, std::string
 }
 
 namespace {
-
-// Both ends of a range as keys.
-std::pair<std::int64_t, std::int64_t> KeyRange(const TimeRange& range) {
-  const std::int64_t from = std::clamp<std::int64_t>(range.fromMs.value_or(0), 0, kMaxTimeMs + 1);
-  const std::int64_t to = std::clamp<std::int64_t>(range.toMs.value_or(kMaxTimeMs + 1), 0, kMaxTimeMs + 1);
-  return {from * kKeySlots, to * kKeySlots};
-}
 
 // A read of several statements sees one state of the archive.
 class ReadTransaction {

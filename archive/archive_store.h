@@ -25,6 +25,8 @@
 #include "archive/bucket_stats.h"
 #include "decoder/telemetry_record.h"
 
+struct sqlite3;
+
 namespace kvt {
 
 // $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, ~/.local/share/zevorin-kvt/archive.sqlite
@@ -180,6 +182,11 @@ class ArchiveStore {
   std::string DataVersion(std::int64_t& version);
 
  private:
+  // The record listing sorts and pages the records on the store's own connection.
+  friend class RecordListing;
+  sqlite3* Connection() const;
+  std::string Failure(int code) const;
+
   struct Impl;
   explicit ArchiveStore(std::unique_ptr<Impl> impl, std::string path);
   std::unique_ptr<Impl> impl_;

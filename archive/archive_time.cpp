@@ -21,6 +21,13 @@ std::string IsoTime(std::int64_t unixMilliseconds) {
   return text;
 }
 
+std::string TableTime(std::int64_t unixMilliseconds) {
+  std::string text = IsoTime(unixMilliseconds);
+  text[10] = ' ';
+  text.pop_back();
+  return text;
+}
+
 std::optional<std::int64_t> ParseTimeArgument(std::string_view text) {
   // The date alone, with hours and minutes, or with seconds too.
   constexpr std::size_t kDate = 10, kMinutes = 16, kSeconds = 19;

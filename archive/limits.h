@@ -40,6 +40,15 @@ std::optional<LimitCrossing> CheckLimits(const ChannelLimits& limits, double val
 // The limits of a file's text; `error` names the first line that cannot be read.
 Limits ParseLimits(std::string_view text, std::string& error);
 
+// The text of a limits file that ParseLimits reads back as `limits`: numbers
+// with a decimal point, the keys of each section in the order above. The
+// lines of `existing` (the file as it was) other than its limits are kept,
+// comments included, and a channel's limits take the place of its old ones;
+// a channel new to the file gets a section of its own at the end, with its
+// name and unit as a comment. Without `existing`, or when it cannot be read,
+// the file is written afresh.
+std::string FormatLimits(const Limits& limits, std::string_view existing = {});
+
 // $XDG_CONFIG_HOME/zevorin-kvt/limits.ini (~/.config/zevorin-kvt/limits.ini).
 std::string DefaultLimitsPath();
 

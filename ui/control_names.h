@@ -57,6 +57,7 @@ inline constexpr char kSettingsMenu[] = "MnuSettings";
 inline constexpr char kReportSwitch[] = "WriteTLMFile";
 inline constexpr char kShareCommand[] = "ShareFrames";
 inline constexpr char kKeepInArchiveSwitch[] = "KeepInArchive";
+inline constexpr char kLimitsCommand[] = "SettingsLimits";
 inline constexpr char kViewMenu[] = "MnuView";
 inline constexpr char kByTimeCommand[] = "ViewByTime";
 inline constexpr char kByRecordCommand[] = "ViewByRecord";

@@ -19,6 +19,8 @@
 //   --by-record  the chart by record number (View → By Record Number)
 //   --empty-comment  the comment box emptied, showing its hint
 //   --export     also the chart as File → Export Chart writes it, to this PNG
+//   --mission    also the mission view's record table and the Limits dialog
+//                beside PICTURE (mission-table.png, limits-dialog.png)
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +48,7 @@
 #include "ui/widgets/chart_export.h"
 #include "ui/window/info_window.h"
 #include "ui/window/main_window.h"
+#include "tools/screenshot/mission_scenes.h"
 
 using namespace kvt::ui::names;
 
@@ -180,7 +183,8 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption emptyComment(QStringLiteral("empty-comment"), QStringLiteral("The comment box emptied."));
   const QCommandLineOption exportChart(QStringLiteral("export"), QStringLiteral("Also the chart exported to this PNG."),
                                        QStringLiteral("CHART"));
-  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, dialogs, byRecord, emptyComment, exportChart});
+  const QCommandLineOption mission(QStringLiteral("mission"), QStringLiteral("Also the record table and the Limits dialog."));
+  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, dialogs, byRecord, emptyComment, exportChart, mission});
   parser.process(app);
   if (parser.positionalArguments().size() != 2) {
     std::fprintf(stderr,
@@ -249,6 +253,11 @@ int main(int argc, char* argv[]) {
   }
   if (parser.isSet(withMenus)) saved = SaveExtras(window, QFileInfo(picture).absolutePath()) && saved;
   if (parser.isSet(dialogs)) saved = SaveDialogs(window, QFileInfo(picture).absolutePath()) && saved;
+  if (parser.isSet(mission)) {
+    const QString folder = QFileInfo(picture).absolutePath();
+    saved = kvt::screenshot::SaveMissionTable(workFolder.path(), folder + QStringLiteral("/mission-table.png")) && saved;
+    saved = kvt::screenshot::SaveLimitsDialog(folder + QStringLiteral("/limits-dialog.png")) && saved;
+  }
   window.StopReceiving();
   modem.kill();
   modem.waitForFinished();

@@ -22,6 +22,7 @@
 #include "ui/window/bottom_bar.h"
 #include "ui/window/chart_panel.h"
 #include "ui/window/info_window.h"
+#include "ui/window/limits_command.h"
 #include "ui/window/record_bar.h"
 #include "ui/window/status_panel.h"
 #include "ui/window/telemetry_panel.h"
@@ -83,6 +84,10 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.mission, &QAction::triggered, this, &MainWindow::MissionRequested);
   connect(bottomBar_->CommentBox(), &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
   connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { pass_.reportsOn = on; });
+  // Settings → Limits…: the telemetry values are marked by the limits of limits.ini.
+  auto* limits = new LimitsCommand(menus_.limits, this);
+  connect(limits, &LimitsCommand::LimitsChanged, telemetryPanel_, &TelemetryPanel::SetLimits);
+  telemetryPanel_->SetLimits(limits->Current());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

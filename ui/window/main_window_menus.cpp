@@ -61,6 +61,7 @@ void MainWindow::BuildMenus() {
   menus_.keepInArchive = Item(menus_.settings, names::kKeepInArchiveSwitch, QStringLiteral("&Keep in Archive"));
   menus_.keepInArchive->setCheckable(true);
   menus_.keepInArchive->setChecked(archive_.On());
+  menus_.limits = Item(menus_.settings, names::kLimitsCommand, QStringLiteral("&Limits\u2026"));
 
   menus_.view = bar->addMenu(QStringLiteral("&View"));
   menus_.view->setObjectName(names::kViewMenu);

@@ -24,6 +24,7 @@ struct MenuActions {
   QAction* reportSwitch = nullptr;  // "Write TLM File"
   QAction* share = nullptr;         // "Share Frames…"
   QAction* keepInArchive = nullptr; // "Keep in Archive"
+  QAction* limits = nullptr;        // "Limits…" (LimitsCommand)
   QMenu* view = nullptr;
   QActionGroup* axisChoice = nullptr;
   QAction* byTime = nullptr;

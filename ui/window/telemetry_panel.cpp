@@ -4,11 +4,13 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/number_format.h"
 #include "ui/control_names.h"
 #include "ui/widgets/layout_controls.h"
+#include "ui/widgets/limit_mark.h"
 #include "ui/widgets/text_box.h"
 
 namespace kvt::ui {
@@ -20,6 +22,13 @@ const QColor kChartedChannelBox(255, 255, 192);
 void SetBackground(QWidget* box, const QColor& colour) {
   QPalette palette = box->palette();
   palette.setColor(QPalette::Base, colour);
+  box->setPalette(palette);
+}
+
+void SetTextColour(QWidget* box, const QColor& colour) {
+  if (box->palette().color(QPalette::Text) == colour) return;
+  QPalette palette = box->palette();
+  palette.setColor(QPalette::Text, colour);
   box->setPalette(palette);
 }
 
@@ -37,6 +46,7 @@ TelemetryPanel::TelemetryPanel(std::string decimalMark, QWidget* parent)
   }
   placements_.Place(NewLabel(this, QStringLiteral("EDAC:")), names::kEdacLabel, {240, 2160, 1095, 255});
   edacBox_ = placements_.Place(NewTextBox(this, kReadOnly), names::kEdacBox, {2520, 2160, 735, 285});
+  valueText_ = values_[0]->palette().color(QPalette::Text);
 }
 
 void TelemetryPanel::ShowChannelNames() {
@@ -44,7 +54,11 @@ void TelemetryPanel::ShowChannelNames() {
     names_[i]->setText(Utf8(Channels[i].Name));
     units_[i]->setText(Utf8(Channels[i].Unit));
   }
-  for (int i = 0; i < 4; ++i) values_[i]->clear();
+  for (int i = 0; i < 4; ++i) {
+    values_[i]->clear();
+    shownValues_[i].reset();
+  }
+  MarkValues();
 }
 
 void TelemetryPanel::ShowRecord(const kvt::TelemetryRecord& record) {
@@ -52,6 +66,21 @@ void TelemetryPanel::ShowRecord(const kvt::TelemetryRecord& record) {
     values_[i]->Show(QString::fromStdString(FormatTwoDecimals(record.values[i], decimalMark_)));
   }
   edacBox_->Show(QString::fromStdString(FormatWholeNumber(record.edac)));
+  std::ranges::copy(record.values, shownValues_.begin());
+  MarkValues();
+}
+
+void TelemetryPanel::SetLimits(const kvt::Limits& limits) {
+  limits_ = limits;
+  MarkValues();
+}
+
+void TelemetryPanel::MarkValues() {
+  for (int i = 0; i < kChannelCount; ++i) {
+    const auto mark = shownValues_[i] ? MarkOfValue(i, limits_[i], *shownValues_[i], decimalMark_) : std::nullopt;
+    SetTextColour(values_[i], mark ? mark->textColour : valueText_);
+    values_[i]->setToolTip(mark ? mark->toolTip : QString());
+  }
 }
 
 void TelemetryPanel::MarkChannel(int channel) {

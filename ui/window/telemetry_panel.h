@@ -3,11 +3,14 @@
 // (which channel the chart shows), its name, its value and its unit; then the
 // EDAC counter.
 
+#include <QColor>
 #include <QGroupBox>
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "archive/limits.h"
 #include "decoder/channels.h"
 #include "decoder/telemetry_record.h"
 #include "ui/layout_placements.h"
@@ -29,7 +32,11 @@ class TelemetryPanel : public QGroupBox {
   // The channels' names and units; the first four value boxes are emptied
   // (4 to 6 keep what they show).
   void ShowChannelNames();
+  // Shows a record's values; a value beyond a limit gets the limit's text
+  // colour and a tool tip naming the limit (no control moves).
   void ShowRecord(const kvt::TelemetryRecord& record);
+  // The limits the values are marked by; the values shown are marked again.
+  void SetLimits(const kvt::Limits& limits);
   // Checks the channel's option button and marks its value box as the charted one.
   void MarkChannel(int channel);
   // Draws the frame and its controls at `scale` (1: the layout's full size).
@@ -40,7 +47,12 @@ class TelemetryPanel : public QGroupBox {
   void ChannelChosen(int channel);
 
  private:
+  void MarkValues();
+
   std::string decimalMark_;
+  kvt::Limits limits_;
+  std::array<std::optional<double>, kChannelCount> shownValues_{};  // what each value box shows
+  QColor valueText_;  // the boxes' own text colour, for values within their limits
   LayoutPlacements placements_;
   std::array<QRadioButton*, kChannelCount> options_{};
   std::array<QLabel*, kChannelCount> names_{};

@@ -1,0 +1,88 @@
+// limits.ini as the window writes it: read back as written, its comments kept.
+#include <gtest/gtest.h>
+
+#include "archive/limits.h"
+
+namespace kvt {
+namespace {
+
+bool SameLimits(const Limits& a, const Limits& b) {
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (a[c].redLow != b[c].redLow || a[c].yellowLow != b[c].yellowLow || a[c].yellowHigh != b[c].yellowHigh ||
+        a[c].redHigh != b[c].redHigh)
+      return false;
+  }
+  return true;
+}
+
+Limits Parsed(std::string_view text) {
+  std::string error;
+  const Limits limits = ParseLimits(text, error);
+  EXPECT_EQ(error, "") << text;
+  return limits;
+}
+
+constexpr std::string_view kOldFile =
+    "; our team's limits\n"
+    "\n"
+    "[channel.1]\n"
+    "; +10V Battery Bus (V)\n"
+    "red_low = 10.5\n"
+    "yellow_low = 11\n"
+    "\n"
+    "[channel.3]\n"
+    "; the box gets warm\n"
+    "\n"
+    "; [channel.4]  TX Power, not watched\n";
+
+TEST(FormatLimits, IsReadBackAsWritten) {
+  std::vector<Limits> cases(5);
+  cases[1][0].redLow = 10.5;
+  cases[2][2] = {-20.0, -10.0, 40.0, 50.0};
+  cases[3][6].yellowHigh = 0.1;
+  cases[3][1].redHigh = 1e-7;
+  cases[3][4].redLow = 123456789.125;
+  for (int c = 0; c < kChannelCount; ++c) cases[4][c] = {c - 10.25, c - 1.0 / 3, c + 1.0 / 3, c + 99.0};
+  for (const Limits& limits : cases) {
+    for (const std::string_view old : {std::string_view(), kOldFile}) {
+      const std::string text = FormatLimits(limits, old);
+      EXPECT_TRUE(SameLimits(Parsed(text), limits)) << text;
+      EXPECT_EQ(FormatLimits(Parsed(text), text), text) << "written twice, the same";
+    }
+  }
+}
+
+TEST(FormatLimits, WritesANewFileWithTheChannelsNamed) {
+  Limits limits;
+  limits[2] = {std::nullopt, -10.0, 40.5, 50.0};
+  limits[0].redLow = 10.5;
+  EXPECT_EQ(FormatLimits(limits),
+            "; Red and yellow limits per channel, in the channel's unit (see the documentation).\n"
+            "\n[channel.1]\n; +10V Battery Bus (V)\nred_low = 10.5\n"
+            "\n[channel.3]\n; Base Temp (\xC2\xB0" "C)\nyellow_low = -10\nyellow_high = 40.5\nred_high = 50\n");
+}
+
+TEST(FormatLimits, KeepsTheCommentsOfTheFileItReplaces) {
+  Limits limits;
+  limits[0].redHigh = 13.6;   // a section with limits: they take the old ones' place
+  limits[2].redHigh = 60.0;   // a section without limits: under its line and comments
+  limits[4].yellowLow = 4.5;  // no section yet: one at the end
+  EXPECT_EQ(FormatLimits(limits, kOldFile),
+            "; our team's limits\n"
+            "\n"
+            "[channel.1]\n"
+            "; +10V Battery Bus (V)\n"
+            "red_high = 13.6\n"
+            "\n"
+            "[channel.3]\n"
+            "; the box gets warm\n"
+            "red_high = 60\n"
+            "\n"
+            "; [channel.4]  TX Power, not watched\n"
+            "\n[channel.5]\n; +5V RX Bus (V)\nyellow_low = 4.5\n");
+  // A file that cannot be read is written afresh.
+  EXPECT_EQ(FormatLimits(limits, "[channel.9]\n"), FormatLimits(limits));
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,182 @@
+// Settings → Limits…: the dialog (fields, order checked, limits.ini written
+// whole or not at all) and the marks of the main window's telemetry values.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_folder.h"
+#include "tests/ui/window_fixtures.h"
+#include "ui/control_names.h"
+#include "ui/dialogs/limits_dialog.h"
+#include "ui/widgets/limit_mark.h"
+#include "ui/widgets/text_box.h"
+#include "ui/window/telemetry_panel.h"
+
+namespace kvt::ui {
+namespace {
+
+using fixtures::TempFolder;
+
+enum Field { kRedLow, kYellowLow, kYellowHigh, kRedHigh };
+
+class LimitsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ShowsTheLimitsWithTheProgramsDecimalMark() {
+    Limits limits;
+    limits[0].redLow = 10.5;
+    limits[2].redHigh = 60.0;
+    LimitsDialog dialog(limits, nullptr, QStringLiteral("/nonexistent/limits.ini"), ",");
+    QCOMPARE(dialog.Field(0, kRedLow)->text(), QStringLiteral("10,5"));
+    QCOMPARE(dialog.Field(2, kRedHigh)->text(), QStringLiteral("60,0"));
+    QCOMPARE(dialog.Field(2, kRedLow)->text(), QString());
+  }
+
+  void OkWritesTheFile() {
+    TempFolder folder;
+    const QString path = QString::fromStdString(folder.File("config/limits.ini"));
+    LimitsDialog dialog({}, nullptr, path, ",");
+    dialog.Field(0, kRedLow)->setText(QStringLiteral("10,5"));
+    dialog.Field(0, kYellowLow)->setText(QStringLiteral(" 11 "));
+    dialog.Field(2, kYellowHigh)->setText(QStringLiteral("40.25"));  // a point is taken too
+    dialog.Field(2, kRedHigh)->setText(QStringLiteral("50"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Problem(), QString());
+    QCOMPARE(folder.Read("config/limits.ini"),
+             std::string("; Red and yellow limits per channel, in the channel's unit (see the documentation).\n"
+                         "\n[channel.1]\n; +10V Battery Bus (V)\nred_low = 10.5\nyellow_low = 11\n"
+                         "\n[channel.3]\n; Base Temp (\xC2\xB0" "C)\nyellow_high = 40.25\nred_high = 50\n"));
+    QCOMPARE(dialog.ChosenLimits()[2].yellowHigh, std::optional<double>(40.25));
+
+    // Opened again on that file: its comment stays, a limit cleared goes.
+    folder.Write("config/limits.ini", "; ours\n[channel.1]\nred_low = 10.5\n");
+    LimitsDialog again(ReadLimitsFile(path), nullptr, path, ".");
+    QCOMPARE(again.Field(0, kRedLow)->text(), QStringLiteral("10.5"));
+    again.Field(0, kRedLow)->clear();
+    again.accept();
+    QCOMPARE(folder.Read("config/limits.ini"), std::string("; ours\n[channel.1]\n"));
+  }
+
+  void RefusesLimitsOutOfOrderOrNoNumbers() {
+    TempFolder folder;
+    const QString path = QString::fromStdString(folder.File("limits.ini"));
+    const struct {
+      int channel;
+      Field field;
+      const char* text;
+      Field other;
+      const char* otherText;
+      QString problem;
+    } cases[] = {
+        {2, kRedHigh, "40", kYellowHigh, "50",
+         QStringLiteral("Base Temp: the yellow high limit (50.0) is above the red high limit (40.0); the limits run "
+                        "red low \u2264 yellow low \u2264 yellow high \u2264 red high")},
+        {0, kYellowLow, "9", kRedLow, "9.5",
+         QStringLiteral("+10V Battery Bus: the red low limit (9.5) is above the yellow low limit (9.0); the limits run "
+                        "red low \u2264 yellow low \u2264 yellow high \u2264 red high")},
+        {6, kRedHigh, "1", kRedLow, "2",
+         QStringLiteral("+10V RX Bus: the red low limit (2.0) is above the red high limit (1.0); the limits run "
+                        "red low \u2264 yellow low \u2264 yellow high \u2264 red high")},
+        {1, kRedHigh, "lots", kRedLow, "",
+         QStringLiteral("Battery Out Current: the red high limit \u201clots\u201d is no number")},
+    };
+    for (const auto& c : cases) {
+      LimitsDialog dialog({}, nullptr, path, ".");
+      dialog.Field(c.channel, c.field)->setText(QString::fromLatin1(c.text));
+      dialog.Field(c.channel, c.other)->setText(QString::fromLatin1(c.otherText));
+      dialog.accept();
+      QCOMPARE(dialog.result(), int(QDialog::Rejected));
+      QCOMPARE(dialog.Problem(), c.problem);
+      QVERIFY(!folder.Has("limits.ini"));
+    }
+  }
+
+  void AFolderThatCannotBeWrittenLosesNothing() {
+    TempFolder folder;
+    folder.Write("file", "not a folder");
+    LimitsDialog nowhere({}, nullptr, QString::fromStdString(folder.File("file/limits.ini")), ".");
+    nowhere.Field(0, kRedLow)->setText(QStringLiteral("2"));
+    nowhere.accept();
+    QCOMPARE(nowhere.result(), int(QDialog::Rejected));
+    QVERIFY2(nowhere.Problem().endsWith(QStringLiteral("the limits were not saved")), qPrintable(nowhere.Problem()));
+
+    ::mkdir(folder.File("locked").c_str(), 0755);
+    folder.Write("locked/limits.ini", "[channel.1]\nred_low = 1\n");
+    ::chmod(folder.File("locked").c_str(), 0555);
+    if (::access(folder.File("locked").c_str(), W_OK) == 0) {
+      ::chmod(folder.File("locked").c_str(), 0755);
+      QSKIP("the folder stays writable (run as root)");
+    }
+    LimitsDialog dialog({}, nullptr, QString::fromStdString(folder.File("locked/limits.ini")), ".");
+    dialog.Field(0, kRedLow)->setText(QStringLiteral("2"));
+    dialog.accept();
+    ::chmod(folder.File("locked").c_str(), 0755);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY2(dialog.Problem().endsWith(QStringLiteral("the limits were not saved")), qPrintable(dialog.Problem()));
+    QCOMPARE(folder.Read("locked/limits.ini"), std::string("[channel.1]\nred_low = 1\n"));
+  }
+
+  void TheTelemetryValuesAreMarkedWithoutMovingAControl() {
+    TelemetryPanel panel(".", nullptr);
+    panel.ShowChannelNames();
+    auto* hot = panel.findChild<TextBox*>(names::Indexed(names::kValueBox, 2));
+    auto* battery = panel.findChild<TextBox*>(names::Indexed(names::kValueBox, 0));
+    QVERIFY(hot && battery);
+    const QColor plain = hot->palette().color(QPalette::Text);
+    const QRect place = hot->geometry();
+
+    TelemetryRecord record;
+    record.values = {8.57, 100, 82.6, 20, 1, 1, 1};
+    panel.ShowRecord(record);
+    QCOMPARE(hot->palette().color(QPalette::Text), plain);
+    QCOMPARE(hot->toolTip(), QString());
+
+    Limits limits;
+    limits[2].yellowHigh = 40.0;
+    limits[2].redHigh = 60.0;
+    limits[0].yellowLow = 9.0;
+    panel.SetLimits(limits);
+    QCOMPARE(hot->text(), QStringLiteral("82.60"));
+    QCOMPARE(hot->palette().color(QPalette::Text), kRedLimitText);
+    QCOMPARE(hot->toolTip(), QStringLiteral("above red limit 60.0 \u00B0C"));
+    QCOMPARE(battery->palette().color(QPalette::Text), kYellowLimitText);
+    QCOMPARE(battery->toolTip(), QStringLiteral("below yellow limit 9.0 V"));
+    QCOMPARE(hot->geometry(), place);
+
+    record.values[2] = 20.0;  // back within its limits
+    panel.ShowRecord(record);
+    QCOMPARE(hot->palette().color(QPalette::Text), plain);
+    QCOMPARE(hot->toolTip(), QString());
+  }
+
+  void TheWindowMarksByTheUsersLimitsFile() {
+    const testing::UserConfigFolder config;
+    const testing::StartFolder start;
+    std::filesystem::create_directories(config.Path() + "/zevorin-kvt");
+    std::ofstream(config.Path() + "/zevorin-kvt/limits.ini") << "[channel.3]\nred_low = 0\n";
+    const testing::LogFile log("pass.kss", testing::ThreeRecordLog());
+    MainWindow window;
+    QVERIFY(window.findChild<QAction*>(QLatin1String(names::kLimitsCommand)));
+    window.OpenLog(log.Raw());
+    auto* baseTemp = window.findChild<TextBox*>(names::Indexed(names::kValueBox, 2));
+    QVERIFY(baseTemp->text().startsWith(QLatin1Char('-')));  // every record of the log is below 0 °C
+    QCOMPARE(baseTemp->palette().color(QPalette::Text), kRedLimitText);
+    QCOMPARE(baseTemp->toolTip(), QStringLiteral("below red limit 0%1 \u00B0C").arg(QLocale().decimalPoint() + u'0'));
+  }
+};
+
+}  // namespace
+}  // namespace kvt::ui
+
+QTEST_MAIN(kvt::ui::LimitsTest)
+#include "limits_test.moc"

@@ -1,0 +1,179 @@
+#include "ui/dialogs/limits_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include <charconv>
+#include <cmath>
+
+#include "decoder/channels.h"
+#include "ui/widgets/limit_mark.h"
+
+namespace kvt::ui {
+namespace {
+
+// The fields of a row, in the order they must run.
+constexpr std::optional<double> ChannelLimits::*kFields[LimitsDialog::kFieldCount] = {
+    &ChannelLimits::redLow, &ChannelLimits::yellowLow, &ChannelLimits::yellowHigh, &ChannelLimits::redHigh};
+const char* const kFieldNames[LimitsDialog::kFieldCount] = {"red low", "yellow low", "yellow high", "red high"};
+const char* const kFieldCaptions[LimitsDialog::kFieldCount] = {"Red low", "Yellow low", "Yellow high", "Red high"};
+
+// Largest file read as limits: anything bigger is no limits file.
+constexpr qint64 kLargestLimitsFile = 1 << 20;
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString ChannelName(int channel) {
+  const std::string_view name = Channels[channel].Name;
+  return Utf8(name.substr(0, name.find_last_not_of(' ') + 1));
+}
+
+// A typed number with either decimal mark; none for text that is no number.
+std::optional<double> ParseNumber(QString text, const std::string& decimalMark) {
+  text = text.trimmed();
+  text.replace(QString::fromStdString(decimalMark), QStringLiteral("."));
+  const std::string bytes = text.toStdString();
+  double value = 0;
+  const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+  if (bytes.empty() || ec != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+kvt::Limits ReadLimitsFile(const QString& path, QString* error) {
+  QFile file(path);
+  if (!file.exists()) return {};
+  if (!QFileInfo(path).isFile() || QFileInfo(path).size() > kLargestLimitsFile || !file.open(QIODevice::ReadOnly)) {
+    if (error) *error = QStringLiteral("%1 cannot be read").arg(path);
+    return {};
+  }
+  std::string problem;
+  const kvt::Limits limits = ParseLimits(file.readAll().toStdString(), problem);
+  if (!problem.empty()) {
+    if (error) *error = QStringLiteral("%1, %2").arg(path, QString::fromStdString(problem));
+    return {};
+  }
+  return limits;
+}
+
+LimitsDialog::LimitsDialog(const kvt::Limits& limits, QWidget* parent, QString path, std::string decimalMark)
+    : QDialog(parent), path_(std::move(path)), decimalMark_(std::move(decimalMark)), limits_(limits) {
+  setWindowTitle(QStringLiteral("Limits"));
+  setObjectName(QStringLiteral("LimitsDialog"));
+  if (path_.isEmpty()) path_ = QString::fromStdString(DefaultLimitsPath());
+  if (decimalMark_.empty()) decimalMark_ = QLocale().decimalPoint().toStdString();
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("Channel"), this), 0, 0);
+  for (int f = 0; f < kFieldCount; ++f) grid->addWidget(new QLabel(QString::fromLatin1(kFieldCaptions[f]), this), 0, f + 1, Qt::AlignHCenter);
+  const int width = fontMetrics().horizontalAdvance(QStringLiteral("-0000.000"));
+  for (int c = 0; c < kChannelCount; ++c) {
+    grid->addWidget(new QLabel(ChannelName(c), this), c + 1, 0);
+    for (int f = 0; f < kFieldCount; ++f) {
+      auto* field = new QLineEdit(this);
+      field->setObjectName(QStringLiteral("limit_%1_%2").arg(c + 1).arg(f));
+      field->setMinimumWidth(width);
+      field->setAlignment(Qt::AlignRight);
+      field->setToolTip(QStringLiteral("%1 limit of %2; empty for none").arg(QString::fromLatin1(kFieldCaptions[f]), ChannelName(c)));
+      if (const auto value = limits[c].*kFields[f]) field->setText(LimitText(*value, decimalMark_));
+      fields_[c][f] = field;
+      grid->addWidget(field, c + 1, f + 1);
+    }
+    grid->addWidget(new QLabel(Utf8(Channels[c].Unit), this), c + 1, kFieldCount + 1);
+  }
+
+  auto* note = new QLabel(QStringLiteral("A value below a low limit or above a high one is marked in the window. "
+                                         "Empty: no limit. Saved in %1.")
+                              .arg(QDir::toNativeSeparators(path_)),
+                          this);
+  note->setWordWrap(true);
+  problem_ = new QLabel(this);
+  problem_->setObjectName(QStringLiteral("limitsProblem"));
+  problem_->setWordWrap(true);
+  problem_->setStyleSheet(QStringLiteral("color: #c00000"));
+  QString fileProblem;
+  ReadLimitsFile(path_, &fileProblem);
+  if (!fileProblem.isEmpty()) problem_->setText(fileProblem + QStringLiteral(" (OK writes it anew)"));
+  problem_->setVisible(!problem_->text().isEmpty());
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &LimitsDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &LimitsDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addWidget(note);
+  layout->addWidget(problem_);
+  layout->addWidget(buttons);
+}
+
+QString LimitsDialog::Problem() const { return problem_->text(); }
+
+bool LimitsDialog::Read(kvt::Limits& limits, QString& problem) const {
+  for (int c = 0; c < kChannelCount; ++c) {
+    limits[c] = {};
+    for (int f = 0; f < kFieldCount; ++f) {
+      const QString text = fields_[c][f]->text().trimmed();
+      if (text.isEmpty()) continue;
+      const auto value = ParseNumber(text, decimalMark_);
+      if (!value) {
+        problem = QStringLiteral("%1: the %2 limit \u201c%3\u201d is no number").arg(ChannelName(c), QString::fromLatin1(kFieldNames[f]), text);
+        fields_[c][f]->setFocus();
+        return false;
+      }
+      limits[c].*kFields[f] = value;
+    }
+    // Each limit given is at least the ones given before it.
+    for (int f = 1; f < kFieldCount; ++f) {
+      for (int before = 0; before < f; ++before) {
+        const auto low = limits[c].*kFields[before];
+        const auto high = limits[c].*kFields[f];
+        if (!low || !high || *low <= *high) continue;
+        problem = QStringLiteral("%1: the %2 limit (%3) is above the %4 limit (%5); the limits run red low \u2264 "
+                                 "yellow low \u2264 yellow high \u2264 red high")
+                      .arg(ChannelName(c), QString::fromLatin1(kFieldNames[before]), LimitText(*low, decimalMark_),
+                           QString::fromLatin1(kFieldNames[f]), LimitText(*high, decimalMark_));
+        fields_[c][f]->setFocus();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+QString LimitsDialog::Save(const kvt::Limits& limits) const {
+  if (path_.isEmpty()) return QStringLiteral("There is no place for limits.ini (set HOME or XDG_CONFIG_HOME); the limits were not saved");
+  // The file as it is, for its comments; one that cannot be read is written anew.
+  std::string existing;
+  QFile old(path_);
+  if (QFileInfo(path_).isFile() && QFileInfo(path_).size() <= kLargestLimitsFile && old.open(QIODevice::ReadOnly))
+    existing = old.readAll().toStdString();
+  QDir().mkpath(QFileInfo(path_).absolutePath());
+  QSaveFile file(path_);
+  const QByteArray text = QByteArray::fromStdString(FormatLimits(limits, existing));
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    return QStringLiteral("%1 cannot be written (%2); the limits were not saved").arg(QDir::toNativeSeparators(path_), file.errorString());
+  return {};
+}
+
+void LimitsDialog::accept() {
+  kvt::Limits limits;
+  QString problem;
+  if (Read(limits, problem)) problem = Save(limits);
+  problem_->setText(problem);
+  problem_->setVisible(!problem.isEmpty());
+  if (!problem.isEmpty()) return;
+  limits_ = limits;
+  QDialog::accept();
+}
+
+}  // namespace kvt::ui
