@@ -2,7 +2,8 @@
 // logs the window opens into the archive (once: a log opened again adds
 // nothing), the setting is remembered, an archive that cannot be opened is
 // told once while the load goes on, the archive's records of a time range
-// show in the record view, and View → Mission… asks for the mission window.
+// show in the record view, and View → Mission… opens the mission window,
+// which follows what the window archives and opens its passes in the record view.
 
 #include <QAction>
 #include <QMenu>
@@ -20,8 +21,12 @@
 #include "archive/archive_store.h"
 #include "decoder/station_log.h"
 #include "tests/ui/window_fixtures.h"
+#include "ui/mission/mission_table.h"
+#include "ui/mission/mission_window.h"
+#include "ui/mission/pass_list_model.h"
 #include "ui/user_config.h"
 #include "ui/widgets/channel_chart.h"
+#include "ui/window/mission_command.h"
 
 namespace kvt::ui {
 namespace {
@@ -79,7 +84,7 @@ class ArchiveTest : public QObject {
   void archivedRecordsShowInTheRecordView();
   void archivedRangeShowsItsRecordsOnly();
   void archivedRecordsWaitWhileALoadRuns();
-  void missionCommandAsksForTheMissionWindow();
+  void missionWindowFollowsTheMainWindow();
 };
 
 void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
@@ -195,14 +200,31 @@ void ArchiveTest::archivedRecordsWaitWhileALoadRuns() {
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 3"));
 }
 
-void ArchiveTest::missionCommandAsksForTheMissionWindow() {
+void ArchiveTest::missionWindowFollowsTheMainWindow() {
+  const testing::UserConfigFolder config;  // no archive yet
   MainWindow window;
   QAction* mission = Command(window, kMissionCommand);
   QVERIFY(Find<QMenu>(window, QLatin1String(kViewMenu))->actions().contains(mission));
   QCOMPARE(mission->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
-  const QSignalSpy requested(&window, &MainWindow::MissionRequested);
   mission->trigger();
-  QCOMPARE(requested.count(), 1);
+  const auto* command = window.findChild<MissionCommand*>();
+  QVERIFY(command && command->Window() && command->Table());
+  MissionWindow& missionWindow = *command->Window();
+  QVERIFY(missionWindow.isVisible());
+  QCOMPARE(missionWindow.Passes()->rowCount(), 0);  // no archive yet
+
+  // A log the window opens goes into the archive, and at once into the mission window.
+  const LogFile log("pass.kss", ThreeRecordLog());
+  QVERIFY(window.OpenLog(log.Raw()));
+  QCOMPARE(missionWindow.Passes()->rowCount(), 1);
+
+  // The pass chosen fills the table; Enter shows its records in the record view.
+  missionWindow.PassView()->setFocus();
+  missionWindow.PassView()->setCurrentIndex(missionWindow.Passes()->index(0, 0));
+  QTRY_COMPARE(command->Table()->CountText(), QStringLiteral("3 records"));
+  QTest::keyClick(missionWindow.PassView(), Qt::Key_Return);
+  QCOMPARE(window.RecordCount(), 3);
+  QVERIFY(BoxText(window, kPathBox).startsWith(QStringLiteral("archive: ")));
 }
 
 }  // namespace kvt::ui

@@ -1,13 +1,14 @@
 // Pictures of the mission window for the documentation: an archive of two
 // months of passes (made in a temporary folder, three stations, limits on
 // the battery bus that some passes cross), the window on it with three
-// channels stacked over the whole mission and the pass list, saved as a PNG.
+// channels stacked over the whole mission, the pass list and the record
+// table below, saved as a PNG.
 //
 //   kvt-mission-screenshot [--screen] [--pass N] PICTURE.png
 //
 //   --screen  the window filling the screen's free area, and the whole screen
 //             saved (for the small display at 150 %)
-//   --pass    choose pass N (1-based) in the list, the charts showing it
+//   --pass    choose pass N (1-based) in the list, the charts and the table showing it
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include "tools/frame_kit.h"
 #include "tools/pass_model.h"
 #include "tools/random_source.h"
+#include "ui/mission/mission_table.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/trend_charts.h"
@@ -109,6 +111,9 @@ int main(int argc, char* argv[]) {
   options.archivePath = QString::fromStdString(archive);
   options.limits = LimitsFor(archive);
   kvt::ui::MissionWindow window(options);
+  auto* table = new kvt::ui::MissionTable(archive, options.limits);
+  window.SetTableWidget(table);
+  QObject::connect(&window, &kvt::ui::MissionWindow::RangeChosen, table, &kvt::ui::MissionTable::ShowRange);
   for (int c : {0, 1, 2}) window.ChannelBox(c)->setChecked(true);
   if (parser.isSet(wholeScreen)) {
     window.setGeometry(window.screen()->availableGeometry());

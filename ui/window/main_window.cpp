@@ -23,6 +23,7 @@
 #include "ui/window/chart_panel.h"
 #include "ui/window/info_window.h"
 #include "ui/window/limits_command.h"
+#include "ui/window/mission_command.h"
 #include "ui/window/record_bar.h"
 #include "ui/window/status_panel.h"
 #include "ui/window/telemetry_panel.h"
@@ -81,13 +82,21 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.info, &QAction::triggered, this, &MainWindow::OnInfo);
   connect(menus_.axisChoice, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
   connect(menus_.keepInArchive, &QAction::toggled, this, &MainWindow::OnKeepInArchive);
-  connect(menus_.mission, &QAction::triggered, this, &MainWindow::MissionRequested);
   connect(bottomBar_->CommentBox(), &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
   connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { pass_.reportsOn = on; });
   // Settings → Limits…: the telemetry values are marked by the limits of limits.ini.
   auto* limits = new LimitsCommand(menus_.limits, this);
   connect(limits, &LimitsCommand::LimitsChanged, telemetryPanel_, &TelemetryPanel::SetLimits);
   telemetryPanel_->SetLimits(limits->Current());
+  // View → Mission…: it follows what the window archives; a pass opened there shows here.
+  auto* mission = new MissionCommand(
+      menus_.mission, {[this] { return archive_.Path(); }, limits, &fileDialog_, &messageBoxes_}, this);
+  connect(this, &MainWindow::RecordsArchived, mission, &MissionCommand::ArchiveChanged);
+  connect(mission, &MissionCommand::PassOpened, this, [this](const kvt::TimeRange& range) {
+    if (!ShowArchivedRecords(range)) return;
+    raise();
+    activateWindow();
+  });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -98,8 +98,6 @@ class MainWindow : public QMainWindow {
   void SetYieldInterval(std::chrono::milliseconds interval) { pass_.yieldInterval = interval; }
 
  signals:
-  // View → Mission…: the mission window is wanted.
-  void MissionRequested();
   // New records went into the archive for good (after a load, after each
   // commit of a reception).
   void RecordsArchived();

@@ -18,6 +18,7 @@
 #include "ui/window/bottom_bar.h"
 #include "ui/window/chart_panel.h"
 #include "ui/window/main_window.h"
+#include "ui/window/mission_command.h"
 #include "ui/window/record_bar.h"
 
 namespace kvt::ui {
@@ -198,6 +199,8 @@ void MainWindow::StopLoad() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   StopLoad();  // nothing is left to show a running load
   StopReceiving();
+  // The mission window belongs to this one: the program ends with it.
+  if (auto* mission = findChild<MissionCommand*>()) mission->Close();
   QMainWindow::closeEvent(event);
 }
 

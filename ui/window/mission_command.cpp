@@ -1,0 +1,80 @@
+#include "ui/window/mission_command.h"
+
+#include <QAction>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include "ui/dialogs/file_dialog.h"
+#include "ui/dialogs/message_boxes.h"
+#include "ui/file_names.h"
+#include "ui/mission/mission_table.h"
+#include "ui/mission/mission_window.h"
+#include "ui/user_config.h"
+#include "ui/window/limits_command.h"
+
+namespace kvt::ui {
+namespace {
+
+constexpr char kSelectionExportFilter[] = "CSV Table (*.csv)|*.csv";
+
+}  // namespace
+
+QString MissionSettingsPath() { return QDir(UserConfigFolder()).filePath(QStringLiteral("mission.conf")); }
+
+MissionCommand::MissionCommand(QAction* action, Sources sources, QObject* parent)
+    : QObject(parent), sources_(std::move(sources)) {
+  connect(action, &QAction::triggered, this, &MissionCommand::Open);
+}
+
+MissionCommand::~MissionCommand() = default;
+
+void MissionCommand::Open() {
+  if (!window_) {
+    MissionWindow::Options options;
+    const std::string archive = sources_.archivePath();
+    options.archivePath = PathText(archive);
+    options.limits = sources_.limits->Current();
+    options.settingsPath = MissionSettingsPath();
+    window_ = std::make_unique<MissionWindow>(options);
+    table_ = new MissionTable(archive, options.limits);
+    window_->SetTableWidget(table_);
+
+    connect(sources_.limits, &LimitsCommand::LimitsChanged, window_.get(), &MissionWindow::SetLimits);
+    connect(sources_.limits, &LimitsCommand::LimitsChanged, table_, &MissionTable::SetLimits);
+    connect(window_.get(), &MissionWindow::RangeChosen, table_, &MissionTable::ShowRange);
+    connect(window_.get(), &MissionWindow::PassOpened, this, &MissionCommand::PassOpened);
+    QAction* exportAction = window_->exportSelectionAction();
+    connect(exportAction, &QAction::triggered, this, &MissionCommand::ExportSelection);
+    // Export Selection… waits for a selection.
+    const auto followSelection = [this, exportAction] { exportAction->setEnabled(table_->HasSelection()); };
+    connect(table_->View()->selectionModel(), &QItemSelectionModel::selectionChanged, this, followSelection);
+    followSelection();
+  }
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+void MissionCommand::Close() {
+  if (window_) window_->close();
+}
+
+void MissionCommand::ArchiveChanged() {
+  if (!window_) return;
+  window_->ArchiveChanged();
+  table_->ArchiveChanged();
+}
+
+void MissionCommand::ExportSelection() {
+  if (!table_->HasSelection()) return;
+  const QString folder = UserConfig().LastOpenFolder();
+  const QString suggestion = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QStringLiteral("records.csv"));
+  const QString path = sources_.files->ChooseExportPath(window_.get(), suggestion, QString::fromLatin1(kSelectionExportFilter));
+  if (path.isEmpty()) return;
+  if (const QString failure = table_->ExportSelection(path); !failure.isEmpty()) {
+    sources_.boxes->ShowNotice(window_.get(), failure);
+  }
+}
+
+}  // namespace kvt::ui
