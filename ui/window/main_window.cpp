@@ -183,7 +183,9 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
   chartFrame_->setTitle(Utf8(Channels[channel].Name) + QStringLiteral("[") + Utf8(Channels[channel].Unit) +
                         QStringLiteral("]"));
   ChannelChart::Series series;
-  series.values = records_.Values(channel);
+  // The chart reads the values from the table as it draws: no copy of them.
+  series.rows = records_.Count();
+  series.value = [this, channel](int row) { return records_.Value(row, channel); };
   series.name = Utf8(Channels[channel].Name);
   series.unit = Utf8(Channels[channel].Unit);
   series.label = [this](int row) { return RowLabelText(records_.Timestamp(row), row); };

@@ -289,10 +289,7 @@ void MainWindow::ShowReceivedRecords() {
   if (chartedLoad_ != loadNumber_) {
     SelectChannel(chartedChannel_ < 0 ? 0 : chartedChannel_, false);
   } else if (chart_->RowCount() < count) {
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(count - chart_->RowCount()));
-    for (int n = chart_->RowCount() + 1; n <= count; ++n) values.push_back(records_.Value(n, chartedChannel_));
-    chart_->AppendRows(values);
+    chart_->AppendRows(count - chart_->RowCount());
     chart_->SetMarkedRow(recordScrollBar_->value());
     menus_.byTime->setEnabled(chart_->HasTimes());
   }
