@@ -107,10 +107,12 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Bytes the program has taken from the heap and not given back.
+// Bytes the program has taken from the heap and not given back, large
+// blocks (which malloc maps on their own) included.
 double HeapBytes() {
   malloc_trim(0);
-  return static_cast<double>(mallinfo2().uordblks);
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
 // The process's resident memory, in bytes.
@@ -325,9 +327,10 @@ int main(int argc, char* argv[]) {
   const double residentLoaded = ResidentBytes();
   chart->SetSeries({});
   const double heapWithoutChart = HeapBytes();
-  const double receptionTimes = 8.0 * records;  // the window keeps them for the chart's time axis
-  const double tableBytes = heapWithoutChart - heapBefore - receptionTimes;
-  const double chartBytes = heapLoaded - heapWithoutChart + receptionTimes;
+  // The reception times (8 B a record and the room they grew into) stay
+  // with the table: the chart reads them, and its rows' values, from the window.
+  const double tableBytes = heapWithoutChart - heapBefore;
+  const double chartBytes = heapLoaded - heapWithoutChart;
 
   std::vector<double> fills;
   std::vector<double> draws;
@@ -388,8 +391,8 @@ int main(int argc, char* argv[]) {
               Median(markerMoves), kDrawRuns);
   std::printf("memory above the baseline per record:  %8.1f B resident (goal: at most 64 at 10,000,000)\n",
               (residentLoaded - residentBefore) / records);
-  std::printf("  record table:                        %8.1f B (goal: at most 80)\n", tableBytes / records);
-  std::printf("  chart (reception times, summary):    %8.1f B\n", chartBytes / records);
+  std::printf("  record table and reception times:    %8.1f B (heap)\n", tableBytes / records);
+  std::printf("  chart (its summary of the values):   %8.2f B (heap)\n", chartBytes / records);
 
   MeasureReception(window, startFolder.path());
   return 0;
