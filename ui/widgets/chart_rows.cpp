@@ -30,7 +30,7 @@ void ChartRows::Reset(RowValue value, Times times) {
   order_.clear();
   order_.shrink_to_fit();
   gapSeconds_ = std::numeric_limits<double>::infinity();
-  blocks_.clear();
+  blocks_ = {};  // the room too: an empty chart keeps nothing
 }
 
 void ChartRows::ByRecord(int rows, RowValue value) {
