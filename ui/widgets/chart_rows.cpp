@@ -30,7 +30,8 @@ void ChartRows::Reset(RowValue value, Times times) {
   order_.clear();
   order_.shrink_to_fit();
   gapSeconds_ = std::numeric_limits<double>::infinity();
-  blocks_ = {};  // the room too: an empty chart keeps nothing
+  blocks_.clear();
+  blocks_.shrink_to_fit();  // an empty chart keeps no room
 }
 
 void ChartRows::ByRecord(int rows, RowValue value) {
