@@ -32,6 +32,8 @@ void ChartRows::Reset(RowValue value, Times times) {
   gapSeconds_ = std::numeric_limits<double>::infinity();
   blocks_.clear();
   blocks_.shrink_to_fit();  // an empty chart keeps no room
+  firstKeys_.clear();
+  firstKeys_.shrink_to_fit();
 }
 
 void ChartRows::ByRecord(int rows, RowValue value) {
@@ -118,7 +120,6 @@ bool ChartRows::Append(int rows) {
 
 void ChartRows::SetValues(RowValue value) {
   value_ = std::move(value);
-  blocks_.clear();
   Summarize(0);
 }
 
@@ -130,22 +131,33 @@ bool ChartRows::BreaksBefore(int point) const {
 
 int ChartRows::FirstFrom(double key) const {
   if (!ByTimes()) return ClampedPoint(std::ceil(key) - 1.0, size_);
-  if (inOrder_) {
-    return static_cast<int>(std::lower_bound(times_->begin(), times_->begin() + size_, key) - times_->begin());
-  }
-  return static_cast<int>(
-      std::lower_bound(order_.begin(), order_.end(), key, [this](int row, double k) { return TimeOfRow(row) < k; }) -
-      order_.begin());
+  return FirstReaching([key](double at) { return at >= key; });
 }
 
 int ChartRows::FirstAfter(double key) const {
   if (!ByTimes()) return ClampedPoint(std::floor(key), size_);
-  if (inOrder_) {
-    return static_cast<int>(std::upper_bound(times_->begin(), times_->begin() + size_, key) - times_->begin());
+  return FirstReaching([key](double at) { return at > key; });
+}
+
+template <typename Reached>
+int ChartRows::FirstReaching(Reached reached) const {
+  // The blocks' first keys narrow the search to one block: a few cache
+  // lines read instead of a search through all the times.
+  const auto block = static_cast<int>(
+      std::partition_point(firstKeys_.begin(), firstKeys_.end(), [&](double key) { return !reached(key); }) -
+      firstKeys_.begin());
+  if (block == 0) return 0;
+  int low = (block - 1) * kBlock + 1;
+  int high = std::min(size_, block * kBlock);
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (reached(KeyOf(middle))) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
   }
-  return static_cast<int>(
-      std::upper_bound(order_.begin(), order_.end(), key, [this](double k, int row) { return k < TimeOfRow(row); }) -
-      order_.begin());
+  return low;
 }
 
 std::pair<double, double> ChartRows::ValueSpan(int first, int last) const {
@@ -172,6 +184,7 @@ std::pair<double, double> ChartRows::ValueSpan(int first, int last) const {
 void ChartRows::Summarize(int from) {
   const int firstBlock = from / kBlock;
   blocks_.resize(static_cast<std::size_t>((size_ + kBlock - 1) / kBlock));
+  firstKeys_.resize(blocks_.size());
   for (int block = firstBlock; block < static_cast<int>(blocks_.size()); ++block) {
     double least = std::numeric_limits<double>::infinity();
     double greatest = -least;
@@ -181,6 +194,7 @@ void ChartRows::Summarize(int from) {
       greatest = std::max(greatest, value);
     }
     blocks_[static_cast<std::size_t>(block)] = {least, greatest};
+    firstKeys_[static_cast<std::size_t>(block)] = KeyOf(block * kBlock);
   }
 }
 

@@ -2,9 +2,9 @@
 // The rows of the channel chart as points along its x axis, read where the
 // window keeps them: a row's value through the series' reader, its
 // reception time from the shared times. Nothing of a row is copied. What
-// drawing needs fast is kept beside: the least and greatest value of each
-// block of points, so that a view of millions of rows is drawn in a few
-// thousand steps, and, only where the times are not simply the rows in
+// drawing needs fast is kept beside: the least and greatest value and the
+// first key of each block of points, so that a view of millions of rows is
+// drawn in a few thousand steps, and, only where the times are not simply the rows in
 // order (a row without a time, a clock that went back), the rows in time order.
 //
 // Point p (0-based) lies at key KeyOf(p): a record number, or seconds
@@ -58,6 +58,9 @@ class ChartRows {
   void Reset(RowValue value, Times times);
   // Adds points up to size_ to the summary.
   void Summarize(int from);
+  // The first point whose key `reached`, or Size(); `reached` turns from false to true along the points.
+  template <typename Reached>
+  int FirstReaching(Reached reached) const;
   double TimeOfRow(int row) const { return (*times_)[static_cast<std::size_t>(row - 1)]; }
 
   RowValue value_;
@@ -70,6 +73,7 @@ class ChartRows {
   std::vector<int> order_;
   double gapSeconds_ = std::numeric_limits<double>::infinity();
   std::vector<std::pair<double, double>> blocks_;  // least and greatest value of each block of points
+  std::vector<double> firstKeys_;                  // the key of each block's first point
 };
 
 }  // namespace kvt::ui
