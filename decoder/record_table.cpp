@@ -13,7 +13,9 @@ void RecordTable::Clear() {
 
 std::string_view RecordTable::Text(std::size_t block, std::size_t offset) const {
   const std::string& texts = texts_[block];
-  const auto byte = [&texts](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(texts[at])); };
+  const auto byte = [&texts](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(texts[at]));
+  };
   std::size_t length = byte(offset);
   std::size_t start = offset + 1;
   if (length >= 0x80) length = (length & 0x7F) | byte(start++) << 7;
