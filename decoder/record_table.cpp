@@ -1,45 +1,51 @@
 #include "decoder/record_table.h"
 
-#include <cstring>
-
 #include "decoder/channels.h"
 
 namespace kvt {
 
 void RecordTable::Clear() {
   slots_.Clear();
-  stamps_.Clear();
-  textBlocks_.clear();
-  textBlocks_.shrink_to_fit();
-  textUsed_ = kTextBlockSize;
-  lastText_ = {};
+  texts_.clear();
+  texts_.shrink_to_fit();
+  lastText_ = 0;
 }
 
-std::pair<std::uint32_t, bool> RecordTable::InternTimestamp(std::string_view timestamp) {
-  // Records stored under the same timestamp frame share its text.
-  if (stamps_.Size() > 0 && lastText_ == timestamp) return {static_cast<std::uint32_t>(stamps_.Size() - 1), false};
-  if (textBlocks_.empty() || kTextBlockSize - textUsed_ < timestamp.size()) {
-    textBlocks_.push_back(std::make_unique_for_overwrite<std::array<char, kTextBlockSize>>());
-    textUsed_ = 0;
-  }
-  char* text = textBlocks_.back()->data() + textUsed_;
-  if (!timestamp.empty()) std::memcpy(text, timestamp.data(), timestamp.size());
-  lastText_ = {text, timestamp.size()};
-  stamps_.PushBack(TextPlace{static_cast<std::uint32_t>(textBlocks_.size() - 1), static_cast<std::uint16_t>(textUsed_),
-                             static_cast<std::uint16_t>(timestamp.size())});
-  textUsed_ += timestamp.size();
-  return {static_cast<std::uint32_t>(stamps_.Size() - 1), true};
-}
-
-std::string_view RecordTable::Text(std::uint32_t index) const {
-  const TextPlace& place = stamps_[index];
-  return {textBlocks_[place.block]->data() + place.offset, place.length};
+std::string_view RecordTable::Text(std::size_t block, std::size_t offset) const {
+  const std::string& texts = texts_[block];
+  const auto byte = [&texts](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(texts[at]));
+  };
+  std::size_t length = byte(offset);
+  std::size_t start = offset + 1;
+  if (length >= 0x80) length = (length & 0x7F) | byte(start++) << 7;
+  return {texts.data() + start, length};
 }
 
 bool RecordTable::Append(const Payload& payload, std::string_view timestamp) {
-  const auto [index, stored] = InternTimestamp(timestamp);
-  slots_.PushBack(Slot{payload, index});
-  return stored;
+  timestamp = timestamp.substr(0, kLongestText);
+  const bool sameText = Count() > 0 && Timestamp(Count()) == timestamp;
+  const bool blockBegins = slots_.Size() % kSlotsPerBlock == 0;
+  if (blockBegins) {
+    if (!texts_.empty()) texts_.back().shrink_to_fit();  // a full block's texts take no more room than they need
+    texts_.emplace_back();
+  }
+  // A block keeps the texts of its own slots: one the slot before has is stored again where a block begins.
+  if (!sameText || blockBegins) {
+    std::string& texts = texts_.back();
+    lastText_ = texts.size();
+    if (timestamp.size() < 0x80) {
+      texts.push_back(static_cast<char>(timestamp.size()));
+    } else {
+      texts.push_back(static_cast<char>(0x80 | (timestamp.size() & 0x7F)));
+      texts.push_back(static_cast<char>(timestamp.size() >> 7));
+    }
+    texts.append(timestamp);
+  }
+  Slot slot{payload, {}};
+  for (std::size_t i = 0; i < slot.text.size(); ++i) slot.text[i] = static_cast<std::uint8_t>(lastText_ >> (8 * i));
+  slots_.PushBack(slot);
+  return !sameText;
 }
 
 TelemetryRecord RecordTable::Record(int n) const {
@@ -70,7 +76,9 @@ std::vector<double> RecordTable::Values(int channel) const {
 
 std::string_view RecordTable::Timestamp(int n) const {
   if (!Filled(n)) return {};
-  return Text(slots_[static_cast<std::size_t>(n - 1)].timestamp);
+  const auto index = static_cast<std::size_t>(n - 1);
+  const std::array<std::uint8_t, 3>& text = slots_[index].text;
+  return Text(index / kSlotsPerBlock, text[0] | std::size_t{text[1]} << 8 | std::size_t{text[2]} << 16);
 }
 
 }  // namespace kvt

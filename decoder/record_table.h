@@ -2,17 +2,19 @@
 // The window's record table of one load: slots 1..Count(), one per telemetry
 // frame in the order they came.
 //
-// A slot keeps only what a record is made of: the 18 payload bytes and its
-// timestamp, whose text is shared by the records stored under the same
-// timestamp frame. Values and texts are derived on demand, bit for bit as
-// FillRecord gives them. The table grows in fixed blocks (see BlockList).
+// A slot keeps only what a record is made of: the 18 payload bytes and
+// where its timestamp text lies, a text the records stored under the same
+// timestamp frame share. Values and texts are derived on demand, bit for bit
+// as FillRecord gives them. The table grows in fixed blocks of slots (see
+// BlockList); each block keeps the texts of its slots beside it, so that a
+// slot names its text in three bytes (21 bytes a slot, and the text with
+// its length once per timestamp frame).
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "decoder/block_list.h"
 #include "decoder/telemetry_record.h"
@@ -35,7 +37,8 @@ class RecordTable {
   // not filled, slot 0 and negative slots included.
   TelemetryRecord Record(int n) const;
 
-  // Cheap accessors for the chart; 0 and "" for a slot not filled.
+  // Cheap accessors for the chart; 0 and "" for a slot not filled. A
+  // timestamp's view holds until the next Append or Clear.
   double Value(int n, int channel) const;
   std::uint8_t Raw(int n, int channel) const;
   std::string_view Timestamp(int n) const;
@@ -45,27 +48,22 @@ class RecordTable {
  private:
   struct Slot {
     Payload payload;
-    std::uint32_t timestamp;  // index into stamps_
+    std::array<std::uint8_t, 3> text;  // where its text starts in its block's texts, low byte first
   };
-  // Where a timestamp text lies in the text blocks.
-  struct TextPlace {
-    std::uint32_t block;
-    std::uint16_t offset;
-    std::uint16_t length;
-  };
+  static_assert(sizeof(Slot) == kPayloadSize + 3);
   static constexpr std::size_t kSlotsPerBlock = 8192;
-  static constexpr std::size_t kTextBlockSize = 64 * 1024;  // a frame's text (< 512 bytes) never straddles two
+  // A frame's text is under 512 bytes; a longer one is cut here, so that a
+  // block's texts stay within what three bytes can name.
+  static constexpr std::size_t kLongestText = 2000;
 
   bool Filled(int n) const { return n >= 1 && n <= Count(); }
-  // The index of `timestamp`'s text, and whether it was stored anew.
-  std::pair<std::uint32_t, bool> InternTimestamp(std::string_view timestamp);
-  std::string_view Text(std::uint32_t index) const;
+  // The text at `offset` of block `block`'s texts: its length (one byte
+  // below 128, else two), then its bytes.
+  std::string_view Text(std::size_t block, std::size_t offset) const;
 
   BlockList<Slot, kSlotsPerBlock> slots_;
-  BlockList<TextPlace, kSlotsPerBlock> stamps_;
-  std::vector<std::unique_ptr<std::array<char, kTextBlockSize>>> textBlocks_;
-  std::size_t textUsed_ = kTextBlockSize;  // in the last text block
-  std::string_view lastText_;               // the text stored last, in its block
+  std::vector<std::string> texts_;  // the texts of each block of slots
+  std::size_t lastText_ = 0;        // where the text of the last slot starts in the last block's texts
 };
 
 }  // namespace kvt

@@ -2,7 +2,9 @@
 //  - how long the log takes to load into the window (chart included)
 //    against the command-line decoder on the same log in the same run;
 //  - how long the chart takes to fill with all records (a change of channel)
-//    and to redraw with the record marker, and the marker alone to move;
+//    and to redraw with the record marker, all records in view (their
+//    envelope), 2,000 of them (the yardstick of the mission window's zoom
+//    step) and 200 (each point drawn), and the marker alone to move;
 //  - the window's memory above its baseline per record, the record table's
 //    and the chart's shares apart;
 //  - the load with Settings → Keep in Archive on, into a fresh archive and
@@ -13,6 +15,7 @@
 //    runs it meanwhile (goal: under 50 ms).
 //
 //   kvt-window-bench LOG COMMAND_LINE_DECODER
+//   kvt-window-bench --loads-only LOG COMMAND_LINE_DECODER   (the loads alone, to profile them)
 //   kvt-window-bench --live     (the reception alone)
 //
 // The window runs on whatever platform Qt is given (the script uses offscreen).
@@ -108,10 +111,12 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Bytes the program has taken from the heap and not given back.
+// Bytes the program has taken from the heap and not given back, large
+// blocks (which malloc maps on their own) included.
 double HeapBytes() {
   malloc_trim(0);
-  return static_cast<double>(mallinfo2().uordblks);
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
 // The process's resident memory, in bytes.
@@ -261,10 +266,13 @@ void MeasureReception(kvt::ui::MainWindow& window, const QString& folder) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
+  QStringList args = QApplication::arguments();
   const bool liveOnly = args.size() == 2 && args[1] == u"--live";
+  const bool loadsOnly = args.size() == 4 && args[1] == u"--loads-only";
+  if (loadsOnly) args.removeAt(1);
   if (args.size() != 3 && !liveOnly) {
-    std::fprintf(stderr, "usage: kvt-window-bench LOG COMMAND_LINE_DECODER\n       kvt-window-bench --live\n");
+    std::fprintf(stderr,
+                 "usage: kvt-window-bench [--loads-only] LOG COMMAND_LINE_DECODER\n       kvt-window-bench --live\n");
     return 2;
   }
   // Paths as given, before the folder changes.
@@ -322,15 +330,17 @@ int main(int argc, char* argv[]) {
     windowFaults.push_back(FreshPages() - faultsBefore);
   }
   const int records = window.RecordCount();
+  if (loadsOnly) return 0;
 
   // Memory with the log loaded and charted, then without the chart.
   const double heapLoaded = HeapBytes();
   const double residentLoaded = ResidentBytes();
   chart->SetSeries({});
   const double heapWithoutChart = HeapBytes();
-  const double receptionTimes = 8.0 * records;  // the window keeps them for the chart
-  const double tableBytes = heapWithoutChart - heapBefore - receptionTimes;
-  const double chartBytes = heapLoaded - heapWithoutChart + receptionTimes;
+  // The reception times (8 B a record and the room they grew into) stay
+  // with the table: the chart reads them, and its rows' values, from the window.
+  const double tableBytes = heapWithoutChart - heapBefore;
+  const double chartBytes = heapLoaded - heapWithoutChart;
 
   std::vector<double> fills;
   std::vector<double> draws;
@@ -350,6 +360,20 @@ int main(int argc, char* argv[]) {
     draws.push_back(Milliseconds([&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
     markerMoves.push_back(Milliseconds([&] { scrollBar->setValue(1 + (run + 1) * records / (kDrawRuns + 1)); }));
   }
+  // Views of a few records, moved a little at each redraw as a pan does.
+  const auto zoomedDraws = [&](int shown) {
+    std::vector<double> times;
+    for (int run = 0; run < kDrawRuns; ++run) {
+      const int first = std::max(1, records / 3 + run * shown / 10);
+      const int last = std::min(records, first + shown - 1);
+      chart->xAxis->setRange(chart->KeyOf(first), chart->KeyOf(last));
+      times.push_back(Milliseconds([&] { chart->replot(QCustomPlot::rpImmediateRefresh); }));
+    }
+    return Median(times);
+  };
+  const double draws2000 = zoomedDraws(2000);
+  const double draws200 = zoomedDraws(200);
+  chart->ResetView();
 
   const double passAlone = PassAloneMilliseconds(log);
   const double windowLoad = Best(windowLoads);
@@ -369,12 +393,16 @@ int main(int argc, char* argv[]) {
               kDrawRuns);
   std::printf("chart: redraw with the record marker:  %8.1f ms (median of %d; goal: under 10)\n", Median(draws),
               kDrawRuns);
+  std::printf("  a view of 2,000 records:             %8.2f ms (median of %d): all records take %.2f times as long\n",
+              draws2000, kDrawRuns, Median(draws) / draws2000);
+  std::printf("  a view of 200 records, each drawn:   %8.2f ms (median of %d): %.2f times the 2,000\n", draws200,
+              kDrawRuns, draws200 / draws2000);
   std::printf("chart: marker moved to another record: %8.2f ms (median of %d, record view included)\n",
               Median(markerMoves), kDrawRuns);
-  std::printf("memory above the baseline per record:  %8.1f B resident\n",
+  std::printf("memory above the baseline per record:  %8.1f B resident (goal: at most 64 at 10,000,000)\n",
               (residentLoaded - residentBefore) / records);
-  std::printf("  record table:                        %8.1f B (goal: at most 80)\n", tableBytes / records);
-  std::printf("  chart (points, values, times, order): %7.1f B\n", chartBytes / records);
+  std::printf("  record table and reception times:    %8.1f B (heap)\n", tableBytes / records);
+  std::printf("  chart (its summary of the values):   %8.2f B (heap)\n", chartBytes / records);
 
   // Settings → Keep in Archive: the same load adding its records to a fresh
   // archive (as the command line's --archive), then again into the archive

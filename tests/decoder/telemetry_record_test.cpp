@@ -95,5 +95,16 @@ TEST(RecordTable, HoldsEveryRecordAcrossItsBlocks) {
   }
 }
 
+// Records under one timestamp frame share its text, also across the
+// blocks of the table: it counts as stored once.
+TEST(RecordTable, ASharedTextReadsBackAcrossItsBlocks) {
+  RecordTable table;
+  constexpr int kRecords = 20000;
+  int stored = 0;
+  for (int n = 1; n <= kRecords; ++n) stored += table.Append(MakePayload({}), "[RX] 2008-03-29 14:20:04.902 UTC");
+  EXPECT_EQ(stored, 1);
+  for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(table.Timestamp(n), "[RX] 2008-03-29 14:20:04.902 UTC") << n;
+}
+
 }  // namespace
 }  // namespace kvt

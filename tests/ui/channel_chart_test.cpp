@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -23,7 +24,8 @@ QString Label(int row) { return QStringLiteral("r%1").arg(row); }
 // `rows` rows: value 10 * row, label "r<row>", in volts.
 ChannelChart::Series Rows(int rows) {
   ChannelChart::Series series;
-  for (int row = 1; row <= rows; ++row) series.values.push_back(10.0 * row);
+  series.rows = rows;
+  series.value = [](int row) { return 10.0 * row; };
   series.unit = QStringLiteral("V");
   series.label = Label;
   series.when = [](int row) { return QStringLiteral("at %1").arg(row); };
@@ -43,7 +45,19 @@ bool ShowOnScreen(ChannelChart& chart) {
 }
 
 QPoint PointOf(const ChannelChart& chart, int row) {
-  return {qRound(chart.xAxis->coordToPixel(row)), qRound(chart.yAxis->coordToPixel(chart.Value(row)))};
+  return {qRound(chart.xAxis->coordToPixel(chart.KeyOf(row))), qRound(chart.yAxis->coordToPixel(chart.Value(row)))};
+}
+
+// Whether the chart, drawn anew, shows its line within a pixel of `pixel`.
+bool LineNear(ChannelChart& chart, QPoint pixel) {
+  const QImage image = chart.toPixmap().toImage();
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      const QColor colour = image.pixelColor(pixel + QPoint(dx, dy));
+      if (colour.blue() > 120 && colour.red() < 80 && colour.green() < 80) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -56,6 +70,8 @@ class ChannelChartTest : public QObject {
   void appendedRowsAreDrawnAsTheWholeSeries_data();
   void appendedRowsAreDrawnAsTheWholeSeries();
   void appendedRowsKeepAZoomedView();
+  void longSeriesShowsItsEnvelope_data();
+  void longSeriesShowsItsEnvelope();
   void hoverAndClickFindTheNearestPoint();
   void dragPansAndDoubleClickResets();
   void doubleClickOnAPointOnlyResets();
@@ -82,7 +98,7 @@ void ChannelChartTest::seriesReplacesTheRows() {
 
   chart.SetSeries({});
   QCOMPARE(chart.RowCount(), 0);
-  QCOMPARE(chart.graph(0)->dataCount(), 0);
+  QCOMPARE(chart.Points().Size(), 0);
   QCOMPARE(chart.MarkedRow(), 0);
 }
 
@@ -113,22 +129,19 @@ void ChannelChartTest::appendedRowsAreDrawnAsTheWholeSeries() {
   // The first rows, then the others one and two at a time, as a reception adds them.
   ChannelChart grown;
   ChannelChart::Series first = all;
-  first.values.resize(static_cast<std::size_t>(firstRows));
+  first.rows = firstRows;
   grown.SetSeries(first);
-  for (int row = firstRows + 1; row <= rows; row += 2) {
-    std::vector<double> more{all.values[row - 1]};
-    if (row + 1 <= rows) more.push_back(all.values[row]);
-    grown.AppendRows(more);
-  }
+  for (int row = firstRows + 1; row <= rows; row += 2) grown.AppendRows(std::min(2, rows - row + 1));
 
   QCOMPARE(grown.RowCount(), rows);
   QCOMPARE(grown.ShownAxis(), whole.ShownAxis());
-  QCOMPARE(grown.graph(0)->dataCount(), whole.graph(0)->dataCount());
-  for (int i = 0; i < whole.graph(0)->dataCount(); ++i) {
-    const QCPGraphData& a = *(grown.graph(0)->data()->at(i));
-    const QCPGraphData& b = *(whole.graph(0)->data()->at(i));
-    QCOMPARE(a.key, b.key);
-    QVERIFY2(a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)), qPrintable(QString::number(i)));
+  const ChartRows& a = grown.Points();
+  const ChartRows& b = whole.Points();
+  QCOMPARE(a.Size(), b.Size());
+  for (int point = 0; point < b.Size(); ++point) {
+    QCOMPARE(a.RowOf(point), b.RowOf(point));
+    QCOMPARE(a.KeyOf(point), b.KeyOf(point));
+    QCOMPARE(a.BreaksBefore(point), b.BreaksBefore(point));
   }
   QCOMPARE(grown.xAxis->range(), whole.xAxis->range());  // all rows show
   QCOMPARE(grown.yAxis->range(), whole.yAxis->range());
@@ -136,12 +149,60 @@ void ChannelChartTest::appendedRowsAreDrawnAsTheWholeSeries() {
 
 void ChannelChartTest::appendedRowsKeepAZoomedView() {
   ChannelChart chart;
-  Fill(chart, 10);
+  ChannelChart::Series series = Rows(12);
+  series.rows = 10;
+  chart.SetSeries(series);
   chart.xAxis->setRange(2.5, 5.5);
-  chart.AppendRows({110, 120});
+  chart.AppendRows(2);
   QCOMPARE(chart.RowCount(), 12);
   QCOMPARE(chart.xAxis->range(), QCPRange(2.5, 5.5));
   QCOMPARE(chart.Value(12), 120.0);
+}
+
+// Far more rows than pixels, 1 and 2 by turns but for one spike: zoomed
+// out, each pixel column spans its rows' least and greatest value, the
+// spike's column reaches the spike and hovering finds it; zoomed in, each
+// row is a point of its own.
+void ChannelChartTest::longSeriesShowsItsEnvelope_data() {
+  QTest::addColumn<bool>("byTime");
+  QTest::newRow("record numbers") << false;
+  QTest::newRow("reception times") << true;
+}
+
+void ChannelChartTest::longSeriesShowsItsEnvelope() {
+  QFETCH(bool, byTime);
+  constexpr int kRows = 200000;
+  constexpr int kSpike = 123457;
+  ChannelChart chart;
+  QVERIFY(ShowOnScreen(chart));
+  ChannelChart::Series series = Rows(kRows);
+  series.value = [](int row) { return row == kSpike ? 50.0 : 1.0 + row % 2; };
+  if (byTime) {
+    auto times = std::make_shared<Times>();
+    for (int row = 1; row <= kRows; ++row) times->push_back(1.2e9 + 10.0 * row);
+    series.times = times;
+  }
+  chart.SetSeries(series);
+  chart.replot();
+  QCOMPARE(chart.ShownAxis(), byTime ? ChannelChart::Axis::ReceptionTime : ChannelChart::Axis::RecordNumber);
+  QVERIFY(!chart.DrawsEachPoint());
+  const int spikeX = PointOf(chart, kSpike).x();
+  for (const int x : {spikeX, spikeX - 100, spikeX + 100}) {
+    QVERIFY(LineNear(chart, {x, qRound(chart.yAxis->coordToPixel(1.0))}));
+    QVERIFY(LineNear(chart, {x, qRound(chart.yAxis->coordToPixel(2.0))}));
+  }
+  QVERIFY(LineNear(chart, PointOf(chart, kSpike)));
+  QVERIFY(!LineNear(chart, PointOf(chart, kSpike) + QPoint(100, 0)));
+  QCOMPARE(chart.RowAt(PointOf(chart, kSpike)), kSpike);
+
+  chart.xAxis->setRange(chart.KeyOf(kSpike - 10), chart.KeyOf(kSpike + 10));
+  chart.replot();
+  QVERIFY(chart.DrawsEachPoint());
+  for (const int row : {kSpike - 1, kSpike, kSpike + 1}) {
+    QVERIFY(LineNear(chart, PointOf(chart, row)));
+    QCOMPARE(chart.RowAt(PointOf(chart, row) + QPoint(1, 1)), row);
+  }
+  QCOMPARE(chart.PointText(kSpike), QStringLiteral("Record 123457\nat 123457\n50.00 V"));
 }
 
 void ChannelChartTest::hoverAndClickFindTheNearestPoint() {

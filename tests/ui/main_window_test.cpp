@@ -388,10 +388,9 @@ void MainWindowTest::timedRecordsArePlacedByReceptionTime() {
   QVERIFY(Find<QAction>(window, kByTimeCommand)->isChecked());
   QCOMPARE(chart->KeyOf(1), kPassStart / 1000.0);
   QCOMPARE(chart->KeyOf(4), (kPassStart + 3600000) / 1000.0);
-  // The line breaks in the gap: a point that is no value lies between the passes.
-  const auto data = chart->graph(0)->data();
-  QCOMPARE(data->size(), 6);
-  QVERIFY(std::isnan(data->at(3)->value));
+  // The line breaks in the gap between the passes.
+  QCOMPARE(chart->Points().Size(), 5);
+  for (int point = 0; point < 5; ++point) QCOMPARE(chart->Points().BreaksBefore(point), point == 3);
   QCOMPARE(chart->PointText(4), QStringLiteral("Record 4\n2008-03-29 15:22:31.000 UTC\n8.21 V"));
 }
 
@@ -473,7 +472,7 @@ void MainWindowTest::noKissFileShowsWhatTheLoadStored() {
   window.LoadLog(none.Raw());
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 0"));
   QCOMPARE(Chart(window)->RowCount(), 0);
-  QCOMPARE(Chart(window)->graph(0)->dataCount(), 0);
+  QCOMPARE(Chart(window)->Points().Size(), 0);
 }
 
 void MainWindowTest::emptyLogShowsEmptySlotOne() {

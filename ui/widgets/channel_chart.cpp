@@ -15,26 +15,20 @@
 
 #include "base/number_format.h"
 #include "ui/file_names.h"
+#include "ui/widgets/channel_line.h"
 #include "ui/widgets/row_label_ticker.h"
 
 namespace kvt::ui {
 namespace {
 
 constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
-// Rows up to this many are drawn with a dot on each point.
-constexpr int kMaxRowsWithDots = 300;
 // How near, in pixels, the mouse must be to a point to hover or click it.
 constexpr int kPointReach = 6;
 // Pixels between two labels of the record axis.
 constexpr int kLabelGap = 12;
 // Tick labels are this much smaller than the chart's own font.
 constexpr double kTickFontRatio = 7.5 / 8.25;
-// The line breaks where reception paused: a gap this many times the usual
-// spacing of records, and at least this long.
-constexpr double kGapFactor = 10.0;
-constexpr double kShortestGapSeconds = 60.0;
 constexpr double kSecondsPerDay = 86400.0;
-constexpr int kSpacingSamples = 4096;
 const QColor kLineColour(0, 0, 160);
 const QColor kMarkerColour(220, 0, 0);
 
@@ -45,20 +39,6 @@ QByteArrayList LocalFiles(const QMimeData* mime) {
     if (url.isLocalFile()) paths.push_back(QByteArray::fromStdString(LocalPath(url)));
   }
   return paths;
-}
-
-// The usual time between two records: the median of a sample of the spacings.
-double UsualSpacing(const std::vector<double>& times, const std::vector<int>& order) {
-  if (order.size() < 2) return 0.0;
-  std::vector<double> spacings;
-  const std::size_t stride = std::max<std::size_t>(1, order.size() / kSpacingSamples);
-  for (std::size_t i = stride; i < order.size(); i += stride) {
-    spacings.push_back(times[order[i] - 1] - times[order[i - 1] - 1]);
-  }
-  if (spacings.empty()) return 0.0;
-  auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
-  std::nth_element(spacings.begin(), middle, spacings.end());
-  return *middle;
 }
 
 }  // namespace
@@ -78,9 +58,8 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
   timeTicker_->setDateTimeSpec(Qt::UTC);
   xAxis->setTicker(rowTicker_);
 
-  graph_ = addGraph();
-  graph_->setPen(QPen(kLineColour));
-  graph_->setAdaptiveSampling(true);
+  line_ = new ChannelLine(xAxis, yAxis, points_);
+  line_->setPen(QPen(kLineColour));
 
   // The marker has a layer of its own: moving it redraws only the marker.
   addLayer(QStringLiteral("marker"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
@@ -113,14 +92,14 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
 
 void ChannelChart::SetSeries(Series series, bool keepRange) {
   // Another channel of the same records: the points stay where they are, only their values change.
-  const bool sameRows = !series.values.empty() && series.values.size() == series_.values.size() &&
-                        series.times == series_.times;
+  const bool sameRows = series.rows > 0 && series.rows == series_.rows && series.times == series_.times;
   series_ = std::move(series);
   if (markedRow_ > RowCount()) markedRow_ = 0;
   const QCPRange shown = xAxis->range();
   const Axis axisBefore = shownAxis_;
   if (sameRows) {
-    ShowValues();
+    points_.SetValues(series_.value);
+    yAxis->setLabel(ValueLabel());
   } else {
     ShowSeries();
   }
@@ -141,39 +120,31 @@ void ChannelChart::SetAxis(Axis axis) {
   ResetView();
 }
 
-// Builds the graph's points and the x axis for the series as it stands.
+// Lays the rows out along the x axis for the series as it stands.
 void ChannelChart::ShowSeries() {
   const int rows = RowCount();
-  order_.clear();
-  if (series_.times && series_.times->size() >= static_cast<std::size_t>(rows)) {
-    const std::vector<double>& times = *series_.times;
-    for (int row = 1; row <= rows; ++row) {
-      if (std::isfinite(times[row - 1])) order_.push_back(row);
-    }
-    // Logs come in time order: a sort is needed only where the clock went back.
-    const auto earlier = [&times](int a, int b) { return times[a - 1] < times[b - 1]; };
-    if (!std::is_sorted(order_.begin(), order_.end(), earlier)) std::stable_sort(order_.begin(), order_.end(), earlier);
-  }
+  hasTimes_ = series_.times && series_.times->size() >= static_cast<std::size_t>(rows) && AnyTime(1, rows);
   shownAxis_ = wantedAxis_ == Axis::ReceptionTime && HasTimes() ? Axis::ReceptionTime : Axis::RecordNumber;
-
-  QVector<QCPGraphData> points;
   if (shownAxis_ == Axis::ReceptionTime) {
-    FillTimeAxisData(points);
+    points_.ByTime(rows, series_.value, series_.times);
     ShowTimeTicker();
   } else {
-    points.reserve(rows);
-    for (int row = 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
+    points_.ByRecord(rows, series_.value);
     ShowRowTicker();
   }
-  graph_->data()->set(points, true);  // shares the points, no copy
-  ShowDots();
   yAxis->setLabel(ValueLabel());
   emptyText_->setVisible(rows == 0);
 }
 
+bool ChannelChart::AnyTime(int first, int last) const {
+  for (int row = first; row <= last; ++row) {
+    if (std::isfinite((*series_.times)[static_cast<std::size_t>(row - 1)])) return true;
+  }
+  return false;
+}
+
 void ChannelChart::ShowTimeTicker() {
-  const std::vector<double>& times = *series_.times;
-  const bool spansDays = times[order_.back() - 1] - times[order_.front() - 1] > kSecondsPerDay;
+  const bool spansDays = points_.KeyOf(points_.Size() - 1) - points_.KeyOf(0) > kSecondsPerDay;
   timeTicker_->setDateTimeFormat(spansDays ? QStringLiteral("yyyy-MM-dd\nhh:mm") : QStringLiteral("hh:mm:ss"));
   xAxis->setTicker(timeTicker_);
 }
@@ -196,17 +167,12 @@ void ChannelChart::ShowRowTicker() {
   xAxis->setTicker(rowTicker_);
 }
 
-void ChannelChart::ShowDots() {
-  graph_->setScatterStyle(graph_->data()->size() <= kMaxRowsWithDots ? QCPScatterStyle(QCPScatterStyle::ssDisc, 4)
-                                                                      : QCPScatterStyle(QCPScatterStyle::ssNone));
-}
-
-void ChannelChart::AppendRows(const std::vector<double>& values) {
-  if (values.empty()) return;
+void ChannelChart::AppendRows(int count) {
+  if (count <= 0) return;
   const int before = RowCount();
   const bool showedAll = ShowsAllRows();
   const Axis axisBefore = shownAxis_;
-  series_.values.insert(series_.values.end(), values.begin(), values.end());
+  series_.rows += count;
   if (!AppendPoints(before)) ShowSeries();
   if (showedAll || shownAxis_ != axisBefore) {
     ResetView();
@@ -219,76 +185,28 @@ void ChannelChart::AppendRows(const std::vector<double>& values) {
 bool ChannelChart::AppendPoints(int before) {
   const int rows = RowCount();
   if (before == 0) return false;
-  QVector<QCPGraphData> points;
+  const bool timesCover = series_.times && series_.times->size() >= static_cast<std::size_t>(rows);
   if (shownAxis_ == Axis::RecordNumber) {
     // The first row with a time turns the axis to reception times, where they are wanted.
-    if (wantedAxis_ == Axis::ReceptionTime && series_.times) {
-      if (series_.times->size() < static_cast<std::size_t>(rows)) return false;
-      for (int row = before + 1; row <= rows; ++row) {
-        if (std::isfinite((*series_.times)[row - 1])) return false;
-      }
-    }
-    for (int row = before + 1; row <= rows; ++row) points.emplace_back(row, series_.values[row - 1]);
-    graph_->data()->add(points, true);
+    const bool newTimes = timesCover && AnyTime(before + 1, rows);
+    if (wantedAxis_ == Axis::ReceptionTime && series_.times && (!timesCover || newTimes)) return false;
+    hasTimes_ = hasTimes_ || newTimes;
+    points_.Append(rows);
     ShowRowTicker();
   } else {
-    if (series_.times->size() < static_cast<std::size_t>(rows)) return false;
-    const std::vector<double>& times = *series_.times;
-    std::vector<int> added;
-    double previous = times[order_.back() - 1];
-    for (int row = before + 1; row <= rows; ++row) {
-      const double time = times[row - 1];
-      if (!std::isfinite(time)) continue;
-      if (time < previous) return false;  // the clock went back: the rows must be sorted anew
-      if (time - previous > gapSeconds_) points.emplace_back((time + previous) / 2, kNoKey);
-      points.emplace_back(time, series_.values[row - 1]);
-      added.push_back(row);
-      previous = time;
-    }
-    order_.insert(order_.end(), added.begin(), added.end());
-    graph_->data()->add(points, true);
+    if (!timesCover || !points_.Append(rows)) return false;
     ShowTimeTicker();
   }
-  ShowDots();
   return true;
 }
 
 bool ChannelChart::ShowsAllRows() const {
-  if (RowCount() == 0) return true;
-  const double first = shownAxis_ == Axis::RecordNumber ? 1.0 : (*series_.times)[order_.front() - 1];
-  const double last = shownAxis_ == Axis::RecordNumber ? RowCount() : (*series_.times)[order_.back() - 1];
+  if (points_.Size() == 0) return true;
   const QCPRange shown = xAxis->range();
-  return shown.lower <= first && shown.upper >= last;
+  return shown.lower <= points_.KeyOf(0) && shown.upper >= points_.KeyOf(points_.Size() - 1);
 }
 
-void ChannelChart::ShowValues() {
-  // Points in the order ShowSeries made them; the gap points keep no value.
-  auto next = order_.begin();
-  int row = 0;
-  QCPGraphDataContainer& points = *graph_->data();
-  for (auto point = points.begin(), end = points.end(); point != end; ++point) {
-    if (shownAxis_ == Axis::RecordNumber) {
-      point->value = series_.values[row++];
-    } else if (!std::isnan(point->value)) {
-      point->value = series_.values[*next++ - 1];
-    }
-  }
-  yAxis->setLabel(ValueLabel());
-}
-
-// The points in time order; where reception paused, a gap point breaks the line.
-void ChannelChart::FillTimeAxisData(QVector<QCPGraphData>& points) {
-  const std::vector<double>& times = *series_.times;
-  gapSeconds_ = std::max(kShortestGapSeconds, kGapFactor * UsualSpacing(times, order_));
-  points.reserve(static_cast<qsizetype>(order_.size()) + 16);
-  double previous = times[order_.front() - 1];
-  for (const int row : order_) {
-    const double time = times[row - 1];
-    if (time - previous > gapSeconds_) points.emplace_back((time + previous) / 2, kNoKey);
-    points.emplace_back(time, series_.values[row - 1]);
-    previous = time;
-  }
-}
+bool ChannelChart::DrawsEachPoint() const { return line_->DrawsEachPoint(); }
 
 QString ChannelChart::ValueLabel() const {
   const QString name = series_.name.trimmed();
@@ -298,7 +216,7 @@ QString ChannelChart::ValueLabel() const {
 }
 
 double ChannelChart::Value(int row) const {
-  return row >= 1 && row <= RowCount() ? series_.values[row - 1] : 0.0;
+  return row >= 1 && row <= RowCount() ? series_.value(row) : 0.0;
 }
 
 QString ChannelChart::RowLabel(int row) const {
@@ -351,9 +269,8 @@ void ChannelChart::ResetView() {
   if (RowCount() == 0) {
     xAxis->setRange(0.5, 1.5);
   } else if (shownAxis_ == Axis::ReceptionTime) {
-    const std::vector<double>& times = *series_.times;
-    const double first = times[order_.front() - 1];
-    const double last = times[order_.back() - 1];
+    const double first = points_.KeyOf(0);
+    const double last = points_.KeyOf(points_.Size() - 1);
     const double margin = last > first ? (last - first) * 0.02 : 30.0;
     xAxis->setRange(first - margin, last + margin);
   } else {
@@ -367,12 +284,8 @@ void ChannelChart::ResetView() {
 void ChannelChart::FitValueRange(bool visibleOnly) {
   bool found = false;
   QCPRange values;
-  if (visibleOnly) values = graph_->getValueRange(found, QCP::sdBoth, xAxis->range());
-  if (!found && !series_.values.empty()) {
-    const auto [low, high] = std::minmax_element(series_.values.begin(), series_.values.end());
-    values = QCPRange(*low, *high);
-    found = true;
-  }
+  if (visibleOnly) values = line_->getValueRange(found, QCP::sdBoth, xAxis->range());
+  if (!found) values = line_->getValueRange(found);
   if (!found) {
     yAxis->setRange(0, 1);
     return;
@@ -400,15 +313,8 @@ int ChannelChart::RowAt(QPoint pos) const {
       nearestDistance = distance;
     }
   };
-  if (shownAxis_ == Axis::RecordNumber) {
-    const int first = std::max(1, static_cast<int>(std::ceil(left)));
-    const int last = std::min(RowCount(), static_cast<int>(std::floor(right)));
-    for (int row = first; row <= last; ++row) consider(row);
-  } else {
-    const std::vector<double>& times = *series_.times;
-    auto at = std::lower_bound(order_.begin(), order_.end(), left,
-                               [&times](int row, double key) { return times[row - 1] < key; });
-    for (; at != order_.end() && times[*at - 1] <= right; ++at) consider(*at);
+  for (int point = points_.FirstFrom(left), end = points_.FirstAfter(right); point < end; ++point) {
+    consider(points_.RowOf(point));
   }
   return nearest;
 }

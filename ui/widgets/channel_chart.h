@@ -2,9 +2,12 @@
 // The channel chart (`MSChart1`): one channel's values over the records of
 // the table, drawn as a line.
 //
-// The window hands it a series: the values of rows 1..n, the unit, a way to
-// label row r and to tell its date and time (asked only for what is drawn),
-// and, when the records carry timestamps, their reception times. The x axis
+// The window hands it a series: the number of rows n, a way to read row
+// r's value where the window keeps it (the chart keeps no copy), the unit, a
+// way to label row r and to tell its date and time (asked only for what is
+// drawn), and, when the records carry timestamps, their reception times.
+// A view of more rows than the plot has pixel columns shows their envelope
+// (ChannelLine); one of fewer, each row's point. The x axis
 // then places the records by reception time, so that gaps in reception
 // show, or by record number (SetAxis). A marker shows the record the window
 // shows.
@@ -24,8 +27,11 @@
 
 #include <qcustomplot.h>
 
+#include "ui/widgets/chart_rows.h"
+
 namespace kvt::ui {
 
+class ChannelLine;
 class RowLabelTicker;
 
 class ChannelChart : public QCustomPlot {
@@ -37,7 +43,8 @@ class ChannelChart : public QCustomPlot {
   enum class Axis { ReceptionTime, RecordNumber };
 
   struct Series {
-    std::vector<double> values;  // row r at index r - 1
+    int rows = 0;
+    ChartRows::RowValue value;  // row r's value, exact: what hovering shows
     QString name;  // the channel's, as the window shows it (trailing spaces are dropped here)
     QString unit;
     RowText label;  // the row's label on the record axis
@@ -77,18 +84,18 @@ class ChannelChart : public QCustomPlot {
   // Draws the series. With `keepRange` the x axis keeps the part the user
   // zoomed to (another channel of the same records); else all rows show.
   void SetSeries(Series series, bool keepRange = false);
-  // Rows that came after the last one (a reception adds them as they come):
-  // their values; their labels and times are the series' own. A view that
+  // `count` rows came after the last one (a reception adds them as they
+  // come): their values, labels and times are the series' own. A view that
   // showed every row shows every row again; one the user zoomed to stays.
-  void AppendRows(const std::vector<double>& values);
-  int RowCount() const { return static_cast<int>(series_.values.size()); }
+  void AppendRows(int count);
+  int RowCount() const { return series_.rows; }
   double Value(int row) const;
   QString RowLabel(int row) const;
 
   // The axis the user wants; reception time is used only when some record has one.
   void SetAxis(Axis axis);
   Axis ShownAxis() const { return shownAxis_; }
-  bool HasTimes() const { return !order_.empty(); }
+  bool HasTimes() const { return hasTimes_; }
   // Where the point of `row` lies on the x axis (a record number or seconds
   // since 1970); NaN when it is not drawn.
   double KeyOf(int row) const;
@@ -111,6 +118,10 @@ class ChannelChart : public QCustomPlot {
   int RowAt(QPoint pos) const;
   // What hovering over the point of `row` shows: record number, date and time, value and unit.
   QString PointText(int row) const;
+  // The rows as the x axis places them, for a look at how the line is drawn.
+  const ChartRows& Points() const { return points_; }
+  // Whether the view is drawn point by point (else as the envelope of the values).
+  bool DrawsEachPoint() const;
 
  signals:
   // The user clicked the point of `row` (and did not go on to double-click).
@@ -130,15 +141,14 @@ class ChannelChart : public QCustomPlot {
 
  private:
   void ShowSeries();
-  // Points for the rows after `before` where they simply follow the points
-  // drawn; false (and nothing changed) where the whole series must be drawn anew.
+  // The rows after `before` where they simply follow the points drawn;
+  // false where the whole series must be laid out anew.
   bool AppendPoints(int before);
+  // Whether some row of first..last has a time.
+  bool AnyTime(int first, int last) const;
   void ShowTimeTicker();
   void ShowRowTicker();
-  void ShowDots();
   bool ShowsAllRows() const;
-  void ShowValues();
-  void FillTimeAxisData(QVector<QCPGraphData>& points);
   void ShowMarker(bool replotNow);
   void FitValueRange(bool visibleOnly);
   void UpdateTickFonts();
@@ -148,15 +158,14 @@ class ChannelChart : public QCustomPlot {
   QString ShownSpanText() const;
 
   Series series_;
-  // Time axis: the rows that have a time, in the order of their times.
-  std::vector<int> order_;
-  double gapSeconds_ = 0;  // time axis: a pause this long breaks the line
+  ChartRows points_;
+  bool hasTimes_ = false;  // some row has a reception time
   Axis wantedAxis_ = Axis::ReceptionTime;
   Axis shownAxis_ = Axis::RecordNumber;
   int markedRow_ = 0;
   QString decimalMark_ = QStringLiteral(".");
 
-  QCPGraph* graph_ = nullptr;
+  ChannelLine* line_ = nullptr;
   QSharedPointer<RowLabelTicker> rowTicker_;
   QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
   QCPItemStraightLine* markerLine_ = nullptr;

@@ -158,7 +158,9 @@ void MainWindow::SelectChannel(int index, bool keepRange) {
 void MainWindow::ChartChannel(int channel, bool keepRange) {
   chartPanel_->ShowChannel(channel);
   ChannelChart::Series series;
-  series.values = records_.Values(channel);
+  // The chart reads the values from the table as it draws: no copy of them.
+  series.rows = records_.Count();
+  series.value = [this, channel](int row) { return records_.Value(row, channel); };
   series.name = Utf8(Channels[channel].Name);
   series.unit = Utf8(Channels[channel].Unit);
   series.label = [this](int row) { return RowLabelText(records_.Timestamp(row), row); };

@@ -334,10 +334,7 @@ void MainWindow::ShowReceivedRecords() {
   if (charted_.load != charted_.loadNumber) {
     SelectChannel(charted_.channel < 0 ? 0 : charted_.channel, false);
   } else if (chart->RowCount() < count) {
-    std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(count - chart->RowCount()));
-    for (int n = chart->RowCount() + 1; n <= count; ++n) values.push_back(records_.Value(n, charted_.channel));
-    chart->AppendRows(values);
+    chart->AppendRows(count - chart->RowCount());
     chart->SetMarkedRow(recordBar_->Current());
     menus_.byTime->setEnabled(chart->HasTimes());
   }
