@@ -256,7 +256,7 @@ void MissionWindow::SetTableWidget(QWidget* table) {
   QWidget* old = rightSplit_->replaceWidget(1, table);
   if (old) old->deleteLater();
   tableSlot_ = table;
-  rightSplit_->setSizes(sizes);
+  if (chartSplitRestored_) rightSplit_->setSizes(sizes);
   setTabOrder(statusBox_, table);
 }
 
@@ -398,6 +398,12 @@ void MissionWindow::PanBy(double fraction) {
 void MissionWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   poll_.start();
+  // Until the user moves the splitter: the charts above take three fifths, the table the rest.
+  if (!chartSplitRestored_) {
+    chartSplitRestored_ = true;
+    const int height = rightSplit_->height();
+    rightSplit_->setSizes({height * 3 / 5, height - height * 3 / 5});
+  }
 }
 
 void MissionWindow::hideEvent(QHideEvent* event) {
@@ -432,7 +438,7 @@ void MissionWindow::RestoreSettings() {
     QSettings settings(options_.settingsPath, QSettings::IniFormat);
     restoreGeometry(settings.value(kGeometryKey).toByteArray());
     mainSplit_->restoreState(settings.value(kSplitKey).toByteArray());
-    rightSplit_->restoreState(settings.value(kChartSplitKey).toByteArray());
+    chartSplitRestored_ = rightSplit_->restoreState(settings.value(kChartSplitKey).toByteArray());
     channels = settings.value(kChannelsKey, channels).toString();
     status = settings.value(kStatusKey, false).toBool();
   }

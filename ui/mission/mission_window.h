@@ -119,6 +119,7 @@ class MissionWindow : public QMainWindow {
   QPushButton* wholeButton_ = nullptr;
   QLabel* message_ = nullptr;
   QSplitter* rightSplit_ = nullptr;
+  bool chartSplitRestored_ = false;  // the charts' and the table's share, as the user left them
   QSplitter* mainSplit_ = nullptr;
   QWidget* tableSlot_ = nullptr;
   QAction* exportSelection_ = nullptr;
