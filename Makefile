@@ -150,6 +150,7 @@ bench: deps
 # screen and filling the small screen at 150 %.
 SCREENSHOT     = $(BUILD)/kvt-window-screenshot
 SCREENSHOT_LOG = $(BUILD)/screenshot-200000.kss
+LONG_LOG       = $(BUILD)/screenshot-2000000.kss
 MISSION_SCREENSHOT = $(BUILD)/kvt-mission-screenshot
 XVFB           = xvfb-run -a -s "-screen 0 1024x768x24"
 screenshot: build
@@ -158,6 +159,8 @@ screenshot: build
 	$(XVFB) $(SCREENSHOT) --record 60 --zoom $(SAMPLE) docs/window-chart-zoomed.png
 	$(XVFB) $(SCREENSHOT) --record 60 --by-record --empty-comment --mission $(SAMPLE) docs/window-by-record.png
 	$(XVFB) $(SCREENSHOT) --record last $(SCREENSHOT_LOG) docs/window-200000-records.png
+	[ -f $(LONG_LOG) ] || $(BUILD)/kvt-make-log --frames 2000000 --seed 5 $(LONG_LOG)
+	$(XVFB) $(SCREENSHOT) --record last $(LONG_LOG) docs/window-2000000-records.png
 	$(XVFB) $(SCREENSHOT) --receiving $(BUILD)/kvt-replay --dialogs $(SAMPLE) docs/window-receiving.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \
 	  $(SCREENSHOT) --record 120 --screen $(SAMPLE) docs/window-1366x768-150-percent.png

@@ -60,6 +60,18 @@ bool LineNear(ChannelChart& chart, QPoint pixel) {
   return false;
 }
 
+// Drawn in the line's colour or its light shade (the band): bluer than the white ground and the grey grid.
+bool BlueNear(ChannelChart& chart, QPoint pixel) {
+  const QImage image = chart.toPixmap().toImage();
+  for (int dx = -1; dx <= 1; ++dx) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      const QColor colour = image.pixelColor(pixel + QPoint(dx, dy));
+      if (colour.blue() - colour.red() > 30) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 class ChannelChartTest : public QObject {
@@ -160,8 +172,9 @@ void ChannelChartTest::appendedRowsKeepAZoomedView() {
 }
 
 // Far more rows than pixels, 1 and 2 by turns but for one spike: zoomed
-// out, each pixel column spans its rows' least and greatest value, the
-// spike's column reaches the spike and hovering finds it; zoomed in, each
+// out, each pixel column's band spans its rows' least and greatest value and
+// the line runs through their mean, the spike's column reaches the spike and
+// hovering finds it; zoomed in, each
 // row is a point of its own.
 void ChannelChartTest::longSeriesShowsItsEnvelope_data() {
   QTest::addColumn<bool>("byTime");
@@ -187,12 +200,17 @@ void ChannelChartTest::longSeriesShowsItsEnvelope() {
   QCOMPARE(chart.ShownAxis(), byTime ? ChannelChart::Axis::ReceptionTime : ChannelChart::Axis::RecordNumber);
   QVERIFY(!chart.DrawsEachPoint());
   const int spikeX = PointOf(chart, kSpike).x();
+  // The band spans 1 to 2 in every column, the mean line runs at 1.5 away from the spike.
   for (const int x : {spikeX, spikeX - 100, spikeX + 100}) {
-    QVERIFY(LineNear(chart, {x, qRound(chart.yAxis->coordToPixel(1.0))}));
-    QVERIFY(LineNear(chart, {x, qRound(chart.yAxis->coordToPixel(2.0))}));
+    QVERIFY(BlueNear(chart, {x, qRound(chart.yAxis->coordToPixel(1.0))}));
+    QVERIFY(BlueNear(chart, {x, qRound(chart.yAxis->coordToPixel(2.0))}));
   }
-  QVERIFY(LineNear(chart, PointOf(chart, kSpike)));
-  QVERIFY(!LineNear(chart, PointOf(chart, kSpike) + QPoint(100, 0)));
+  for (const int x : {spikeX - 100, spikeX + 100}) {
+    QVERIFY(LineNear(chart, {x, qRound(chart.yAxis->coordToPixel(1.5))}));
+    QVERIFY(!LineNear(chart, {x, qRound(chart.yAxis->coordToPixel(1.0))}));
+  }
+  QVERIFY(BlueNear(chart, PointOf(chart, kSpike)));
+  QVERIFY(!BlueNear(chart, PointOf(chart, kSpike) + QPoint(100, 0)));
   QCOMPARE(chart.RowAt(PointOf(chart, kSpike)), kSpike);
 
   chart.xAxis->setRange(chart.KeyOf(kSpike - 10), chart.KeyOf(kSpike + 10));

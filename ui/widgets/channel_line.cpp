@@ -55,8 +55,8 @@ QCPRange ChannelLine::getValueRange(bool& foundRange, QCP::SignDomain, const QCP
   const int last = wholeRange ? rows_.Size() : rows_.FirstAfter(inKeyRange.upper);
   foundRange = first < last;
   if (!foundRange) return {};
-  const auto [least, greatest] = rows_.ValueSpan(first, last);
-  return {least, greatest};
+  const ChartRows::Span span = rows_.ValueSpan(first, last);
+  return {span.least, span.greatest};
 }
 
 void ChannelLine::draw(QCPPainter* painter) {
@@ -122,32 +122,41 @@ void ChannelLine::DrawEnvelope(QCPPainter* painter, int first, int last) const {
   const auto pixelOf = [&](int point) {
     return QPointF(keys.coordToPixel(rows_.KeyOf(point)), values.coordToPixel(rows_.ValueOf(point)));
   };
-  QVector<QLineF> lines;
-  lines.reserve(2 * keys.axisRect()->width() + 4);
-  // Where the line drawn so far ends: it comes in from the point before the view.
-  QPointF lineEnd(kNoValue, kNoValue);
-  if (first > 0) lineEnd = pixelOf(first - 1);
+  // Per pixel column a band from the least to the greatest value, in a light
+  // shade, and the mean of its points on it as a line in the line's colour,
+  // broken where reception paused.
+  QVector<QLineF> band;
+  band.reserve(keys.axisRect()->width() + 2);
+  QVector<QVector<QPointF>> means(1);
+  means.back().reserve(keys.axisRect()->width() + 2);
+  if (first > 0 && !rows_.BreaksBefore(first)) means.back().push_back(pixelOf(first - 1));
   for (int point = first; point < last;) {
-    // The points of one pixel column: a vertical line from the least to the greatest value.
     const double column = std::floor(keys.coordToPixel(rows_.KeyOf(point)));
     const int columnEnd = std::clamp(rows_.FirstFrom(keys.pixelToCoord(column + 1)), point + 1, last);
-    const auto [least, greatest] = rows_.ValueSpan(point, columnEnd);
+    const ChartRows::Span span = rows_.ValueSpan(point, columnEnd);
     const double x = column + 0.5;
-    if (!std::isnan(lineEnd.x()) && !rows_.BreaksBefore(point)) {
-      lines.push_back({lineEnd, QPointF(x, values.coordToPixel(rows_.ValueOf(point)))});
-    }
-    lines.push_back({x, values.coordToPixel(greatest), x, values.coordToPixel(least)});
-    lineEnd = QPointF(x, values.coordToPixel(rows_.ValueOf(columnEnd - 1)));
+    if (rows_.BreaksBefore(point) && !means.back().isEmpty()) means.push_back({});
+    band.push_back({x, values.coordToPixel(span.greatest), x, values.coordToPixel(span.least)});
+    means.back().push_back({x, values.coordToPixel(span.mean)});
     point = columnEnd;
   }
-  if (last < rows_.Size() && !rows_.BreaksBefore(last)) lines.push_back({lineEnd, pixelOf(last)});
+  if (last < rows_.Size() && !rows_.BreaksBefore(last)) means.back().push_back(pixelOf(last));
 
   if (mPen.style() == Qt::NoPen || mPen.color().alpha() == 0) return;
   // Whole pixels, crisp: each column is one pixel wide.
   painter->setAntialiasing(false);
   painter->setBrush(Qt::NoBrush);
+  QPen bandPen = mPen;
+  const QColor line = mPen.color();
+  bandPen.setColor(QColor((line.red() * 2 + 255 * 3) / 5, (line.green() * 2 + 255 * 3) / 5,
+                          (line.blue() * 2 + 255 * 3) / 5));  // two fifths of the line's colour on white
+  painter->setPen(LinePen(*painter, bandPen));
+  painter->drawLines(band);
   painter->setPen(LinePen(*painter, mPen));
-  painter->drawLines(lines);
+  for (const QVector<QPointF>& mean : means) {
+    if (mean.size() == 1) painter->drawPoint(mean.front());
+    if (mean.size() > 1) painter->drawPolyline(mean.constData(), static_cast<int>(mean.size()));
+  }
 }
 
 void ChannelLine::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {

@@ -4,8 +4,9 @@
 // has pixel columns, each point is drawn and joined to the next, with a
 // dot on each when the view holds few; a pause in reception breaks the
 // line. Where it holds more, each pixel column shows the span from the
-// least to the greatest value of its points, joined to the column before:
-// the envelope of the values, never a solid block of crossing lines.
+// least to the greatest value of its points as a light band, and their mean
+// as the line: the envelope of the values and their trend, never a solid
+// block of crossing lines.
 
 #include <qcustomplot.h>
 

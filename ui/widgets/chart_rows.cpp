@@ -160,25 +160,26 @@ int ChartRows::FirstReaching(Reached reached) const {
   return low;
 }
 
-std::pair<double, double> ChartRows::ValueSpan(int first, int last) const {
+ChartRows::Span ChartRows::ValueSpan(int first, int last) const {
   double least = std::numeric_limits<double>::infinity();
   double greatest = -least;
-  const auto take = [&](double low, double high) {
-    least = std::min(least, low);
-    greatest = std::max(greatest, high);
-  };
+  double sum = 0;
   int point = first;
   while (point < last) {
     if (point % kBlock == 0 && point + kBlock <= last) {
-      const auto& [low, high] = blocks_[static_cast<std::size_t>(point / kBlock)];
-      take(low, high);
+      const Block& block = blocks_[static_cast<std::size_t>(point / kBlock)];
+      least = std::min(least, block.least);
+      greatest = std::max(greatest, block.greatest);
+      sum += block.sum;
       point += kBlock;
     } else {
       const double value = ValueOf(point++);
-      take(value, value);
+      least = std::min(least, value);
+      greatest = std::max(greatest, value);
+      sum += value;
     }
   }
-  return {least, greatest};
+  return {least, greatest, sum / (last - first)};
 }
 
 void ChartRows::Summarize(int from) {
@@ -186,14 +187,14 @@ void ChartRows::Summarize(int from) {
   blocks_.resize(static_cast<std::size_t>((size_ + kBlock - 1) / kBlock));
   firstKeys_.resize(blocks_.size());
   for (int block = firstBlock; block < static_cast<int>(blocks_.size()); ++block) {
-    double least = std::numeric_limits<double>::infinity();
-    double greatest = -least;
+    Block summary{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0};
     for (int point = block * kBlock, end = std::min(size_, point + kBlock); point < end; ++point) {
       const double value = ValueOf(point);
-      least = std::min(least, value);
-      greatest = std::max(greatest, value);
+      summary.least = std::min(summary.least, value);
+      summary.greatest = std::max(summary.greatest, value);
+      summary.sum += value;
     }
-    blocks_[static_cast<std::size_t>(block)] = {least, greatest};
+    blocks_[static_cast<std::size_t>(block)] = summary;
     firstKeys_[static_cast<std::size_t>(block)] = KeyOf(block * kBlock);
   }
 }

@@ -2,8 +2,8 @@
 // The rows of the channel chart as points along its x axis, read where the
 // window keeps them: a row's value through the series' reader, its
 // reception time from the shared times. Nothing of a row is copied. What
-// drawing needs fast is kept beside: the least and greatest value and the
-// first key of each block of points, so that a view of millions of rows is
+// drawing needs fast is kept beside: the least and greatest value, the sum
+// of the values and the first key of each block of points, so that a view of millions of rows is
 // drawn in a few thousand steps, and, only where the times are not simply the rows in
 // order (a row without a time, a clock that went back), the rows in time order.
 //
@@ -49,8 +49,13 @@ class ChartRows {
   int FirstFrom(double key) const;
   // The first point whose key is greater than `key`, or Size().
   int FirstAfter(double key) const;
-  // The least and the greatest value of points first..last - 1 (first < last).
-  std::pair<double, double> ValueSpan(int first, int last) const;
+  // What points first..last - 1 (first < last) add up to.
+  struct Span {
+    double least;
+    double greatest;
+    double mean;
+  };
+  Span ValueSpan(int first, int last) const;
 
  private:
   static constexpr int kBlock = 64;  // points per block of the summary
@@ -72,8 +77,13 @@ class ChartRows {
   bool inOrder_ = true;
   std::vector<int> order_;
   double gapSeconds_ = std::numeric_limits<double>::infinity();
-  std::vector<std::pair<double, double>> blocks_;  // least and greatest value of each block of points
-  std::vector<double> firstKeys_;                  // the key of each block's first point
+  struct Block {
+    double least;
+    double greatest;
+    double sum;
+  };
+  std::vector<Block> blocks_;       // of each block of points
+  std::vector<double> firstKeys_;  // the key of each block's first point
 };
 
 }  // namespace kvt::ui
