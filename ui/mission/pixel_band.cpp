@@ -19,15 +19,19 @@ void PixelBand::draw(QCPPainter* painter) {
   if (columns_.empty() || area.isEmpty()) return;
   QCPAxis* x = rect_->axis(QCPAxis::atBottom);
   QCPAxis* y = rect_->axis(QCPAxis::atLeft);
-  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  // The image is kept from one drawing to the next: only a new size makes another.
+  if (image_.size() != area.size()) image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+  image_.fill(Qt::transparent);
+  // Pixels written through one pointer: QImage::scanLine() checks for sharing on every call.
+  uchar* const pixels = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
   const int width = area.width();
   const int height = area.height();
   // The band of every column first, then the mean line over it: a mark two
   // pixels high per column, joined to the one before where they are neighbours.
   auto paint = [&](int col, int from, int to, QRgb colour) {
     for (int row = std::clamp(std::min(from, to), 0, height - 1); row <= std::clamp(std::max(from, to), 0, height - 1); ++row)
-      reinterpret_cast<QRgb*>(image.scanLine(row))[col] = colour;
+      reinterpret_cast<QRgb*>(pixels + row * stride)[col] = colour;
   };
   auto columnOf = [&](const Column& column) {
     const double px = x->coordToPixel(column.key) - area.left();
@@ -52,7 +56,7 @@ void PixelBand::draw(QCPPainter* painter) {
     lastCol = col;
     lastRow = row;
   }
-  painter->drawImage(area.topLeft(), image);
+  painter->drawImage(area.topLeft(), image_);
 }
 
 }  // namespace kvt::ui

@@ -7,6 +7,7 @@
 // the pixels it colours.
 
 #include <QColor>
+#include <QImage>
 
 #include <vector>
 
@@ -42,6 +43,7 @@ class PixelBand : public QCPLayerable {
   QRgb band_;
   QRgb mean_;
   std::vector<Column> columns_;
+  QImage image_;  // what draw() paints into, the size of the chart
 };
 
 }  // namespace kvt::ui
