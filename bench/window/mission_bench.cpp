@@ -86,6 +86,19 @@ int PrintMemory(const QString& archive) {
   return 0;
 }
 
+// Only zoom steps, `steps` of them, for a profiler to watch.
+int Profile(const QString& archive, int steps) {
+  auto window = OpenWindow(archive);
+  TrendCharts& charts = *window->Charts();
+  const QCPRange whole = charts.ShownRange();
+  for (int i = 0; i < steps; ++i) {
+    const double half = whole.size() / 2 * (i % 2 == 0 ? 0.85 : 1.0);
+    charts.ShowRange(whole.center() - half, whole.center() + half);
+    charts.replot(QCustomPlot::rpImmediateRefresh);
+  }
+  return 0;
+}
+
 // Resident bytes of a child process running PrintMemory on `archive`; negative when it failed.
 double ChildMemory(const std::string& self, const std::string& archive) {
   const std::string command = "'" + self + "' --memory '" + archive + "'";
@@ -134,6 +147,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() == 3 && args[1] == QStringLiteral("--memory")) return PrintMemory(args[2]);
+  if (args.size() == 4 && args[1] == QStringLiteral("--profile")) return Profile(args[3], args[2].toInt());
   if (args.size() != 2) {
     std::fputs("usage: kvt-mission-bench ARCHIVE\n       kvt-mission-bench --memory ARCHIVE\n", stderr);
     return 2;

@@ -71,6 +71,14 @@ QString TrendCharts::ChannelLabel(int channel) {
 TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   setMouseTracking(true);
+  // A zoom or pan step redraws everything: as little per pixel as the picture allows.
+  // Nothing smoothed (the lines are a pixel wide, the bands and axes straight), and
+  // no buffer of its own for the overlay layer, which the charts leave empty.
+  setNotAntialiasedElements(QCP::aeAll);
+  setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+  layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+  // The background brush fills the whole widget: the window beneath needs no painting.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   QLocale numbers;
   numbers.setNumberOptions(QLocale::OmitGroupSeparator);
   setLocale(numbers);
@@ -80,6 +88,10 @@ TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   reloadTimer_.setSingleShot(true);
   reloadTimer_.setInterval(kReloadDelayMs);
   connect(&reloadTimer_, &QTimer::timeout, this, &TrendCharts::Reload);
+  // A zoom or pan step of the user is read just before the redraw it asks for: one read and one drawing a step.
+  connect(this, &QCustomPlot::beforeReplot, this, [this] {
+    if (stale_) Read();
+  });
   BuildCharts();
 }
 
@@ -157,6 +169,8 @@ void TrendCharts::OnUserRange(const QCPRange& range) {
   if (applying_) return;
   showsAll_ = false;
   ApplyRange(range);
+  // Read at the redraw that follows the wheel or the drag; the timer only when none comes.
+  stale_ = true;
   reloadTimer_.start();
 }
 
@@ -270,7 +284,13 @@ int TrendCharts::PixelWidth() const {
 }
 
 void TrendCharts::Reload() {
+  Read();
+  replot(rpQueuedReplot);
+}
+
+void TrendCharts::Read() {
   reloadTimer_.stop();
+  stale_ = false;
   keys_.clear();
   sums_.clear();
   records_.clear();
@@ -371,8 +391,6 @@ void TrendCharts::FillCharts() {
     }
     PlaceLimitBands(chart);
   }
-  if (emptyText_ == nullptr && charts_.empty()) return;
-  replot(rpQueuedReplot);
 }
 
 QCPAxisRect* TrendCharts::ChartOf(int index) const {
