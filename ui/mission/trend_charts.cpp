@@ -303,19 +303,24 @@ void TrendCharts::Read() {
     const TimeRange range{static_cast<std::int64_t>(std::floor(range_.lower * 1000)),
                           static_cast<std::int64_t>(std::ceil(range_.upper * 1000)) + 1};
     const int pixels = PixelWidth();
+    // The sums first: their counts add up to the range's records, so no count of its own is read.
+    // Where the records fit the pixels, they are read instead.
     std::uint64_t count = 0;
-    std::string error = store_->CountRecords(range, count);
+    sums_.reserve(static_cast<std::size_t>(pixels));
+    keys_.reserve(static_cast<std::size_t>(pixels));
+    std::string error = store_->ForEachSpan(range, pixels, [&](const BucketStats& sums) {
+      keys_.push_back(Seconds(sums.firstMs + (sums.lastMs - sums.firstMs) / 2));
+      sums_.push_back(sums);
+      count += sums.count;
+      return true;
+    });
     exact_ = error.empty() && count <= static_cast<std::uint64_t>(pixels);
-    if (error.empty() && exact_) {
+    if (exact_) {
+      keys_.clear();
+      sums_.clear();
       error = store_->ForEachRecord(range, false, [&](const ArchivedRecord& record) {
         keys_.push_back(Seconds(*record.timeMs));
         records_.push_back(record);
-        return true;
-      });
-    } else if (error.empty()) {
-      error = store_->ForEachSpan(range, pixels, [&](const BucketStats& sums) {
-        keys_.push_back(Seconds(sums.firstMs + (sums.lastMs - sums.firstMs) / 2));
-        sums_.push_back(sums);
         return true;
       });
     }
