@@ -4,7 +4,7 @@
 // joined to its neighbour's, written straight into an image the size of the
 // chart. A polygon or a line per column costs tens of milliseconds
 // at a few thousand columns of a jagged mission; this costs one pass over
-// the pixels it colours.
+// the chart's pixels, row by row, and a few pixels a column for the mean.
 
 #include <QColor>
 #include <QImage>
@@ -43,7 +43,12 @@ class PixelBand : public QCPLayerable {
   QRgb band_;
   QRgb mean_;
   std::vector<Column> columns_;
-  QImage image_;  // what draw() paints into, the size of the chart
+  // What draw() works in, kept between drawings: the image the size of the
+  // chart, each column's pixel column, each pixel column's band rows.
+  QImage image_;
+  std::vector<int> pixelColumn_;
+  std::vector<int> top_;
+  std::vector<int> bottom_;
 };
 
 }  // namespace kvt::ui
