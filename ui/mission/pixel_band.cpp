@@ -33,26 +33,28 @@ void PixelBand::draw(QCPPainter* painter) {
 
   // Each pixel column's band from its top row to its bottom row (none where top > bottom).
   pixelColumn_.resize(columns_.size());
-  top_.assign(static_cast<std::size_t>(width), height);
-  bottom_.assign(static_cast<std::size_t>(width), -1);
+  top_.assign(static_cast<std::size_t>(width), static_cast<Row>(height));
+  bottom_.assign(static_cast<std::size_t>(width), Row{-1});
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const int col = pixelColumn_[i] = columnOf(columns_[i]);
     if (col < 0) continue;
     const int high = rowOf(columns_[i].high);
     const int low = rowOf(columns_[i].low);
-    top_[col] = std::min(top_[col], clampRow(std::min(high, low)));
-    bottom_[col] = std::max(bottom_[col], clampRow(std::max(high, low)));
+    top_[col] = static_cast<Row>(std::min<int>(top_[col], clampRow(std::min(high, low))));
+    bottom_[col] = static_cast<Row>(std::max<int>(bottom_[col], clampRow(std::max(high, low))));
   }
 
   // The image is kept from one drawing to the next: only a new size makes another.
   if (image_.size() != area.size()) image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-  // Written row by row, every pixel once, band or transparent: memory in the order it lies,
-  // through one pointer (QImage::scanLine() checks for sharing on every call).
+  // Cleared in one sweep, then each column's band written down the column:
+  // neighbouring columns share cache lines, and only the band's pixels are touched.
+  image_.fill(Qt::transparent);
   uchar* const pixels = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
-  for (int row = 0; row < height; ++row) {
-    auto* line = reinterpret_cast<QRgb*>(pixels + row * stride);
-    for (int col = 0; col < width; ++col) line[col] = top_[col] <= row && row <= bottom_[col] ? band_ : 0;
+  for (int col = 0; col < width; ++col) {
+    if (top_[col] > bottom_[col]) continue;
+    uchar* at = pixels + top_[col] * stride + col * static_cast<qsizetype>(sizeof(QRgb));
+    for (int row = top_[col]; row <= bottom_[col]; ++row, at += stride) *reinterpret_cast<QRgb*>(at) = band_;
   }
 
   // The mean line over the band: a mark two pixels high per column, joined
