@@ -5,10 +5,13 @@
 //    of its own; goal: at most 64 MB more);
 //  - the time of a zoom or a pan step (the range read again from the
 //    archive and the charts redrawn) against the main window's chart
-//    redrawing 2,000 points after the same step (goal: at most 2×).
+//    redrawing 2,000 points after the same step (goal: at most 2×): the
+//    window's three charts, one chart alone at the size it has there, and
+//    the main chart at its own size and at the size of one mission chart.
 //
 //   kvt-mission-bench ARCHIVE
 //   kvt-mission-bench --memory ARCHIVE   (one window; prints its resident bytes)
+//   kvt-mission-bench --profile N ARCHIVE   (N zoom steps of the window and nothing else, for perf)
 //
 // Runs on whatever platform Qt is given (the script uses offscreen), the
 // window at 1920 × 1080. Times are medians of a few steps.
@@ -36,8 +39,10 @@ namespace {
 using kvt::ui::MissionWindow;
 using kvt::ui::TrendCharts;
 
-constexpr int kSteps = 15;
+constexpr int kSteps = 31;
 constexpr int kMainChartPoints = 2000;
+// The main window's chart as the window opens (docs/window.png).
+constexpr QSize kMainChartSize(730, 240);
 
 template <typename F>
 double Milliseconds(F&& work) {
@@ -96,15 +101,44 @@ double ChildMemory(const std::string& self, const std::string& archive) {
   return pclose(child) == 0 ? bytes : -1;
 }
 
-// A zoom or pan step of the charts: the new range read and drawn.
+// A zoom or pan step as the wheel or a drag makes it: the time axis of the
+// top chart set (the others follow) and the charts redrawn, the new range
+// read from the archive on the way.
 double Step(TrendCharts& charts, double from, double to) {
   return Milliseconds([&] {
-    charts.ShowRange(from, to);
+    charts.ChartOf(0)->axis(QCPAxis::atBottom)->setRange(from, to);
     charts.replot(QCustomPlot::rpImmediateRefresh);
   });
 }
 
-// The main chart with 2,000 points at the size of one of the three stacked charts: a step of its axis redrawn.
+// Zoom steps over the whole mission, in and out by a wheel step: their median.
+double ZoomSteps(TrendCharts& charts, const QCPRange& whole) {
+  std::vector<double> steps;
+  for (int i = 0; i < kSteps; ++i) {
+    const double half = whole.size() / 2 * (i % 2 == 0 ? 0.85 : 1.0);
+    steps.push_back(Step(charts, whole.center() - half, whole.center() + half));
+  }
+  return Median(steps);
+}
+
+// Pan steps a tenth of a range `days` long: their median.
+double PanSteps(TrendCharts& charts, const QCPRange& whole, double days) {
+  std::vector<double> steps;
+  for (int i = 0; i < kSteps; ++i) {
+    const double from = whole.center() + i * days / 10 * 86400.0;
+    steps.push_back(Step(charts, from, from + days * 86400.0));
+  }
+  return Median(steps);
+}
+
+// The charts redrawn alone (nothing changed, nothing read): the median.
+double DrawSteps(TrendCharts& charts) {
+  std::vector<double> draws;
+  for (int i = 0; i < kSteps; ++i) draws.push_back(Milliseconds([&] { charts.replot(QCustomPlot::rpImmediateRefresh); }));
+  return Median(draws);
+}
+
+// The main chart with 2,000 points at `size`: the median of its zoom steps redrawn.
 double MainChartStep(QSize size) {
   kvt::ui::ChannelChart chart;
   chart.resize(size);
@@ -116,6 +150,7 @@ double MainChartStep(QSize size) {
   series.label = [](int row) { return QString::number(row); };
   series.when = [](int row) { return QString::number(row); };
   chart.SetSeries(series);
+  QApplication::processEvents();  // shown and laid out, as the mission window is
   chart.replot(QCustomPlot::rpImmediateRefresh);
   std::vector<double> steps;
   for (int i = 0; i < kSteps; ++i) {
@@ -128,12 +163,25 @@ double MainChartStep(QSize size) {
   return Median(steps);
 }
 
+// Only zoom steps, `steps` of them, for a profiler to watch.
+int Profile(const QString& archive, int steps) {
+  auto window = OpenWindow(archive);
+  TrendCharts& charts = *window->Charts();
+  const QCPRange whole = charts.ShownRange();
+  for (int i = 0; i < steps; ++i) {
+    const double half = whole.size() / 2 * (i % 2 == 0 ? 0.85 : 1.0);
+    Step(charts, whole.center() - half, whole.center() + half);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() == 3 && args[1] == QStringLiteral("--memory")) return PrintMemory(args[2]);
+  if (args.size() == 4 && args[1] == QStringLiteral("--profile")) return Profile(args[3], args[2].toInt());
   if (args.size() != 2) {
     std::fputs("usage: kvt-mission-bench ARCHIVE\n       kvt-mission-bench --memory ARCHIVE\n", stderr);
     return 2;
@@ -160,56 +208,69 @@ int main(int argc, char* argv[]) {
   TrendCharts& charts = *window->Charts();
   kvt::ArchiveStats stats;
   kvt::OpenedArchive reader = kvt::ArchiveStore::Open(archive.toStdString(), kvt::OpenMode::ReadOnly);
-  if (reader.store) reader.store->Stats(stats);
+  if (!reader.store || !reader.store->Stats(stats).empty() || !stats.firstMs || !stats.lastMs) {
+    std::fputs("kvt-mission-bench: the archive could not be read\n", stderr);
+    return 2;
+  }
   const QCPRange whole = charts.ShownRange();
+  const int chartCount = static_cast<int>(charts.Channels().size());
+  // One of the stacked charts: the widget's width, its share of the height.
+  const QSize oneChart(charts.width(), charts.height() / chartCount);
 
-  // Zoom steps over the whole mission (in and out by a wheel step), pan
-  // steps a tenth of a range of 30 days and of one day.
-  std::vector<double> zooms, pansMonth, pansDay;
-  for (int i = 0; i < kSteps; ++i) {
-    const double half = whole.size() / 2 * (i % 2 == 0 ? 0.85 : 1.0);
-    zooms.push_back(Step(charts, whole.center() - half, whole.center() + half));
-  }
-  for (int i = 0; i < kSteps; ++i) {
-    const double from = whole.center() + i * 3 * 86400.0;
-    pansMonth.push_back(Step(charts, from, from + 30 * 86400.0));
-  }
-  for (int i = 0; i < kSteps; ++i) {
-    const double from = whole.center() + i * 0.1 * 86400.0;
-    pansDay.push_back(Step(charts, from, from + 86400.0));
-  }
+  // The whole window: zoom and pan steps, then a zoom step's parts.
+  const double zoom = ZoomSteps(charts, whole);
+  const double panMonth = PanSteps(charts, whole, 30);
+  const double panDay = PanSteps(charts, whole, 1);
   const bool dayShowsRecords = charts.ShowsRecords();
-  // The zoom step's parts: the read, the count alone, and the drawing alone.
-  std::vector<double> reads, counts, draws;
-  charts.ShowRange(whole.lower, whole.upper);
-  for (int i = 0; i < kSteps; ++i) {
-    reads.push_back(Milliseconds([&] { charts.Reload(); }));
-    draws.push_back(Milliseconds([&] { charts.replot(QCustomPlot::rpImmediateRefresh); }));
-    counts.push_back(Milliseconds([&] {
-      std::uint64_t count = 0;
-      reader.store->CountRecords({static_cast<std::int64_t>(whole.lower * 1000), static_cast<std::int64_t>(whole.upper * 1000)}, count);
-    }));
-  }
   const int dayPoints = charts.LoadedCount();
-  const QRect rect = charts.ChartOf(0)->outerRect();
-  const double mainChart = MainChartStep(QSize(charts.width(), rect.height()));
+  charts.ShowRange(whole.lower, whole.upper);
+  std::vector<double> reads;
+  for (int i = 0; i < kSteps; ++i) reads.push_back(Milliseconds([&] { charts.Reload(); }));
+  const double draw = DrawSteps(charts);
 
-  const double zoom = Median(zooms);
-  const double panMonth = Median(pansMonth);
-  const double panDay = Median(pansDay);
+  // One chart alone at the size it has in the window.
+  TrendCharts single;
+  single.resize(oneChart);
+  single.show();
+  single.SetChannels({0});
+  single.SetArchive(reader.store.get(), kvt::TimeRange{stats.firstMs, *stats.lastMs + 1});
+  QApplication::processEvents();
+  single.Reload();
+  single.replot(QCustomPlot::rpImmediateRefresh);
+  const QCPRange singleWhole = single.ShownRange();
+  const double singleZoom = ZoomSteps(single, singleWhole);
+  single.ShowRange(singleWhole.lower, singleWhole.upper);
+  const double singleDraw = DrawSteps(single);
+
+  // The yardstick: the main chart at its own size (the main window as it opens, docs/window.png), and at one mission chart's.
+  const double mainOwn = MainChartStep(kMainChartSize);
+  const double mainSame = MainChartStep(oneChart);
+
   std::printf("archive: %s, %llu records, %llu passes\n", qPrintable(archive),
               static_cast<unsigned long long>(stats.records), static_cast<unsigned long long>(stats.passes));
   std::printf("window opened, three channels over the whole mission drawn: %8.1f ms\n", open);
   std::printf("memory: %.1f MB resident against %.1f MB on an empty archive: %+.1f MB (goal: at most +64 MB)\n",
               fullBytes / 1e6, emptyBytes / 1e6, (fullBytes - emptyBytes) / 1e6);
-  std::printf("main chart, 2,000 points, a zoom step redrawn:          %8.2f ms (median of %d)\n", mainChart, kSteps);
-  std::printf("zoom step over the whole mission (sums read, drawn):    %8.2f ms (median of %d): ratio %.2f (goal: at most 2)\n",
-              zoom, kSteps, zoom / mainChart);
-  std::printf("  of a zoom step: read %.2f ms (of it the count %.2f ms), drawn %.2f ms\n", Median(reads), Median(counts),
-              Median(draws));
-  std::printf("pan step over 30 days:                                  %8.2f ms (median of %d): ratio %.2f\n", panMonth,
-              kSteps, panMonth / mainChart);
-  std::printf("pan step over one day (%s, %d points):           %8.2f ms (median of %d): ratio %.2f\n",
-              dayShowsRecords ? "records" : "sums   ", dayPoints, panDay, kSteps, panDay / mainChart);
+  std::printf("Times are medians of %d steps; ratios against the main chart at its own size / at one mission chart's.\n", kSteps);
+  std::printf("main chart, 2,000 points, a zoom step redrawn, %4d x %3d px:        %6.2f ms\n", kMainChartSize.width(),
+              kMainChartSize.height(), mainOwn);
+  std::printf("main chart, 2,000 points, a zoom step redrawn, %4d x %3d px:        %6.2f ms: ratio %.2f to the first\n",
+              oneChart.width(), oneChart.height(), mainSame, mainSame / mainOwn);
+  auto line = [&](const char* what, double ms) {
+    std::printf("%-68s %6.2f ms: ratio %5.2f / %5.2f\n", what, ms, ms / mainOwn, ms / mainSame);
+  };
+  std::printf("The mission window, %d charts of %d x %d px (goal: a step at most 2):\n", chartCount, oneChart.width(),
+              oneChart.height());
+  line("  zoom step over the whole mission (sums read, drawn):", zoom);
+  line("    of it the read:", Median(reads));
+  line("    of it the drawing:", draw);
+  line("  pan step over 30 days:", panMonth);
+  char day[96];
+  std::snprintf(day, sizeof day, "  pan step over one day (%s, %d points):", dayShowsRecords ? "records" : "sums", dayPoints);
+  line(day, panDay);
+  line("  a zoom step per chart (the window's step / the charts):", zoom / chartCount);
+  std::printf("One chart alone, %d x %d px, channel 0:\n", oneChart.width(), oneChart.height());
+  line("  zoom step over the whole mission (sums read, drawn):", singleZoom);
+  line("    of it the drawing:", singleDraw);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 #include "archive/archive_store.h"
@@ -228,6 +229,28 @@ class MissionWindowTest : public QObject {
     QCoreApplication::sendEvent(charts, &wheel);
     QVERIFY(charts->ShownRange().size() < zoom.size());
     QCOMPARE(charts->ChartOf(1)->axis(QCPAxis::atBottom)->range(), charts->ShownRange());
+  }
+
+  void aWheelStepDrawsTheNewRangesRecords() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    const double start = Seconds(kDec2026 + 2 * kHour);
+    charts->ShowRange(start, start + 1000);
+    QCOMPARE(charts->LoadedCount(), 201);
+    charts->replot();
+
+    // The redraw of the wheel step itself reads the narrower range: no stale points drawn for a moment.
+    QCPAxisRect* rect = charts->ChartOf(0);
+    QWheelEvent wheel(QPointF(rect->center()), charts->mapToGlobal(QPointF(rect->center())), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(charts, &wheel);
+    const QCPRange zoomed = charts->ShownRange();
+    QVERIFY(zoomed.size() < 1000);
+    QVERIFY(charts->ShowsRecords());
+    QCOMPARE(charts->LoadedCount(), static_cast<int>(std::floor(zoomed.upper / 5) - std::ceil(zoomed.lower / 5)) + 1);
   }
 
   void statusBitsShowOnDemand() {

@@ -19,16 +19,8 @@ void PixelBand::draw(QCPPainter* painter) {
   if (columns_.empty() || area.isEmpty()) return;
   QCPAxis* x = rect_->axis(QCPAxis::atBottom);
   QCPAxis* y = rect_->axis(QCPAxis::atLeft);
-  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
   const int width = area.width();
   const int height = area.height();
-  // The band of every column first, then the mean line over it: a mark two
-  // pixels high per column, joined to the one before where they are neighbours.
-  auto paint = [&](int col, int from, int to, QRgb colour) {
-    for (int row = std::clamp(std::min(from, to), 0, height - 1); row <= std::clamp(std::max(from, to), 0, height - 1); ++row)
-      reinterpret_cast<QRgb*>(image.scanLine(row))[col] = colour;
-  };
   auto columnOf = [&](const Column& column) {
     const double px = x->coordToPixel(column.key) - area.left();
     return px >= 0 && px < width ? static_cast<int>(px) : -1;
@@ -37,22 +29,52 @@ void PixelBand::draw(QCPPainter* painter) {
     const double py = y->coordToPixel(value) - area.top();
     return std::isfinite(py) ? static_cast<int>(std::clamp(py, -1.0, static_cast<double>(height))) : -1;
   };
-  for (const Column& column : columns_) {
-    const int col = columnOf(column);
-    if (col >= 0) paint(col, rowOf(column.high), rowOf(column.low), band_);
+  auto clampRow = [&](int row) { return std::clamp(row, 0, height - 1); };
+
+  // Each pixel column's band from its top row to its bottom row (none where top > bottom).
+  pixelColumn_.resize(columns_.size());
+  top_.assign(static_cast<std::size_t>(width), static_cast<Row>(height));
+  bottom_.assign(static_cast<std::size_t>(width), Row{-1});
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const int col = pixelColumn_[i] = columnOf(columns_[i]);
+    if (col < 0) continue;
+    const int high = rowOf(columns_[i].high);
+    const int low = rowOf(columns_[i].low);
+    top_[col] = static_cast<Row>(std::min<int>(top_[col], clampRow(std::min(high, low))));
+    bottom_[col] = static_cast<Row>(std::max<int>(bottom_[col], clampRow(std::max(high, low))));
   }
+
+  // The image is kept from one drawing to the next: only a new size makes another.
+  if (image_.size() != area.size()) image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+  // Cleared in one sweep, then each column's band written down the column:
+  // neighbouring columns share cache lines, and only the band's pixels are touched.
+  image_.fill(Qt::transparent);
+  uchar* const pixels = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  for (int col = 0; col < width; ++col) {
+    if (top_[col] > bottom_[col]) continue;
+    uchar* at = pixels + top_[col] * stride + col * static_cast<qsizetype>(sizeof(QRgb));
+    for (int row = top_[col]; row <= bottom_[col]; ++row, at += stride) *reinterpret_cast<QRgb*>(at) = band_;
+  }
+
+  // The mean line over the band: a mark two pixels high per column, joined
+  // to the one before where they are neighbours.
+  auto paint = [&](int col, int from, int to) {
+    for (int row = clampRow(std::min(from, to)); row <= clampRow(std::max(from, to)); ++row)
+      reinterpret_cast<QRgb*>(pixels + row * stride)[col] = mean_;
+  };
   int lastCol = -2;
   int lastRow = 0;
-  for (const Column& column : columns_) {
-    const int col = columnOf(column);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const int col = pixelColumn_[i];
     if (col < 0) continue;
-    const int row = std::max(rowOf(column.mean), 1);
-    paint(col, row - 1, row, mean_);
-    if (col - lastCol <= 2 && col > lastCol) paint(col, lastRow, row, mean_);
+    const int row = std::max(rowOf(columns_[i].mean), 1);
+    paint(col, row - 1, row);
+    if (col - lastCol <= 2 && col > lastCol) paint(col, lastRow, row);
     lastCol = col;
     lastRow = row;
   }
-  painter->drawImage(area.topLeft(), image);
+  painter->drawImage(area.topLeft(), image_);
 }
 
 }  // namespace kvt::ui

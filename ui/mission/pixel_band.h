@@ -3,11 +3,13 @@
 // column a bar from the smallest to the largest value and a mark at the mean,
 // joined to its neighbour's, written straight into an image the size of the
 // chart. A polygon or a line per column costs tens of milliseconds
-// at a few thousand columns of a jagged mission; this costs one pass over
-// the pixels it colours.
+// at a few thousand columns of a jagged mission; this costs a clear of the
+// image and a write of the pixels it colours.
 
 #include <QColor>
+#include <QImage>
 
+#include <cstdint>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -42,6 +44,13 @@ class PixelBand : public QCPLayerable {
   QRgb band_;
   QRgb mean_;
   std::vector<Column> columns_;
+  // What draw() works in, kept between drawings: the image the size of the
+  // chart, each column's pixel column, each pixel column's band rows.
+  QImage image_;
+  std::vector<int> pixelColumn_;
+  using Row = std::int16_t;  // a chart is far less than 32,767 pixels high
+  std::vector<Row> top_;
+  std::vector<Row> bottom_;
 };
 
 }  // namespace kvt::ui

@@ -60,6 +60,48 @@ QString StationsText(const std::vector<std::string>& stations) {
   return names.join(QStringLiteral(", "));
 }
 
+// The time axis' ticks and labels, worked out once per range and handed to
+// every stacked chart's axis; the labels formatted in UTC straight away (the
+// date ticker goes through the local time zone for each, which costs more
+// than the rest of a chart's axes).
+class SharedTimeTicker : public QCPAxisTickerDateTime {
+ public:
+  void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision, QVector<double>& ticks,
+                QVector<double>* subTicks, QVector<QString>* tickLabels) override {
+    const bool same = range == range_ && locale == locale_ && formatChar == formatChar_ && precision == precision_ &&
+                      dateTimeFormat() == format_ && tickCount() == tickCount_;
+    if (!same) {
+      range_ = range;
+      locale_ = locale;
+      formatChar_ = formatChar;
+      precision_ = precision;
+      format_ = dateTimeFormat();
+      tickCount_ = tickCount();
+      QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks_, &subTicks_, &labels_);
+    }
+    ticks = ticks_;
+    if (subTicks) *subTicks = subTicks_;
+    if (tickLabels) *tickLabels = labels_;
+  }
+
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar, int) override {
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tick * 1000.0), Qt::UTC),
+                           dateTimeFormat());
+  }
+
+ private:
+  QCPRange range_{0, 0};
+  QLocale locale_;
+  QChar formatChar_;
+  int precision_ = -1;
+  QString format_;
+  int tickCount_ = -1;
+  QVector<double> ticks_;
+  QVector<double> subTicks_;
+  QVector<QString> labels_;
+};
+
 }  // namespace
 
 QString TrendCharts::ChannelLabel(int channel) {
@@ -71,15 +113,27 @@ QString TrendCharts::ChannelLabel(int channel) {
 TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   setMouseTracking(true);
+  // A zoom or pan step redraws everything: as little per pixel as the picture allows.
+  // Nothing smoothed (the lines are a pixel wide, the bands and axes straight), and
+  // no buffer of its own for the overlay layer, which the charts leave empty.
+  setNotAntialiasedElements(QCP::aeAll);
+  setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
+  layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+  // The background brush fills the whole widget: the window beneath needs no painting.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   QLocale numbers;
   numbers.setNumberOptions(QLocale::OmitGroupSeparator);
   setLocale(numbers);
-  timeTicker_ = QSharedPointer<QCPAxisTickerDateTime>::create();
+  timeTicker_ = QSharedPointer<SharedTimeTicker>::create();
   timeTicker_->setDateTimeSpec(Qt::UTC);
   margins_ = new QCPMarginGroup(this);
   reloadTimer_.setSingleShot(true);
   reloadTimer_.setInterval(kReloadDelayMs);
   connect(&reloadTimer_, &QTimer::timeout, this, &TrendCharts::Reload);
+  // A zoom or pan step of the user is read just before the redraw it asks for: one read and one drawing a step.
+  connect(this, &QCustomPlot::beforeReplot, this, [this] {
+    if (stale_) Read();
+  });
   BuildCharts();
 }
 
@@ -157,6 +211,8 @@ void TrendCharts::OnUserRange(const QCPRange& range) {
   if (applying_) return;
   showsAll_ = false;
   ApplyRange(range);
+  // Read at the redraw that follows the wheel or the drag; the timer only when none comes.
+  stale_ = true;
   reloadTimer_.start();
 }
 
@@ -270,7 +326,13 @@ int TrendCharts::PixelWidth() const {
 }
 
 void TrendCharts::Reload() {
+  Read();
+  replot(rpQueuedReplot);
+}
+
+void TrendCharts::Read() {
   reloadTimer_.stop();
+  stale_ = false;
   keys_.clear();
   sums_.clear();
   records_.clear();
@@ -283,19 +345,24 @@ void TrendCharts::Reload() {
     const TimeRange range{static_cast<std::int64_t>(std::floor(range_.lower * 1000)),
                           static_cast<std::int64_t>(std::ceil(range_.upper * 1000)) + 1};
     const int pixels = PixelWidth();
+    // The sums first: their counts add up to the range's records, so no count of its own is read.
+    // Where the records fit the pixels, they are read instead.
     std::uint64_t count = 0;
-    std::string error = store_->CountRecords(range, count);
+    sums_.reserve(static_cast<std::size_t>(pixels));
+    keys_.reserve(static_cast<std::size_t>(pixels));
+    std::string error = store_->ForEachSpan(range, pixels, [&](const BucketStats& sums) {
+      keys_.push_back(Seconds(sums.firstMs + (sums.lastMs - sums.firstMs) / 2));
+      sums_.push_back(sums);
+      count += sums.count;
+      return true;
+    });
     exact_ = error.empty() && count <= static_cast<std::uint64_t>(pixels);
-    if (error.empty() && exact_) {
+    if (exact_) {
+      keys_.clear();
+      sums_.clear();
       error = store_->ForEachRecord(range, false, [&](const ArchivedRecord& record) {
         keys_.push_back(Seconds(*record.timeMs));
         records_.push_back(record);
-        return true;
-      });
-    } else if (error.empty()) {
-      error = store_->ForEachSpan(range, pixels, [&](const BucketStats& sums) {
-        keys_.push_back(Seconds(sums.firstMs + (sums.lastMs - sums.firstMs) / 2));
-        sums_.push_back(sums);
         return true;
       });
     }
@@ -371,8 +438,6 @@ void TrendCharts::FillCharts() {
     }
     PlaceLimitBands(chart);
   }
-  if (emptyText_ == nullptr && charts_.empty()) return;
-  replot(rpQueuedReplot);
 }
 
 QCPAxisRect* TrendCharts::ChartOf(int index) const {

@@ -113,6 +113,8 @@ class TrendCharts : public QCustomPlot {
     std::vector<QCPItemRect*> bands;
   };
 
+  // Reads the range shown and fills the charts, without redrawing them.
+  void Read();
   void BuildCharts();
   void AddLimitBands(Chart& chart);
   void PlaceLimitBands(Chart& chart);
@@ -138,6 +140,7 @@ class TrendCharts : public QCustomPlot {
   bool showsAll_ = true;
   bool applying_ = false;  // the range is being set by us, not the user
   QTimer reloadTimer_;
+  bool stale_ = false;  // the range changed since the last read
 
   // What was read: records (exact_) or per-pixel sums, their keys in seconds.
   bool exact_ = false;
