@@ -1,6 +1,7 @@
 #include "ui/mission/trend_charts.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QToolTip>
@@ -130,6 +131,7 @@ TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   reloadTimer_.setSingleShot(true);
   reloadTimer_.setInterval(kReloadDelayMs);
   connect(&reloadTimer_, &QTimer::timeout, this, &TrendCharts::Reload);
+  connect(this, &QCustomPlot::afterLayout, this, &TrendCharts::FitAxisLabels);
   // A zoom or pan step of the user is read just before the redraw it asks for: one read and one drawing a step.
   connect(this, &QCustomPlot::beforeReplot, this, [this] {
     if (stale_) Read();
@@ -493,6 +495,18 @@ void TrendCharts::mouseMoveEvent(QMouseEvent* event) {
 void TrendCharts::mouseDoubleClickEvent(QMouseEvent* event) {
   QCustomPlot::mouseDoubleClickEvent(event);
   ShowAll();
+}
+
+// A value axis' label runs along its chart's height: on a short chart it is
+// cut with an ellipsis (the check box above names the channel in full), so
+// that it never runs into the chart above or below.
+void TrendCharts::FitAxisLabels() {
+  for (const Chart& chart : charts_) {
+    QCPAxis* y = chart.rect->axis(QCPAxis::atLeft);
+    const QString fitted =
+        QFontMetrics(y->labelFont()).elidedText(ChannelLabel(chart.channel), Qt::ElideRight, chart.rect->height());
+    if (y->label() != fitted) y->setLabel(fitted);
+  }
 }
 
 void TrendCharts::resizeEvent(QResizeEvent* event) {

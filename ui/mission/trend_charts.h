@@ -105,6 +105,8 @@ class TrendCharts : public QCustomPlot {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void FitAxisLabels();
+
   struct Chart {
     int channel = 0;
     QCPAxisRect* rect = nullptr;
