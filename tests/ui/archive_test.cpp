@@ -6,9 +6,11 @@
 // which follows what the window archives and opens its passes in the record view.
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -202,7 +204,8 @@ void ArchiveTest::archivedRecordsWaitWhileALoadRuns() {
 
 void ArchiveTest::missionWindowFollowsTheMainWindow() {
   const testing::UserConfigFolder config;  // no archive yet
-  MainWindow window;
+  ScriptedDialog dialog;
+  MainWindow window(&dialog);
   QAction* mission = Command(window, kMissionCommand);
   QVERIFY(Find<QMenu>(window, QLatin1String(kViewMenu))->actions().contains(mission));
   QCOMPARE(mission->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -225,6 +228,20 @@ void ArchiveTest::missionWindowFollowsTheMainWindow() {
   QTest::keyClick(missionWindow.PassView(), Qt::Key_Return);
   QCOMPARE(window.RecordCount(), 3);
   QVERIFY(BoxText(window, kPathBox).startsWith(QStringLiteral("archive: ")));
+
+  // File → Export Selection… waits for a selection, then writes it where the dialog says.
+  QAction* exportSelection = missionWindow.exportSelectionAction();
+  QVERIFY(!exportSelection->isEnabled());
+  command->Table()->View()->selectAll();
+  QVERIFY(exportSelection->isEnabled());
+  dialog.exportAnswer = QString::fromStdString(folder_.File("records.csv"));
+  exportSelection->trigger();
+  QFile exported(dialog.exportAnswer);
+  QVERIFY(exported.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = exported.readAll().split('\n');
+  QCOMPARE(lines.size(), 5);  // the header, three records, and nothing after the last line end
+  QVERIFY(lines[0].startsWith("Time (UTC),Stations,"));
+  QVERIFY(dialog.filterShown.contains(QStringLiteral("*.csv")));
 }
 
 }  // namespace kvt::ui
