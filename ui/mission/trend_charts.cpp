@@ -12,6 +12,7 @@
 
 #include "decoder/channels.h"
 #include "ui/mission/pixel_band.h"
+#include "ui/mission/shared_time_ticker.h"
 
 namespace kvt::ui {
 namespace {
@@ -61,47 +62,6 @@ QString StationsText(const std::vector<std::string>& stations) {
   return names.join(QStringLiteral(", "));
 }
 
-// The time axis' ticks and labels, worked out once per range and handed to
-// every stacked chart's axis; the labels formatted in UTC straight away (the
-// date ticker goes through the local time zone for each, which costs more
-// than the rest of a chart's axes).
-class SharedTimeTicker : public QCPAxisTickerDateTime {
- public:
-  void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision, QVector<double>& ticks,
-                QVector<double>* subTicks, QVector<QString>* tickLabels) override {
-    const bool same = range == range_ && locale == locale_ && formatChar == formatChar_ && precision == precision_ &&
-                      dateTimeFormat() == format_ && tickCount() == tickCount_;
-    if (!same) {
-      range_ = range;
-      locale_ = locale;
-      formatChar_ = formatChar;
-      precision_ = precision;
-      format_ = dateTimeFormat();
-      tickCount_ = tickCount();
-      QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks_, &subTicks_, &labels_);
-    }
-    ticks = ticks_;
-    if (subTicks) *subTicks = subTicks_;
-    if (tickLabels) *tickLabels = labels_;
-  }
-
- protected:
-  QString getTickLabel(double tick, const QLocale& locale, QChar, int) override {
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tick * 1000.0), Qt::UTC),
-                           dateTimeFormat());
-  }
-
- private:
-  QCPRange range_{0, 0};
-  QLocale locale_;
-  QChar formatChar_;
-  int precision_ = -1;
-  QString format_;
-  int tickCount_ = -1;
-  QVector<double> ticks_;
-  QVector<double> subTicks_;
-  QVector<QString> labels_;
-};
 
 }  // namespace
 

@@ -1,0 +1,29 @@
+#include "ui/mission/shared_time_ticker.h"
+
+#include <QDateTime>
+
+namespace kvt::ui {
+
+void SharedTimeTicker::generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
+                                QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) {
+  const bool same = range == range_ && locale == locale_ && formatChar == formatChar_ && precision == precision_ &&
+                    dateTimeFormat() == format_ && tickCount() == tickCount_;
+  if (!same) {
+    range_ = range;
+    locale_ = locale;
+    formatChar_ = formatChar;
+    precision_ = precision;
+    format_ = dateTimeFormat();
+    tickCount_ = tickCount();
+    QCPAxisTickerDateTime::generate(range, locale, formatChar, precision, ticks_, &subTicks_, &labels_);
+  }
+  ticks = ticks_;
+  if (subTicks) *subTicks = subTicks_;
+  if (tickLabels) *tickLabels = labels_;
+}
+
+QString SharedTimeTicker::getTickLabel(double tick, const QLocale& locale, QChar, int) {
+  return locale.toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tick * 1000.0), Qt::UTC), dateTimeFormat());
+}
+
+}  // namespace kvt::ui
