@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive/archive_writer.h"
+#include "archive/log_archiving.h"
 #include "archive_cli/commands.h"
 #include "cli/stop_signals.h"
 #include "import/export_reading.h"
@@ -10,30 +11,6 @@
 
 namespace kvt::archive_cli {
 namespace {
-
-// The loading pass without reports: every record goes to the archive.
-class ArchiveHost : public LoadHost {
- public:
-  explicit ArchiveHost(ArchiveWriter& writer) : writer_(writer) {}
-
-  bool ReportSwitchOn() override { return false; }
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
-    if (failure_.empty()) failure_ = writer_.Record(slot, payload, timestamp);
-  }
-  bool YieldDue() override { return !failure_.empty() || cli::StopSignal() != 0; }
-  PassControl Yield() override { return PassControl::Stop; }
-  void IoFailed(const IoFailure& failure) override {
-    if (readFailure_.empty()) readFailure_ = failure.path + ": " + failure.systemText;
-  }
-
-  const std::string& Failure() const { return failure_; }
-  const std::string& ReadFailure() const { return readFailure_; }
-
- private:
-  ArchiveWriter& writer_;
-  std::string failure_;
-  std::string readFailure_;
-};
 
 std::string CountsText(const AddCounts& counts) {
   return std::to_string(counts.newRecords) + " new records, " + std::to_string(counts.newReceptions) +
@@ -51,27 +28,23 @@ const std::string& ObserverOf(const ExportFrame& frame, const std::string& fallb
 int AddLogs(CommandContext& context) {
   int status = 0;
   for (const std::string& log : context.line.files) {
-    ArchiveWriter writer(context.store, context.station, FileSourceName("log", log));
-    ArchiveHost host(writer);
-    LogFramer framer;
-    const LoadSummary summary = LoadLog(framer, log, host);
+    const LogArchiving archiving =
+        ArchiveLog(context.store, context.station, log, [] { return cli::StopSignal() != 0; });
     if (cli::StopSignal() != 0) return Finish(context.out, 128 + cli::StopSignal());
-    if (summary.result == LoadResult::LogUnreadable) {
-      PrintArchiveError(host.ReadFailure().empty() ? log + ": cannot be read" : host.ReadFailure());
+    if (archiving.result == LoadResult::LogUnreadable) {
+      PrintArchiveError(archiving.readFailure.empty() ? log + ": cannot be read" : archiving.readFailure);
       status = 2;
       continue;
     }
-    std::string failure = host.Failure();
-    if (failure.empty()) failure = writer.Commit();
-    if (!failure.empty()) {
-      PrintArchiveError(failure);
+    if (!archiving.failure.empty()) {
+      PrintArchiveError(archiving.failure);
       return Finish(context.out, 2);  // the archive itself failed: the next log would too
     }
-    if (summary.result == LoadResult::NoKissFile) {
-      context.out.Write(log + ": no kiss file; its records before that: " + CountsText(writer.Counts()) + "\n");
+    if (archiving.result == LoadResult::NoKissFile) {
+      context.out.Write(log + ": no kiss file; its records before that: " + CountsText(archiving.counts) + "\n");
       status = std::max(status, 1);
     } else {
-      context.out.Write(log + ": " + CountsText(writer.Counts()) + "\n");
+      context.out.Write(log + ": " + CountsText(archiving.counts) + "\n");
     }
     context.out.Flush();
   }

@@ -53,9 +53,9 @@ struct CommandLine {
   QCommandLineParser parser;
   QCommandLineOption quitAfterLoad{
       QStringLiteral("quit-after-load"),
-      QStringLiteral("Open the log, write its reports, then quit (for scripts and tests). Messages go to stderr; "
-                     "exit status 0 when the log loaded, 1 for \"no kiss file\", 2 when a file could not be read "
-                     "or written.")};
+      QStringLiteral("Open the log, write its reports, put it into the archive (while Settings > Keep in Archive "
+                     "is on), then quit (for scripts and tests). Messages go to stderr; exit status 0 when the log "
+                     "loaded, 1 for \"no kiss file\", 2 when a file could not be read or written.")};
   QCommandLineOption archive{
       QStringList{QStringLiteral("archive")},
       QStringLiteral("Keep the logs opened and the frames received in the mission archive at <path> for this run, "
@@ -130,7 +130,9 @@ int main(int argc, char* argv[]) {
     const std::string log = RawArgument(argc, argv, logs.first());
     QTimer::singleShot(0, &window, [&window, log, quitWhenLoaded] {
       const std::optional<kvt::LoadSummary> summary = window.OpenLog(log);
-      if (quitWhenLoaded) QApplication::exit(ExitStatus(summary));
+      if (!quitWhenLoaded) return;
+      window.WaitForArchive();  // the log goes into the archive before the program ends
+      QApplication::exit(ExitStatus(summary));
     });
   }
   return QApplication::exec();

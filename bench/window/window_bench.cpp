@@ -8,7 +8,8 @@
 //  - the window's memory above its baseline per record, the record table's
 //    and the chart's shares apart;
 //  - the load with Settings → Keep in Archive on, into a fresh archive and
-//    into one that holds the log already, against the load without;
+//    into one that holds the log already, against the load without, and
+//    how long the archive then takes to take the log in the background;
 //  - the window receiving from a modem: a modem of the benchmark's own (a
 //    thread serving 127.0.0.1) sends 1,000 telemetry frames a second for
 //    ten seconds, and a timer measures how late the window's event loop
@@ -409,6 +410,7 @@ int main(int argc, char* argv[]) {
   // that holds them already (nothing new).
   keepInArchive->setChecked(true);
   std::vector<double> archivedLoads;
+  std::vector<double> backgroundArchiving;  // after the load: until the log is in the archive
   const auto load = [&] {
     window.LoadLog(log);
     chart->replot(QCustomPlot::rpImmediateRefresh);
@@ -424,6 +426,7 @@ int main(int argc, char* argv[]) {
     }));
     window.SetArchivePath(QFile::encodeName(archive).toStdString());
     archivedLoads.push_back(Milliseconds(load));
+    backgroundArchiving.push_back(Milliseconds([&] { window.WaitForArchive(); }));
     if (run + 1 < kArchiveRuns) {
       window.SetArchivePath({});  // closed, and its room given back
       for (const QString& file : QDir(startFolder.path()).entryList({QStringLiteral("archive-*")})) {
@@ -432,9 +435,12 @@ int main(int argc, char* argv[]) {
     }
   }
   const double knownLoad = Milliseconds(load);
+  window.WaitForArchive();
   keepInArchive->setChecked(false);
   std::printf("window load with Keep in Archive:      %8.1f ms (best of %d, a fresh archive each): %.2f x without\n",
               Best(archivedLoads), kArchiveRuns, Best(archivedLoads) / windowLoad);
+  std::printf("  then archived in the background:      %8.1f ms more (best of %d)\n", Best(backgroundArchiving),
+              kArchiveRuns);
   std::printf("  the same log again (all known):      %8.1f ms: %.2f x without\n", knownLoad, knownLoad / windowLoad);
   std::printf("  command line with --archive:         %8.1f ms (best of %d, a fresh archive each): window / it %.2f\n",
               Best(commandLineArchived), kArchiveRuns, Best(archivedLoads) / Best(commandLineArchived));

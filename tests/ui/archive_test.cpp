@@ -83,6 +83,8 @@ class ArchiveTest : public QObject {
   void keepInArchiveOffWritesNothingAndIsRemembered();
   void archiveGivenForTheRunIsUsed();
   void archiveThatCannotBeOpenedIsToldOnce();
+  void logsOpenedOneAfterAnotherGoInInTurn();
+  void closingWhileALogIsArchivedLeavesAValidArchive();
   void archivedRecordsShowInTheRecordView();
   void archivedRangeShowsItsRecordsOnly();
   void archivedRecordsWaitWhileALoadRuns();
@@ -98,12 +100,14 @@ void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
   const QSignalSpy archived(&window, &MainWindow::RecordsArchived);
 
   QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();  // it goes in after the load, in the background
   QCOMPARE(Stats(config_.ArchivePath()).records, 3u);
   QCOMPARE(Stats(config_.ArchivePath()).receptions, 3u);
   QCOMPARE(archived.count(), 1);
 
   // The same log again: the archive knows every reception already.
   QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
   QCOMPARE(Stats(config_.ArchivePath()).records, 3u);
   QCOMPARE(Stats(config_.ArchivePath()).receptions, 3u);
   QCOMPARE(archived.count(), 1);
@@ -117,6 +121,7 @@ void ArchiveTest::keepInArchiveOffWritesNothingAndIsRemembered() {
     MainWindow window;
     Command(window, kKeepInArchiveSwitch)->trigger();  // off
     QVERIFY(window.OpenLog(log.Raw()));
+    window.WaitForArchive();
     QCOMPARE(window.RecordCount(), 3);
   }
   QVERIFY(!std::filesystem::exists(config.ArchivePath()));
@@ -132,6 +137,7 @@ void ArchiveTest::archiveGivenForTheRunIsUsed() {
   MainWindow window;
   window.SetArchivePath(other);
   QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
   QCOMPARE(Stats(other).records, 3u);
   QVERIFY(!std::filesystem::exists(config.ArchivePath()));
   QCOMPARE(UserConfig().ArchivePath(), config.ArchivePath());  // for this run only
@@ -144,11 +150,47 @@ void ArchiveTest::archiveThatCannotBeOpenedIsToldOnce() {
   window.SetArchivePath(log.Raw() + "/archive.sqlite");  // under a file: no folder can be made
   QVERIFY(window.OpenLog(log.Raw()));
   QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
   QCOMPARE(window.RecordCount(), 3);  // the load went on
   QCOMPARE(messages.notices.size(), 1);
   QVERIFY2(messages.notices.first().startsWith(QStringLiteral("Not kept in the archive: ")),
            qPrintable(messages.notices.first()));
   QVERIFY(messages.notices.first().contains(QStringLiteral("Keep in Archive")));
+}
+
+void ArchiveTest::logsOpenedOneAfterAnotherGoInInTurn() {
+  const testing::UserConfigFolder config;  // no archive yet
+  const LogFile first("first.kss", ThreeRecordLog());
+  const LogFile second("second.kss", UntimedLog(5));
+  MainWindow window;
+  const QSignalSpy archived(&window, &MainWindow::RecordsArchived);
+  QVERIFY(window.OpenLog(first.Raw()));
+  QVERIFY(window.OpenLog(second.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(Stats(config.ArchivePath()).receptions, 8u);
+  QCOMPARE(archived.count(), 2);
+}
+
+// The window going away stops the log's archiving: its batch is rolled back,
+// and the log goes in whole the next time it is opened.
+void ArchiveTest::closingWhileALogIsArchivedLeavesAValidArchive() {
+  const testing::UserConfigFolder config;  // no archive yet
+  constexpr int kFrames = 200'000;
+  const LogFile log("big.kss", UntimedLog(kFrames));
+  {
+    MainWindow window;
+    window.show();
+    QVERIFY(window.OpenLog(log.Raw()));
+    window.close();
+  }
+  const std::uint64_t kept = Stats(config.ArchivePath()).receptions;  // all or nothing
+
+  MainWindow again;
+  QVERIFY(again.OpenLog(log.Raw()));
+  again.WaitForArchive();
+  const std::uint64_t whole = Stats(config.ArchivePath()).receptions;
+  QVERIFY(whole > 0);
+  QVERIFY2(kept == 0 || kept == whole, qPrintable(QStringLiteral("%1 of %2").arg(kept).arg(whole)));
 }
 
 void ArchiveTest::archivedRecordsShowInTheRecordView() {
@@ -219,6 +261,7 @@ void ArchiveTest::missionWindowFollowsTheMainWindow() {
   // A log the window opens goes into the archive, and at once into the mission window.
   const LogFile log("pass.kss", ThreeRecordLog());
   QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
   QCOMPARE(missionWindow.Passes()->rowCount(), 1);
 
   // The pass chosen fills the table; Enter shows its records in the record view.

@@ -68,6 +68,11 @@ MainWindow::~MainWindow() {
 
 void MainWindow::ConnectHandlers() {
   connect(recordBar_, &RecordBar::Scrolled, this, &MainWindow::OnRecordScrolled);
+  connect(logArchiver_.get(), &LogArchiver::Archived, this, [this](qint64 added) {
+    if (added > 0) emit RecordsArchived();
+  });
+  connect(logArchiver_.get(), &LogArchiver::Failed, this,
+          [this](const QString& failure) { TellArchiveFailure(failure.toStdString(), false); });
   connect(recordBar_, &RecordBar::CounterClicked, this, &MainWindow::FollowNewest);
   connect(telemetryPanel_, &TelemetryPanel::ChannelChosen, this, [this](int channel) { SelectChannel(channel); });
   connect(chartPanel_->Chart(), &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);

@@ -29,6 +29,7 @@
 #include "decoder/record_table.h"
 #include "pass/load_summary.h"
 #include "ui/window/archive_keeping.h"
+#include "ui/window/log_archiver.h"
 #include "ui/window/menu_actions.h"
 
 namespace kvt::ui {
@@ -96,6 +97,8 @@ class MainWindow : public QMainWindow {
   double LayoutScale() const { return fit_.scale; }
   // How long a load may go without processing the window's events (0: after every frame).
   void SetYieldInterval(std::chrono::milliseconds interval) { pass_.yieldInterval = interval; }
+  // Until the logs opened so far are in the archive, and the window was told (for tests).
+  void WaitForArchive() { logArchiver_->WaitUntilIdle(); }
 
  signals:
   // New records went into the archive for good (after a load, after each
@@ -220,6 +223,7 @@ class MainWindow : public QMainWindow {
   SettingsFileState settingsFile_;
   PassSettings pass_;
   ArchiveKeeping archive_;  // before the reception, whose sink writes into it
+  std::unique_ptr<LogArchiver> logArchiver_ = std::make_unique<LogArchiver>();  // the logs loaded, after their load
   Load* load_ = nullptr;    // the running load, if any
   std::unique_ptr<Reception, EndReception> reception_;  // while receiving
   ReceptionView receptionView_;

@@ -61,10 +61,9 @@ void MainWindow::Load::LoadStarted() {
   window_.chartPanel_->Chart()->SetEmptyText(QStringLiteral("Loading \u2026"));
   // Before the busy pointer: an archive that cannot be opened is told in a box.
   // The station is the comment the log's reports carry.
-  if (kind_ == Kind::LogFile) {
-    if (kvt::ArchiveStore* store = window_.ArchiveToKeepIn(false)) {
-      archive_.emplace(*store, comment_, kvt::FileSourceName("log", window_.logPath_));
-    }
+  if (kind_ == Kind::LogFile && window_.ArchiveToKeepIn(false)) {
+    keepInArchive_ = true;
+    archiveStation_ = comment_;
   }
   SetBusyPointer(true);
 }
@@ -76,35 +75,20 @@ void MainWindow::Load::ShowRoute(std::string_view route) {
   window_.recordBar_->ShowRoute(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
 }
 
-void MainWindow::Load::RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp) {
+void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) {
   // The table knows when a record comes under the timestamp of the one before.
   if (window_.records_.Append(payload, timestamp)) {
     window_.receptionTimes_.Append(timestamp);
   } else {
     window_.receptionTimes_.AppendUnderLast();
   }
-  if (archive_) KeepRecord(slot, payload, timestamp);
 }
 
-void MainWindow::Load::KeepRecord(int slot, const kvt::Payload& payload, std::string_view timestamp) {
-  if (archiveFailure_.empty()) archiveFailure_ = archive_->Record(slot, payload, timestamp);
-}
-
-void MainWindow::Load::CommitArchive(bool tell) {
-  if (!archive_) return;
-  if (archiveFailure_.empty()) archiveFailure_ = archive_->Commit();
-  const kvt::AddCounts added = archive_->Counts();
-  archive_.reset();
-  if (!tell) return;
-  // The load itself went on; the user hears of the archive once, in a box
-  // that must not show the busy pointer.
-  if (!archiveFailure_.empty()) {
-    const bool wasBusy = busy_;
-    SetBusyPointer(false);
-    window_.TellArchiveFailure(archiveFailure_, false);
-    SetBusyPointer(wasBusy);
-  }
-  if (archiveFailure_.empty() && added.newRecords + added.newReceptions > 0) emit window_.RecordsArchived();
+void MainWindow::Load::ArchiveLog(kvt::LoadResult result) {
+  // What an interrupted load read is left out: the window is going away.
+  const bool read = result == kvt::LoadResult::Finished || result == kvt::LoadResult::NoKissFile;
+  if (!keepInArchive_ || !read) return;
+  window_.logArchiver_->Add({window_.archive_.Path(), window_.logPath_, archiveStation_});
 }
 
 // Pending events are processed after a frame once the yield interval has
@@ -119,9 +103,7 @@ bool MainWindow::Load::YieldDue() {
 }
 
 void MainWindow::Load::LoadEnded(const kvt::LoadSummary& summary) {
-  // What an interrupted load read is kept too, as the command line keeps it
-  // on a stop signal; the window that is going away tells nothing.
-  CommitArchive(summary.result != kvt::LoadResult::Interrupted);
+  ArchiveLog(summary.result);
   window_.chartPanel_->Chart()->SetEmptyText(NoLogText());
   if (kind_ == Kind::Reception) {
     // Stopped while it read the log: the window is going away.

@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "archive/archive_writer.h"
 #include "pass/load_host.h"
 #include "ui/window/main_window.h"
 
@@ -57,10 +56,8 @@ class MainWindow::Load : public kvt::LoadHost {
  private:
   kvt::PassControl ProcessEvents();
   void SetBusyPointer(bool busy);
-  // A log's records go into the archive in one batch, committed at the end
-  // of the load, as the command line's --archive adds them.
-  void KeepRecord(int slot, const kvt::Payload& payload, std::string_view timestamp);
-  void CommitArchive(bool tell);
+  // A log that was read goes into the archive after the load, in the background.
+  void ArchiveLog(kvt::LoadResult result);
 
   MainWindow& window_;
   const Kind kind_;
@@ -77,8 +74,8 @@ class MainWindow::Load : public kvt::LoadHost {
   std::string comment_;
   QMetaObject::Connection commentTyped_;
   int framesSinceClockRead_ = 0;
-  std::optional<kvt::ArchiveWriter> archive_;  // a log's load with Keep in Archive on
-  std::string archiveFailure_;
+  bool keepInArchive_ = false;  // a log's load with Keep in Archive on and the archive open
+  std::string archiveStation_;  // the comment when the load began: the log's reports carry it
 };
 
 }  // namespace kvt::ui
