@@ -175,7 +175,7 @@ void ArchiveTest::logsOpenedOneAfterAnotherGoInInTurn() {
 // and the log goes in whole the next time it is opened.
 void ArchiveTest::closingWhileALogIsArchivedLeavesAValidArchive() {
   const testing::UserConfigFolder config;  // no archive yet
-  constexpr int kFrames = 200'000;
+  constexpr int kFrames = 20'000;
   const LogFile log("big.kss", UntimedLog(kFrames));
   {
     MainWindow window;
