@@ -30,11 +30,15 @@
 #include <vector>
 
 #include "archive/archive_store.h"
+#include "bench/window/process_figures.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/trend_charts.h"
 #include "ui/widgets/channel_chart.h"
 
 namespace {
+
+using kvt::bench::Median;
+using kvt::bench::ResidentBytes;
 
 using kvt::ui::MissionWindow;
 using kvt::ui::TrendCharts;
@@ -50,21 +54,6 @@ double Milliseconds(F&& work) {
   timer.start();
   work();
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// The process's resident memory, in bytes.
-double ResidentBytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
-  }
-  return 0;
 }
 
 std::unique_ptr<MissionWindow> OpenWindow(const QString& archive) {
@@ -144,7 +133,8 @@ double MainChartStep(QSize size) {
   chart.resize(size);
   chart.show();
   kvt::ui::ChannelChart::Series series;
-  for (int row = 1; row <= kMainChartPoints; ++row) series.values.push_back(10.0 + (row % 97) * 0.01);
+  series.rows = kMainChartPoints;
+  series.value = [](int row) { return 10.0 + (row % 97) * 0.01; };
   series.name = QStringLiteral("+10V Battery Bus");
   series.unit = QStringLiteral("V");
   series.label = [](int row) { return QString::number(row); };

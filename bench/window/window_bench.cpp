@@ -56,6 +56,7 @@
 
 #include "base/unique_fd.h"
 #include "bench/spawn.h"
+#include "bench/window/process_figures.h"
 #include "tools/frame_kit.h"
 #include "tools/modem_listener.h"
 #include "ui/dialogs/receive_dialog.h"
@@ -71,6 +72,9 @@
 using namespace kvt::ui::names;
 
 namespace {
+
+using kvt::bench::Median;
+using kvt::bench::ResidentBytes;
 
 constexpr int kLoadRuns = 9;
 constexpr int kDrawRuns = 20;
@@ -107,27 +111,12 @@ double FreshPages() {
 
 double Best(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 // Bytes the program has taken from the heap and not given back, large
 // blocks (which malloc maps on their own) included.
 double HeapBytes() {
   malloc_trim(0);
   const struct mallinfo2 heap = mallinfo2();
   return static_cast<double>(heap.uordblks + heap.hblkhd);
-}
-
-// The process's resident memory, in bytes.
-double ResidentBytes() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() * 1024;
-  }
-  return 0;
 }
 
 // The loading pass alone in this process, keeping nothing: what the window
