@@ -14,6 +14,7 @@
 
 #include "archive/record_key.h"
 #include "archive/sqlite_db.h"
+#include "archive/sums_in_memory.h"
 #include "decoder/frame_classification.h"
 
 namespace kvt {
@@ -57,6 +58,7 @@ struct Level {
 };
 constexpr Level kLevels[] = {{"bucket_minute", 60'000}, {"bucket_hour", 3'600'000}, {"bucket_day", 86'400'000}};
 constexpr int kLevelCount = std::size(kLevels);
+static_assert(kLevelCount == SumsInMemory::kLevelCount);
 
 // Buckets waiting in memory before they are written, within a batch.
 constexpr std::size_t kPendingBuckets = 4096;
@@ -162,7 +164,20 @@ struct ArchiveStore::Impl {
   Statement insertRecord, moveRecord, moveReceptions, insertReception, insertUntimed;
   Statement findStation, insertStation, findSource, insertSource, setState;
   std::array<Statement, kLevelCount> readBucket, writeBucket, deleteBucket, bucketRange;
-  Statement recordRange;
+  Statement recordRange, dataVersion;
+
+  // The hour and day sums of a reader that asked to keep them.
+  SumsInMemory sums;
+
+  // Drops the sums kept in memory if the archive changed since they were read.
+  int CheckSums() {
+    if (!sums.Enabled()) return SQLITE_OK;
+    const int rc = dataVersion.Step();
+    if (rc != SQLITE_ROW) return rc;
+    sums.Check({dataVersion.Int(0), sqlite3_total_changes64(db.get())});
+    dataVersion.Reset();
+    return SQLITE_OK;
+  }
 
   // A message for a failed SQLite call, in the user's terms.
   std::string Failure(int code) const {
@@ -204,6 +219,7 @@ struct ArchiveStore::Impl {
     prepare(insertSource, "INSERT INTO source(text) VALUES(?1)");
     prepare(setState, "INSERT OR REPLACE INTO state(key, value) VALUES(?1, ?2)");
     prepare(recordRange, "SELECT key, frame, station, source, offset FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
+    prepare(dataVersion, "PRAGMA data_version");
     for (int level = 0; level < kLevelCount; ++level) {
       const std::string table = kLevels[level].table;
       prepare(readBucket[level], "SELECT stats FROM " + table + " WHERE start = ?1");
@@ -792,8 +808,10 @@ namespace {
 class RangeCover {
  public:
   using Piece = std::function<bool(const BucketStats&)>;
-  RangeCover(std::array<Statement, kLevelCount>& levels, Statement& records, std::int64_t widestMs, const Piece& piece)
-      : levels_(levels), records_(records), widestMs_(widestMs), piece_(piece) {}
+  // With `memory`, the levels it keeps are read from there (and into it the first time).
+  RangeCover(std::array<Statement, kLevelCount>& levels, Statement& records, std::int64_t widestMs, const Piece& piece,
+             SumsInMemory* memory = nullptr)
+      : levels_(levels), records_(records), widestMs_(widestMs), piece_(piece), memory_(memory) {}
 
   int Cover(std::int64_t fromMs, std::int64_t toMs, int coarsest = kLevelCount - 1) {
     if (fromMs >= toMs || stopped_) return SQLITE_OK;
@@ -813,6 +831,16 @@ class RangeCover {
 
  private:
   int Buckets(int level, std::int64_t fromMs, std::int64_t toMs) {
+    if (memory_ && memory_->Keeps(level)) {
+      if (!memory_->Holds(level)) {
+        if (const int rc = Load(level); rc != SQLITE_OK) return rc;
+      }
+      for (const SumsInMemory::Bucket& bucket : memory_->Between(level, fromMs, toMs)) {
+        stopped_ = !piece_(bucket.stats);
+        if (stopped_) break;
+      }
+      return SQLITE_OK;
+    }
     Statement& range = levels_[level];
     range.Bind(1, fromMs).Bind(2, toMs);
     int rc;
@@ -823,6 +851,26 @@ class RangeCover {
     }
     range.Reset();
     return stopped_ || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  // Every bucket of `level` into memory.
+  int Load(int level) {
+    std::vector<SumsInMemory::Bucket> buckets;
+    Statement& range = levels_[level];
+    range.Bind(1, std::int64_t{0}).Bind(2, std::numeric_limits<std::int64_t>::max());
+    int rc;
+    while ((rc = range.Step()) == SQLITE_ROW) {
+      const auto stats = DecodeBucket(range.Blob(1), range.Int(0));
+      if (!stats) {
+        rc = SQLITE_CORRUPT;
+        break;
+      }
+      buckets.push_back({range.Int(0), *stats});
+    }
+    range.Reset();
+    if (rc != SQLITE_DONE) return rc;
+    memory_->Hold(level, std::move(buckets));
+    return SQLITE_OK;
   }
 
   int Records(std::int64_t fromMs, std::int64_t toMs) {
@@ -841,6 +889,7 @@ class RangeCover {
   Statement& records_;
   std::int64_t widestMs_;
   const Piece& piece_;
+  SumsInMemory* memory_;
   bool stopped_ = false;
 };
 
@@ -878,7 +927,9 @@ std::string ArchiveStore::ForEachSpan(const TimeRange& range, int spans,
     current.Merge(stats);
     return go;
   };
-  RangeCover cover(s.bucketRange, s.recordRange, width, piece);
+  // Sums of a batch not yet committed are never kept.
+  if (!s.batchOpen && (rc = s.CheckSums()) != SQLITE_OK) return s.Failure(rc);
+  RangeCover cover(s.bucketRange, s.recordRange, width, piece, s.batchOpen ? nullptr : &s.sums);
   if ((rc = cover.Cover(fromMs, toMs)) != SQLITE_OK) return s.Failure(rc);
   if (go && current.count > 0) visit(current);
   return {};
@@ -974,6 +1025,8 @@ std::string ArchiveStore::StationsIn(const TimeRange& range, std::vector<std::st
   while ((rc = query.Step()) == SQLITE_ROW) stations.emplace_back(query.Text(0));
   return rc == SQLITE_DONE ? std::string() : s.Failure(rc);
 }
+
+void ArchiveStore::KeepSumsInMemory(bool keep) { impl_->sums.Enable(keep); }
 
 std::string ArchiveStore::DataVersion(std::int64_t& version) {
   int rc = SQLITE_OK;

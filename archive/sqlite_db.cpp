@@ -34,16 +34,20 @@ Statement& Statement::BindNull(int index) {
 }
 
 int Statement::Step() {
-  Reset();
+  // A run that ended (done or failed) starts again; one that gave a row goes on to the next.
+  if (finished_) Reset();
   const int result = sqlite3_step(stmt_.get());
-  needsReset_ = result != SQLITE_ROW;
+  stepped_ = true;
+  finished_ = result != SQLITE_ROW;
   return result;
 }
 
 void Statement::Reset() {
-  if (needsReset_) {
+  // Also after a row: SQLite refuses new bindings until the run is reset,
+  // and the next Step would go on with the old one.
+  if (stepped_) {
     sqlite3_reset(stmt_.get());
-    needsReset_ = false;
+    stepped_ = finished_ = false;
   }
 }
 

@@ -36,9 +36,9 @@ class Statement {
   Statement& BindNull(int index);
 
   // SQLITE_ROW, SQLITE_DONE or an error code. The statement resets itself
-  // before the next Step after SQLITE_DONE or an error.
+  // before the next Step after SQLITE_DONE or an error, and before a Bind.
   int Step();
-  // Ready for new bindings and another run.
+  // Ready for new bindings and another run, wherever the last one stopped.
   void Reset();
 
   std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_.get(), column); }
@@ -52,7 +52,8 @@ class Statement {
   };
   std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
   int prepareResult_ = SQLITE_OK;
-  bool needsReset_ = false;
+  bool stepped_ = false;   // since the last reset
+  bool finished_ = false;  // the last Step gave no row
 };
 
 // Runs statements without results (several, separated by ";").

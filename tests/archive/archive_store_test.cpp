@@ -105,6 +105,29 @@ INSTANTIATE_TEST_SUITE_P(
                     SameFrameCase{"EarlierIntoTheMinuteBefore", 500, -700, 1, -700}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A second log of the same pass, from a station the archive knows, in a run
+// of its own: new records into minutes whose sums are stored already.
+TEST(Archive, MoreRecordsOfStoredMinutesAddToTheirSums) {
+  TempFolder folder;
+  const std::string path = folder.File("a.sqlite");
+  std::vector<Reception> first, second;
+  for (int i = 0; i < 40; ++i) {
+    first.push_back(ReceptionOf(PayloadNumber(i), kJan2024 + i * 15'000, i % 2 ? "A" : "B", "log a", i));
+    second.push_back(ReceptionOf(PayloadNumber(100 + i), kJan2024 + i * 15'000 + 7'000, i % 2 ? "B" : "A", "log b", i));
+  }
+  ASSERT_EQ(AddAll(*OpenStore(path), first), "");
+  auto store = OpenStore(path);
+  ASSERT_EQ(AddAll(*store, second), "");
+
+  const auto records = AllRecords(*store);
+  ASSERT_EQ(records.size(), 80u);
+  EXPECT_EQ(records[1].stations, (std::vector<std::string>{"A"}));
+  ExpectMinuteSumsMatch(*store, kJan2024, kJan2024 + 11 * 60'000);
+  std::uint64_t count = 0;
+  ASSERT_EQ(store->CountRecords({}, count), "");
+  EXPECT_EQ(count, 80u);
+}
+
 TEST(Archive, AddingTheSameReceptionsAgainChangesNothing) {
   TempFolder folder;
   auto store = OpenStore(folder.File("a.sqlite"));
@@ -214,14 +237,18 @@ TEST_P(Spans, AreTheSumsOfTheirRecords) {
   for (const ArchivedRecord& r : AllRecords(*store, range, false)) {
     expected[(*r.timeMs - c.fromMs) / c.widthMs].Add(*r.timeMs, r.payload);
   }
-  std::vector<BucketStats> spans;
-  ASSERT_EQ(store->ForEachSpan(range, c.spans, [&](const BucketStats& s) {
-    spans.push_back(s);
-    return true;
-  }), "");
-  ASSERT_EQ(spans.size(), expected.size());
-  std::size_t i = 0;
-  for (const auto& [index, stats] : expected) EXPECT_EQ(spans[i++], stats) << "span " << index;
+  // Read from the file, then with the sums kept in memory: twice, the second time from memory alone.
+  for (const int read : {0, 1, 2}) {
+    store->KeepSumsInMemory(read > 0);
+    std::vector<BucketStats> spans;
+    ASSERT_EQ(store->ForEachSpan(range, c.spans, [&](const BucketStats& s) {
+      spans.push_back(s);
+      return true;
+    }), "");
+    ASSERT_EQ(spans.size(), expected.size()) << "read " << read;
+    std::size_t i = 0;
+    for (const auto& [index, stats] : expected) EXPECT_EQ(spans[i++], stats) << "read " << read << ", span " << index;
+  }
 
   std::uint64_t count = 0;
   ASSERT_EQ(store->CountRecords(range, count), "");
@@ -253,6 +280,54 @@ TEST(Archive, SpansNeverExceedTheirNumber) {
     EXPECT_LE(spans, n);
     EXPECT_EQ(count, TenDays().size());
   }
+}
+
+// The spans of the whole archive at `n` pixels, counts only.
+std::vector<std::uint64_t> SpanCounts(ArchiveStore& store, int n = 200) {
+  std::vector<std::uint64_t> counts;
+  EXPECT_EQ(store.ForEachSpan({}, n, [&](const BucketStats& s) {
+    counts.push_back(s.count);
+    return true;
+  }), "");
+  return counts;
+}
+
+std::uint64_t Sum(const std::vector<std::uint64_t>& counts) {
+  std::uint64_t total = 0;
+  for (const std::uint64_t c : counts) total += c;
+  return total;
+}
+
+TEST(Archive, SumsKeptInMemoryFollowEveryChange) {
+  TempFolder folder;
+  const std::string path = folder.File("a.sqlite");
+  auto writer = OpenStore(path);
+  ASSERT_EQ(AddAll(*writer, TenDays()), "");
+  const std::uint64_t tenDays = TenDays().size();
+  auto reader = OpenStore(path, OpenMode::ReadOnly);
+  reader->KeepSumsInMemory(true);
+  writer->KeepSumsInMemory(true);
+  ASSERT_EQ(Sum(SpanCounts(*reader)), tenDays);
+  ASSERT_EQ(Sum(SpanCounts(*writer)), tenDays);
+
+  // A day later, another pass: the reader sees another connection's commit, the writer its own.
+  std::vector<Reception> more;
+  for (int i = 0; i < 100; ++i) more.push_back(ReceptionOf(PayloadNumber(i), kJan2024 + 11 * 86'400'000 + i * 5'000, "B", "log", i));
+  ASSERT_EQ(AddAll(*writer, more), "");
+  EXPECT_EQ(Sum(SpanCounts(*reader)), tenDays + 100);
+  EXPECT_EQ(Sum(SpanCounts(*writer)), tenDays + 100);
+
+  // A batch read while open, then rolled back: what it added is gone from the spans too.
+  const std::vector<std::uint64_t> before = SpanCounts(*writer);
+  {
+    std::string error;
+    ArchiveStore::Batch batch = writer->Begin(error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(7), kJan2024 + 12 * 86'400'000, "C", "log", 1)), "");
+    EXPECT_EQ(Sum(SpanCounts(*writer)), tenDays + 101);
+  }
+  EXPECT_EQ(SpanCounts(*writer), before);
+  EXPECT_EQ(SpanCounts(*reader), before);
 }
 
 // ---- Files that are no archive, and archives that cannot be written ---------
