@@ -223,6 +223,7 @@ int main(int argc, char* argv[]) {
   single.resize(oneChart);
   single.show();
   single.SetChannels({0});
+  reader.store->KeepSumsInMemory(true);  // as the window keeps them
   single.SetArchive(reader.store.get(), kvt::TimeRange{stats.firstMs, *stats.lastMs + 1});
   QApplication::processEvents();
   single.Reload();

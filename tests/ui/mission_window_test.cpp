@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 #include "archive/archive_store.h"
@@ -196,6 +197,59 @@ class MissionWindowTest : public QObject {
     // A double click shows the whole mission again.
     QTest::mouseDClick(charts, Qt::LeftButton, {}, rect->center());
     QVERIFY(charts->ShowsAll());
+  }
+
+  // The band is written straight into the charts' own buffer on screen, and
+  // drawn as an image of its own into a picture: both give the same pixels.
+  void theBandOnScreenIsTheBandOfAPicture() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    charts->replot(QCustomPlot::rpImmediateRefresh);
+    const QRect plot = charts->ChartOf(0)->rect();
+    const QImage screen = charts->grab().toImage().copy(plot).convertToFormat(QImage::Format_RGB32);
+    const QImage picture =
+        charts->toPixmap(charts->width(), charts->height()).toImage().copy(plot).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), plot.size());
+    int bandPixels = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+      for (int x = 0; x < screen.width(); ++x) bandPixels += screen.pixel(x, y) == qRgb(160, 195, 240);  // the band's colour
+    }
+    QVERIFY(bandPixels > 0);
+    QCOMPARE(screen, picture);
+  }
+
+  // The time axis is in UTC wherever the station is: in a zone with summer
+  // time, day ticks still fall on midnight UTC and month ticks on the first.
+  void timeTicksFallOnUtcMidnightsInAnyZone() {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    TrendCharts charts;
+    charts.resize(1200, 400);
+    charts.SetChannels({0});
+    struct Case {
+      const char* name;
+      double days;
+      bool months;
+    };
+    for (const Case& c : {Case{"ten days", 10, false}, Case{"two years", 730, true}}) {
+      const double from = Seconds(kDec2026) - 200 * 86400.0;  // from May, in summer time
+      charts.ShowRange(from, from + c.days * 86400.0);
+      charts.replot(QCustomPlot::rpImmediateRefresh);
+      const QVector<double> ticks = charts.ChartOf(0)->axis(QCPAxis::atBottom)->tickVector();
+      QVERIFY2(ticks.size() >= 3, c.name);
+      for (const double tick : ticks) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tick * 1000), Qt::UTC);
+        QVERIFY2(at.time() == QTime(0, 0), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), at.toString(Qt::ISODate))));
+        if (c.months) QVERIFY2(at.date().day() == 1, qPrintable(at.toString(Qt::ISODate)));
+      }
+    }
+    if (zone.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zone);
+    tzset();
   }
 
   void channelsAddedAndRemovedKeepTheZoom() {

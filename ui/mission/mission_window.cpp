@@ -274,6 +274,8 @@ void MissionWindow::OpenArchive() {
     return;
   }
   store_ = std::move(opened.store);
+  // Every zoom or pan step of the charts reads the sums again: from memory, once read.
+  store_->KeepSumsInMemory(true);
   store_->DataVersion(dataVersion_);
   ShowMessage({});
   ArchiveChanged();

@@ -1,10 +1,11 @@
 #pragma once
 // The min–max band of a zoomed-out trend chart with its mean line: per pixel
 // column a bar from the smallest to the largest value and a mark at the mean,
-// joined to its neighbour's, written straight into an image the size of the
-// chart. A polygon or a line per column costs tens of milliseconds
-// at a few thousand columns of a jagged mission; this costs a clear of the
-// image and a write of the pixels it colours.
+// joined to its neighbour's, written as pixels. A polygon or a line per
+// column costs tens of milliseconds at a few thousand columns of a jagged
+// mission; this costs a write of the pixels it colours, straight into the
+// charts' paint buffer (OpaquePaintBuffer), or else into an image of its own
+// drawn over the chart.
 
 #include <QColor>
 #include <QImage>
@@ -40,15 +41,22 @@ class PixelBand : public QCPLayerable {
   QRect clipRect() const override;
 
  private:
+  // The image the painter paints into, where the band can be written into it
+  // straight (the trend charts' own buffer); null elsewhere.
+  QImage* DirectTarget(QCPPainter* painter, const QRect& area) const;
+  // The band and the mean line into pixels from the chart's top left corner.
+  void Write(uchar* pixels, qsizetype stride, int height) const;
+
   QCPAxisRect* rect_;
   QRgb band_;
   QRgb mean_;
   std::vector<Column> columns_;
   // What draw() works in, kept between drawings: the image the size of the
-  // chart, each column's pixel column, each pixel column's band rows.
+  // chart, each column's pixel column and mean row, each pixel column's band rows.
   QImage image_;
   std::vector<int> pixelColumn_;
-  using Row = std::int16_t;  // a chart is far less than 32,767 pixels high
+  std::vector<int> meanRow_;
+  using Row = int;
   std::vector<Row> top_;
   std::vector<Row> bottom_;
 };

@@ -1,8 +1,10 @@
 #pragma once
 // The time axis of the mission's stacked charts: its ticks and labels are
-// worked out once per range and handed to every chart's axis, the labels
-// formatted in UTC straight away (the date ticker goes through the local
-// time zone for each, which costs more than the rest of a chart's axes).
+// worked out once per range and handed to every chart's axis. Ticks and
+// labels are in UTC: the date ticker places day and month ticks by the local
+// time zone (an hour off midnight UTC in summer time, a day off the first of
+// the month east of Greenwich) and looks the zone up for every label, which
+// costs more than the rest of a chart's axes.
 
 #include <QLocale>
 #include <QString>
@@ -19,6 +21,7 @@ class SharedTimeTicker : public QCPAxisTickerDateTime {
 
  protected:
   QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
+  QVector<double> createTickVector(double tickStep, const QCPRange& range) override;
 
  private:
   QCPRange range_{0, 0};

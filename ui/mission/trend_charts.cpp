@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "decoder/channels.h"
+#include "ui/mission/opaque_paint_buffer.h"
 #include "ui/mission/pixel_band.h"
 #include "ui/mission/shared_time_ticker.h"
 
@@ -80,7 +81,11 @@ TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   setNotAntialiasedElements(QCP::aeAll);
   setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
   layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-  // The background brush fills the whole widget: the window beneath needs no painting.
+  // So all layers share one buffer, which starts as the background: copied
+  // onto the widget (paintEvent), the window beneath needs no painting.
+  mPaintBuffers.clear();
+  mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+      new OpaquePaintBuffer(viewport().size(), mBufferDevicePixelRatio, mBackgroundBrush.color())));
   setAttribute(Qt::WA_OpaquePaintEvent);
   QLocale numbers;
   numbers.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -467,6 +472,12 @@ void TrendCharts::FitAxisLabels() {
         QFontMetrics(y->labelFont()).elidedText(ChannelLabel(chart.channel), Qt::ElideRight, chart.rect->height());
     if (y->label() != fitted) y->setLabel(fitted);
   }
+}
+
+void TrendCharts::paintEvent(QPaintEvent*) {
+  // The buffer holds the background already: no fill of the widget first.
+  QCPPainter painter(this);
+  for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : std::as_const(mPaintBuffers)) buffer->draw(&painter);
 }
 
 void TrendCharts::resizeEvent(QResizeEvent* event) {
