@@ -3,6 +3,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 
 namespace kvt::ui {
@@ -21,12 +23,22 @@ void PixelBand::draw(QCPPainter* painter) {
   QCPAxis* y = rect_->axis(QCPAxis::atLeft);
   const int width = area.width();
   const int height = area.height();
+  // Both axes are linear: a pixel is a fixed multiple of a value plus an offset,
+  // worked out once from the range's ends rather than asked of the axis per value.
+  auto linear = [](QCPAxis* axis, double origin) {
+    const QCPRange range = axis->range();
+    const double lower = axis->coordToPixel(range.lower);
+    const double scale = (axis->coordToPixel(range.upper) - lower) / range.size();
+    return [=](double value) { return lower - origin + (value - range.lower) * scale; };
+  };
+  const auto pixelX = linear(x, area.left());
+  const auto pixelY = linear(y, area.top());
   auto columnOf = [&](const Column& column) {
-    const double px = x->coordToPixel(column.key) - area.left();
+    const double px = pixelX(column.key);
     return px >= 0 && px < width ? static_cast<int>(px) : -1;
   };
   auto rowOf = [&](double value) {
-    const double py = y->coordToPixel(value) - area.top();
+    const double py = pixelY(value);
     return std::isfinite(py) ? static_cast<int>(std::clamp(py, -1.0, static_cast<double>(height))) : -1;
   };
   auto clampRow = [&](int row) { return std::clamp(row, 0, height - 1); };
@@ -69,15 +81,28 @@ QImage* PixelBand::DirectTarget(QCPPainter* painter, const QRect& area) const {
   return image->rect().contains(area) ? image : nullptr;
 }
 
-void PixelBand::Write(uchar* pixels, qsizetype stride, int height) const {
+void PixelBand::Write(uchar* pixels, qsizetype stride, int height) {
   const int width = static_cast<int>(top_.size());
-  // Down each column from its band's top to its bottom, but a strip of rows
-  // at a time: going down a whole chart, every pixel lies on another memory
-  // page, and the page look-ups, not the writes, cost most. A strip's pages
-  // stay at hand while all its columns are written.
-  constexpr Row kStripRows = 32;
   const Row from = *std::min_element(top_.begin(), top_.end());
   const Row to = *std::max_element(bottom_.begin(), bottom_.end());
+  // Going down a column, every pixel lies on another memory page, and the
+  // page look-ups would cost most: the band is written across, a row or a
+  // strip of rows at a time. Where most columns hold a band (a mission
+  // zoomed out) their runs across a row are long and copied in one sweep;
+  // where few do (a month of short passes) they stand alone, and each is
+  // written down its column within a strip of rows.
+  if (from <= to) {
+    const auto filled = std::count_if(top_.begin(), top_.end(), [&](Row top) { return top < height; });
+    if (filled * 2 >= width) WriteBandByRows(pixels, stride, height, from, to);
+    else WriteBandByStrips(pixels, stride, from, to);
+  }
+  WriteMean(pixels, stride, height);
+}
+
+void PixelBand::WriteBandByStrips(uchar* pixels, qsizetype stride, Row from, Row to) const {
+  // A strip's pages stay at hand while all its columns are written.
+  constexpr Row kStripRows = 32;
+  const int width = static_cast<int>(top_.size());
   for (Row stripTop = from; stripTop <= to; stripTop += kStripRows) {
     const Row stripBottom = std::min<Row>(stripTop + kStripRows - 1, to);
     for (int col = 0; col < width; ++col) {
@@ -87,7 +112,66 @@ void PixelBand::Write(uchar* pixels, qsizetype stride, int height) const {
       for (Row row = first; row <= last; ++row, at += stride) *reinterpret_cast<QRgb*>(at) = band_;
     }
   }
+}
 
+void PixelBand::WriteBandByRows(uchar* pixels, qsizetype stride, int height, Row from, Row to) {
+  // The columns whose band holds the row are a set of bits, a column going
+  // in at its band's top and out below its bottom; each run of neighbours in
+  // the set is copied from a row of the band's colour.
+  const int width = static_cast<int>(top_.size());
+  constexpr int kBits = 64;
+  constexpr int kShortRun = 16;
+  bandRow_.assign(static_cast<std::size_t>(width), band_);
+  inside_.assign(static_cast<std::size_t>((width + kBits - 1) / kBits), 0);
+  // The columns going in or coming out at each row, grouped by row (a count, then a place for each).
+  changeStart_.assign(static_cast<std::size_t>(height) + 2, 0);
+  for (int col = 0; col < width; ++col) {
+    if (top_[col] > bottom_[col]) continue;
+    ++changeStart_[static_cast<std::size_t>(top_[col]) + 1];
+    ++changeStart_[static_cast<std::size_t>(bottom_[col]) + 2];
+  }
+  for (std::size_t row = 1; row < changeStart_.size(); ++row) changeStart_[row] += changeStart_[row - 1];
+  changeColumn_.resize(static_cast<std::size_t>(changeStart_.back()));
+  placed_.assign(changeStart_.begin(), changeStart_.end() - 1);
+  for (int col = 0; col < width; ++col) {
+    if (top_[col] > bottom_[col]) continue;
+    changeColumn_[static_cast<std::size_t>(placed_[static_cast<std::size_t>(top_[col])]++)] = col;
+    changeColumn_[static_cast<std::size_t>(placed_[static_cast<std::size_t>(bottom_[col]) + 1]++)] = col;
+  }
+  for (Row row = from; row <= to; ++row) {
+    for (int i = changeStart_[static_cast<std::size_t>(row)]; i < changeStart_[static_cast<std::size_t>(row) + 1]; ++i) {
+      const int col = changeColumn_[static_cast<std::size_t>(i)];
+      inside_[static_cast<std::size_t>(col / kBits)] ^= std::uint64_t{1} << (col % kBits);
+    }
+    QRgb* const line = reinterpret_cast<QRgb*>(pixels + row * stride);
+    int col = 0;
+    while (col < width) {
+      // The next column in the set, then the end of its run.
+      const std::size_t word = static_cast<std::size_t>(col / kBits);
+      const std::uint64_t rest = inside_[word] >> (col % kBits);
+      if (rest == 0) {
+        col = static_cast<int>(word + 1) * kBits;
+        continue;
+      }
+      col += std::countr_zero(rest);
+      int end = col;
+      while (end < width) {
+        const std::uint64_t ones = inside_[static_cast<std::size_t>(end / kBits)] >> (end % kBits);
+        const int run = std::countr_one(ones);
+        end += run;
+        if (end % kBits != 0 || run == 0) break;
+      }
+      const int length = std::min(end, width) - col;
+      // A short run (a jagged band's edge, a thin band) is cheaper stored pixel by pixel than copied.
+      if (length <= kShortRun) std::fill_n(line + col, length, band_);
+      else std::memcpy(line + col, bandRow_.data(), static_cast<std::size_t>(length) * sizeof(QRgb));
+      col = end;
+    }
+  }
+}
+
+
+void PixelBand::WriteMean(uchar* pixels, qsizetype stride, int height) const {
   // The mean line over the band: a mark two pixels high per column, joined
   // to the one before where they are neighbours.
   auto clampRow = [&](int row) { return std::clamp(row, 0, height - 1); };

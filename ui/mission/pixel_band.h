@@ -45,7 +45,10 @@ class PixelBand : public QCPLayerable {
   // straight (the trend charts' own buffer); null elsewhere.
   QImage* DirectTarget(QCPPainter* painter, const QRect& area) const;
   // The band and the mean line into pixels from the chart's top left corner.
-  void Write(uchar* pixels, qsizetype stride, int height) const;
+  void Write(uchar* pixels, qsizetype stride, int height);
+  void WriteBandByRows(uchar* pixels, qsizetype stride, int height, int from, int to);
+  void WriteBandByStrips(uchar* pixels, qsizetype stride, int from, int to) const;
+  void WriteMean(uchar* pixels, qsizetype stride, int height) const;
 
   QCPAxisRect* rect_;
   QRgb band_;
@@ -59,6 +62,13 @@ class PixelBand : public QCPLayerable {
   using Row = int;
   std::vector<Row> top_;
   std::vector<Row> bottom_;
+  // Write()'s set of columns inside the band at a row, a bit each, and where
+  // columns go in or come out: changeColumn_ from changeStart_[row] on.
+  std::vector<std::uint64_t> inside_;
+  std::vector<QRgb> bandRow_;
+  std::vector<int> changeStart_;
+  std::vector<int> changeColumn_;
+  std::vector<int> placed_;
 };
 
 }  // namespace kvt::ui
