@@ -166,7 +166,7 @@ struct ArchiveStore::Impl {
   std::array<Statement, kLevelCount> readBucket, writeBucket, deleteBucket, bucketRange;
   Statement recordRange, dataVersion;
 
-  // The hour and day sums of a reader that asked to keep them.
+  // The sums of a reader that asked to keep them.
   SumsInMemory sums;
 
   // Drops the sums kept in memory if the archive changed since they were read.
@@ -808,7 +808,7 @@ namespace {
 class RangeCover {
  public:
   using Piece = std::function<bool(const BucketStats&)>;
-  // With `memory`, the levels it keeps are read from there (and into it the first time).
+  // With `memory`, the sums are read from there (and into it where it lacks them).
   RangeCover(std::array<Statement, kLevelCount>& levels, Statement& records, std::int64_t widestMs, const Piece& piece,
              SumsInMemory* memory = nullptr)
       : levels_(levels), records_(records), widestMs_(widestMs), piece_(piece), memory_(memory) {}
@@ -831,11 +831,11 @@ class RangeCover {
 
  private:
   int Buckets(int level, std::int64_t fromMs, std::int64_t toMs) {
-    if (memory_ && memory_->Keeps(level)) {
-      if (!memory_->Holds(level)) {
-        if (const int rc = Load(level); rc != SQLITE_OK) return rc;
+    if (memory_) {
+      if (!memory_->Holds(level, {fromMs, toMs})) {
+        if (const int rc = Load(level, memory_->ToRead(level, {fromMs, toMs})); rc != SQLITE_OK) return rc;
       }
-      for (const SumsInMemory::Bucket& bucket : memory_->Between(level, fromMs, toMs)) {
+      for (const SumsInMemory::Bucket& bucket : memory_->Between(level, {fromMs, toMs})) {
         stopped_ = !piece_(bucket.stats);
         if (stopped_) break;
       }
@@ -853,11 +853,11 @@ class RangeCover {
     return stopped_ || rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
-  // Every bucket of `level` into memory.
-  int Load(int level) {
+  // The buckets of `level` that start in `read` into memory.
+  int Load(int level, SumsInMemory::Stretch read) {
     std::vector<SumsInMemory::Bucket> buckets;
     Statement& range = levels_[level];
-    range.Bind(1, std::int64_t{0}).Bind(2, std::numeric_limits<std::int64_t>::max());
+    range.Bind(1, read.fromMs).Bind(2, read.toMs);
     int rc;
     while ((rc = range.Step()) == SQLITE_ROW) {
       const auto stats = DecodeBucket(range.Blob(1), range.Int(0));
@@ -869,7 +869,7 @@ class RangeCover {
     }
     range.Reset();
     if (rc != SQLITE_DONE) return rc;
-    memory_->Hold(level, std::move(buckets));
+    memory_->Hold(level, read, std::move(buckets));
     return SQLITE_OK;
   }
 
@@ -929,7 +929,7 @@ std::string ArchiveStore::ForEachSpan(const TimeRange& range, int spans,
   };
   // Sums of a batch not yet committed are never kept.
   if (!s.batchOpen && (rc = s.CheckSums()) != SQLITE_OK) return s.Failure(rc);
-  RangeCover cover(s.bucketRange, s.recordRange, width, piece, s.batchOpen ? nullptr : &s.sums);
+  RangeCover cover(s.bucketRange, s.recordRange, width, piece, s.sums.Enabled() && !s.batchOpen ? &s.sums : nullptr);
   if ((rc = cover.Cover(fromMs, toMs)) != SQLITE_OK) return s.Failure(rc);
   if (go && current.count > 0) visit(current);
   return {};

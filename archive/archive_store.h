@@ -164,10 +164,10 @@ class ArchiveStore {
   // open end of the range is the first or last record's time. Stretches
   // without records are skipped.
   std::string ForEachSpan(const TimeRange& range, int spans, const std::function<bool(const BucketStats&)>& visit);
-  // Keeps the hour and day sums in memory once read, for a reader that asks
-  // for spans again and again (a chart zoomed and panned): a step then reads
-  // from memory, not from the file. Some MB for a mission of years; dropped
-  // when the archive changes.
+  // Keeps the sums read in memory, for a reader that asks for spans again
+  // and again (a chart zoomed and panned): a step then reads from memory,
+  // not from the file. Hours and days whole (some MB for a mission of years),
+  // minutes around the range last asked for; dropped when the archive changes.
   void KeepSumsInMemory(bool keep);
   // How many records lie in `range` (on the timeline), read the same way.
   std::string CountRecords(const TimeRange& range, std::uint64_t& count);

@@ -1,10 +1,13 @@
 #pragma once
-// The stored hour and day sums of an archive, kept in memory for a reader
-// that reads spans of the same archive again and again (the mission window's
-// charts, a zoom or pan step at a time): a step then reads a few thousand
-// sums from memory rather than from SQLite. A level is read whole the first
-// time it is needed (some MB for a mission of years) and dropped whenever
-// the archive changed since: a commit by this connection or another.
+// The stored sums of an archive, kept in memory for a reader that reads
+// spans of the same archive again and again (the mission window's charts, a
+// zoom or pan step at a time): a step then reads its sums from memory
+// rather than from SQLite. Hours and days are read whole the first time
+// they are needed (some MB for a mission of years); minutes, far too many
+// for that, as a stretch around the range asked for, with as much again on
+// either side, so that the pan steps that follow find theirs in memory.
+// Everything is dropped whenever the archive changed since: a commit by this
+// connection or another.
 
 #include <cstdint>
 #include <span>
@@ -16,19 +19,21 @@ namespace kvt {
 
 class SumsInMemory {
  public:
-  // What a level holds: its buckets in time order.
   struct Bucket {
     std::int64_t startMs;
     BucketStats stats;
   };
+  // Start times [fromMs, toMs).
+  struct Stretch {
+    std::int64_t fromMs;
+    std::int64_t toMs;
+  };
 
-  // Level numbers are the store's (0 minutes, 1 hours, 2 days); minutes are
-  // far too many to keep and never are.
-  static constexpr int kFirstKeptLevel = 1;
+  // Level numbers are the store's: 0 minutes, 1 hours, 2 days.
   static constexpr int kLevelCount = 3;
+  static constexpr int kFirstWholeLevel = 1;
 
   bool Enabled() const { return enabled_; }
-  bool Keeps(int level) const { return enabled_ && level >= kFirstKeptLevel && level < kLevelCount; }
   void Enable(bool enabled);
 
   // What tells one state of the archive from the next: SQLite's data
@@ -42,16 +47,20 @@ class SumsInMemory {
   // Everything read is dropped unless the archive is still at `stamp`; then `stamp` is current.
   void Check(const Stamp& stamp);
 
-  bool Holds(int level) const { return levels_[level].held; }
-  // Fills a level; `buckets` come in time order.
-  void Hold(int level, std::vector<Bucket> buckets);
+  // Whether the buckets of `level` starting in `wanted` are in memory.
+  bool Holds(int level, Stretch wanted) const;
+  // What to read of `level` so that `wanted` is held: the whole level, or a stretch around it.
+  Stretch ToRead(int level, Stretch wanted) const;
+  // The buckets of `level` that start in `read`, in time order.
+  void Hold(int level, Stretch read, std::vector<Bucket> buckets);
 
-  // The buckets of a held level that start in [fromMs, toMs).
-  std::span<const Bucket> Between(int level, std::int64_t fromMs, std::int64_t toMs) const;
+  // The buckets of `level` held that start in `wanted`.
+  std::span<const Bucket> Between(int level, Stretch wanted) const;
 
  private:
   struct Level {
     bool held = false;
+    Stretch stretch{0, 0};
     std::vector<Bucket> buckets;
   };
   void Drop();

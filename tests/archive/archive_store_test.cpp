@@ -282,6 +282,31 @@ TEST(Archive, SpansNeverExceedTheirNumber) {
   }
 }
 
+// Pan and zoom steps over ten days, each read from memory as the mission
+// window reads it and again from the file: the same spans.
+TEST(Archive, SpansKeptInMemoryFollowPanAndZoomSteps) {
+  TempFolder folder;
+  const std::string path = folder.File("a.sqlite");
+  ASSERT_EQ(AddAll(*OpenStore(path), TenDays()), "");
+  auto fromFile = OpenStore(path, OpenMode::ReadOnly);
+  auto fromMemory = OpenStore(path, OpenMode::ReadOnly);
+  fromMemory->KeepSumsInMemory(true);
+  auto spans = [](ArchiveStore& store, const TimeRange& range) {
+    std::vector<BucketStats> all;
+    EXPECT_EQ(store.ForEachSpan(range, 300, [&](const BucketStats& s) {
+      all.push_back(s);
+      return true;
+    }), "");
+    return all;
+  };
+  std::int64_t length = 6 * 3'600'000;  // minutes per pixel
+  for (std::int64_t from = kJan2024 - 3'600'000; from < kJan2024 + 10 * 86'400'000; from += length / 3) {
+    const TimeRange range{from, from + length};
+    ASSERT_EQ(spans(*fromMemory, range), spans(*fromFile, range)) << "from " << from << ", " << length << " ms";
+    if (from > kJan2024 + 5 * 86'400'000) length = 3 * 86'400'000;  // zoomed out: hours per pixel
+  }
+}
+
 // The spans of the whole archive at `n` pixels, counts only.
 std::vector<std::uint64_t> SpanCounts(ArchiveStore& store, int n = 200) {
   std::vector<std::uint64_t> counts;
