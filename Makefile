@@ -86,11 +86,16 @@ fuzz:
 #   that inserts as many rows into SQLite with one prepared statement in one
 #   transaction; `export --points 2000` of one channel against the full export
 #   over an archive of 10,000,000 records, and its memory against the same
-#   query over the million; the archive's bytes per record.
+#   query over the million; the archive's bytes per record; the time per
+#   record of `add` for a log without times (records off the timeline) of
+#   200,000 frames against one of 20,000, and of the 20,000 into an archive
+#   that holds the 200,000 against into a new one.
 # The logs and the large archive are made once and kept.
 BENCH_LOG     = $(BUILD_BENCH)/bench.kss
 MILLION_LOG   = $(BUILD_BENCH)/million.kss
 SMALL_LOG     = $(BUILD_BENCH)/small.kss
+UNTIMED_SMALL = $(BUILD_BENCH)/untimed-20000.kss
+UNTIMED_LARGE = $(BUILD_BENCH)/untimed-200000.kss
 BENCH_RUNS   ?= 9
 ARCHIVE_10M  = $(BUILD_BENCH)/archive-10m.sqlite
 ADD_ARCHIVE  = $(BUILD_BENCH)/add.sqlite
@@ -101,7 +106,7 @@ bench: deps
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
 	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench kvt-import-memory \
-	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive kvt-listing-bench
+	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive kvt-listing-bench kvt-archive-growth
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
@@ -126,6 +131,10 @@ bench: deps
 	@$(BUILD_BENCH)/kvt-process-bench --fresh $(BASE_ARCHIVE) --fresh $(ADD_ARCHIVE) 5 \
 	  "$(BUILD_BENCH)/kvt-archive-baseline $(BASE_ARCHIVE) 1000000" \
 	  "$(ARCHIVE) --archive $(ADD_ARCHIVE) add --station B $(MILLION_LOG)"
+	[ -f $(UNTIMED_SMALL) ] || $(BUILD_BENCH)/kvt-make-log --frames 20000 --others 0 --no-times --seed 8 $(UNTIMED_SMALL)
+	[ -f $(UNTIMED_LARGE) ] || $(BUILD_BENCH)/kvt-make-log --frames 200000 --others 0 --no-times --seed 8 $(UNTIMED_LARGE)
+	@echo "Archive: add of a log without times stays flat per record, 200,000 frames against 20,000:"
+	@$(BUILD_BENCH)/kvt-archive-growth $(UNTIMED_SMALL) $(UNTIMED_LARGE) $(BUILD_BENCH) 5
 	[ -f $(ARCHIVE_10M) ] || $(BUILD_BENCH)/kvt-make-archive --records 10000000 $(ARCHIVE_10M)
 	@echo "Archive: --points 2000 of one channel against the full export, 10,000,000 records (goal: at most 0.05):"
 	@$(BUILD_BENCH)/kvt-process-bench 3 "$(ARCHIVE) --archive $(ARCHIVE_10M) export --channel 1 --points 2000" \

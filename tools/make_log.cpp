@@ -21,12 +21,13 @@ namespace {
 using namespace kvt::logmaker;
 
 constexpr std::string_view kUsage =
-    "Usage: kvt-make-log [--frames N] [--seed S] [--others N] OUTPUT\n"
+    "Usage: kvt-make-log [--frames N] [--seed S] [--others N] [--no-times] OUTPUT\n"
     "Writes a KISS log of a satellite pass: a timestamp frame before every frame,\n"
     "a telemetry frame every four to six seconds, other stations' frames between.\n"
     "  --frames N   telemetry frames (default 120, about ten minutes)\n"
     "  --seed S     random seed (default 1); the same seed gives the same log\n"
-    "  --others N   other stations' frames between two telemetry frames, on average (default 2)\n";
+    "  --others N   other stations' frames between two telemetry frames, on average (default 2)\n"
+    "  --no-times   no timestamp frames: the frames alone, as a KISS log without times\n";
 
 // 2008-03-29 14:20:00 UTC, in milliseconds since 1970.
 constexpr std::int64_t kStartMilliseconds = 1206800400000;
@@ -36,6 +37,7 @@ struct Options {
   std::uint64_t frames = 120;
   std::uint64_t seed = 1;
   std::uint64_t others = 2;
+  bool times = true;
   std::string output;
 };
 
@@ -58,6 +60,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         return false;
       }
       ++i;
+    } else if (arg == "--no-times") {
+      options.times = false;
     } else if (arg.starts_with("-") || !options.output.empty()) {
       std::fprintf(stderr, "kvt-make-log: unexpected argument '%s'\n%s", argv[i], kUsage.data());
       return false;
@@ -72,9 +76,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
   return true;
 }
 
-// One frame of the log, with the timestamp frame our station writes before it.
-// `body` is a data frame body: its KISS command byte, then the AX.25 frame.
-void AppendReceived(Bytes& log, std::int64_t milliseconds, const Bytes& body) {
+// One frame of the log, with the timestamp frame our station writes before it
+// unless the log is one without times. `body` is a data frame body: its KISS
+// command byte, then the AX.25 frame.
+void AppendReceived(Bytes& log, bool withTime, std::int64_t milliseconds, const Bytes& body) {
+  if (!withTime) {
+    const Bytes frame = Framed(body);
+    log.insert(log.end(), frame.begin(), frame.end());
+    return;
+  }
   kvt::AppendReceivedFrame(log, milliseconds, std::span(body).subspan(1));
 }
 
@@ -110,11 +120,11 @@ int main(int argc, char** argv) {
     const std::uint64_t others = random.Below(2 * options.others + 1);
     for (std::uint64_t k = 1; k <= others; ++k) {
       const auto heardAt = now + gap * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(others + 1);
-      AppendReceived(log, heardAt, OtherStationFrameBody(random));
+      AppendReceived(log, options.times, heardAt, OtherStationFrameBody(random));
     }
     now += gap;
     const double seconds = static_cast<double>(now - kStartMilliseconds) / 1000.0;
-    AppendReceived(log, now, TelemetryFrameBody(satellite.TelemetryAt(seconds)));
+    AppendReceived(log, options.times, now, TelemetryFrameBody(satellite.TelemetryAt(seconds)));
     if (log.size() >= kWriteChunk && !WriteChunk(file, log)) break;
   }
   WriteChunk(file, log);

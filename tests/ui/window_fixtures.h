@@ -44,11 +44,13 @@ inline Bytes ThreeRecordLog() {
 }
 
 // Telemetry frames without any timestamp frame; channel 0 byte = row number.
+// Appended in place: `log = log + frame` copies the whole log every time.
 inline Bytes UntimedLog(int frames) {
   Bytes log;
   for (int i = 1; i <= frames; ++i) {
-    log = log + fixtures::TelemetryFrame(static_cast<std::uint16_t>(i), 0, 0,
-                                         {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0, 0});
+    const Bytes frame = fixtures::TelemetryFrame(static_cast<std::uint16_t>(i), 0, 0,
+                                                 {static_cast<std::uint8_t>(i), 0, 0, 0, 0, 0, 0});
+    log.insert(log.end(), frame.begin(), frame.end());
   }
   return log;
 }
