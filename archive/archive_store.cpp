@@ -60,6 +60,10 @@ constexpr Level kLevels[] = {{"bucket_minute", 60'000}, {"bucket_hour", 3'600'00
 constexpr int kLevelCount = std::size(kLevels);
 static_assert(kLevelCount == SumsInMemory::kLevelCount);
 
+// The state key that marks an archive whose sums were counted from its
+// records by this version or a later one (see Impl::CountSumsAgain).
+constexpr char kSumsCountedKey[] = "archive sums counted";
+
 // Buckets waiting in memory before they are written, within a batch.
 constexpr std::size_t kPendingBuckets = 4096;
 
@@ -289,6 +293,68 @@ struct ArchiveStore::Impl {
   void Forget() {
     stationIds.Clear();
     sourceIds.Clear();
+  }
+
+  // Versions before this one could store a minute's sums without some of its
+  // records (a look-up statement left mid-run), and the hours and days above
+  // it with them. Every sum is counted again from the records, once per
+  // archive: the minutes in one sweep through the records, then each level
+  // from the one below. One transaction; the state key marks it done.
+  int CountSumsAgain() {
+    int rc = PrepareAll();
+    if (rc == SQLITE_OK) rc = sqlite::Execute(db.get(), "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) return rc;
+    for (const Level& level : kLevels) {
+      if (rc == SQLITE_OK) rc = sqlite::Execute(db.get(), ("DELETE FROM " + std::string(level.table)).c_str());
+    }
+    // Each level's buckets added up into the next, written as each is complete.
+    auto sweep = [&](int level, auto&& forEachPiece) {
+      std::optional<std::int64_t> start;
+      BucketStats stats;
+      int result = forEachPiece([&](std::int64_t timeMs, const BucketStats& piece) {
+        const std::int64_t at = FloorTo(timeMs, kLevels[level].widthMs);
+        int written = SQLITE_OK;
+        if (start && *start != at) {
+          written = WriteBucket(level, *start, stats);
+          stats = BucketStats();
+        }
+        start = at;
+        stats.Merge(piece);
+        return written;
+      });
+      if (result == SQLITE_OK && start) result = WriteBucket(level, *start, stats);
+      return result;
+    };
+    if (rc == SQLITE_OK) {
+      rc = sweep(0, [&](auto&& add) {
+        Statement records(db.get(), "SELECT key, frame FROM record ORDER BY key");
+        if (!records.Ok()) return records.PrepareResult();
+        int step;
+        while ((step = records.Step()) == SQLITE_ROW) {
+          BucketStats one;
+          one.Add(KeyTime(records.Int(0)), PayloadOfStored(records.Blob(1)));
+          if (const int written = add(one.firstMs, one); written != SQLITE_OK) return written;
+        }
+        return step == SQLITE_DONE ? SQLITE_OK : step;
+      });
+    }
+    for (int level = 1; level < kLevelCount && rc == SQLITE_OK; ++level) {
+      rc = sweep(level, [&](auto&& add) {
+        Statement below(db.get(), "SELECT start, stats FROM " + std::string(kLevels[level - 1].table) + " ORDER BY start");
+        if (!below.Ok()) return below.PrepareResult();
+        int step;
+        while ((step = below.Step()) == SQLITE_ROW) {
+          const auto bucket = DecodeBucket(below.Blob(1), below.Int(0));
+          if (!bucket) return SQLITE_CORRUPT;
+          if (const int written = add(below.Int(0), *bucket); written != SQLITE_OK) return written;
+        }
+        return step == SQLITE_DONE ? SQLITE_OK : step;
+      });
+    }
+    if (rc == SQLITE_OK) rc = setState.Bind(1, kSumsCountedKey).Bind(2, "1").Step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    if (rc == SQLITE_OK) rc = sqlite::Execute(db.get(), "COMMIT");
+    if (rc != SQLITE_OK) sqlite::Execute(db.get(), "ROLLBACK");
+    return rc;
   }
 };
 
@@ -680,6 +746,15 @@ OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
   // A batch's pages stay in memory up to this size, so that each is written
   // once when the batch commits rather than again and again as it grows.
   if (!impl->readOnly) sqlite::Execute(db, "PRAGMA synchronous = NORMAL");
+  // Sums that an earlier version may have stored short of records are counted
+  // again before anything is added. Should that fail (another program
+  // writing), the archive is as it was and the next open tries again.
+  if (!impl->readOnly && !empty) {
+    Statement counted(db, "SELECT 1 FROM state WHERE key = ?1");
+    if (counted.Ok() && counted.Bind(1, kSumsCountedKey).Step() == SQLITE_DONE) impl->CountSumsAgain();
+  } else if (!impl->readOnly) {
+    sqlite::Execute(db, (std::string("INSERT OR IGNORE INTO state(key, value) VALUES('") + kSumsCountedKey + "', '1')").c_str());
+  }
 
   opened.store.reset(new ArchiveStore(std::move(impl), path));
   return opened;

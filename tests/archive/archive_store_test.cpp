@@ -366,6 +366,33 @@ void MakeSqlite(const std::string& path, const char* sql) {
   sqlite3_close(db);
 }
 
+// Archives written before the fix of a statement left mid-run can hold
+// minute sums that lost records (and the hours and days above them): the
+// first open for writing counts every sum again from the records, once.
+TEST(Archive, SumsOfAnOlderArchiveAreCountedAgainOnce) {
+  TempFolder folder;
+  const std::string path = folder.File("a.sqlite");
+  ASSERT_EQ(AddAll(*OpenStore(path), TenDays()), "");
+  // As such an archive is: a minute's sums wrong, another's missing, the hours and days above them wrong with them.
+  MakeSqlite(path, "UPDATE bucket_minute SET stats = (SELECT stats FROM bucket_minute ORDER BY start LIMIT 1 OFFSET 5) "
+                   "WHERE start = (SELECT start FROM bucket_minute ORDER BY start LIMIT 1 OFFSET 1);"
+                   "DELETE FROM bucket_minute WHERE start = (SELECT start FROM bucket_minute ORDER BY start LIMIT 1 OFFSET 2);"
+                   "DELETE FROM bucket_day WHERE start = (SELECT start FROM bucket_day ORDER BY start LIMIT 1 OFFSET 3);"
+                   "DELETE FROM state;");
+  const std::uint64_t all = TenDays().size();
+  {
+    auto reader = OpenStore(path, OpenMode::ReadOnly);  // reads as it is; changes nothing
+    EXPECT_NE(Sum(SpanCounts(*reader, 5)), all);
+  }
+  auto store = OpenStore(path);
+  ExpectMinuteSumsMatch(*store, kJan2024, kJan2024 + 10 * 86'400'000);
+  EXPECT_EQ(Sum(SpanCounts(*store, 5)), all);  // days
+  EXPECT_EQ(Sum(SpanCounts(*store, 200)), all);  // hours
+  std::uint64_t count = 0;
+  ASSERT_EQ(store->CountRecords({}, count), "");
+  EXPECT_EQ(count, all);
+}
+
 struct BadFileCase {
   const char* name;
   std::function<void(const std::string&)> make;
