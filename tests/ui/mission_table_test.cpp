@@ -2,6 +2,7 @@
 // and export as CSV, limits marked, pages read on demand, live following.
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
@@ -250,6 +251,33 @@ class MissionTableTest : public QObject {
     const QString csv = QString::fromStdString(folder.File("all.csv"));
     QCOMPARE(table.ExportSelection(csv), QString());
     QCOMPARE(QString::fromStdString(folder.Read("all.csv")).count(QStringLiteral("\r\n")), kCount + 1);
+
+    // Stopped from its progress: the file there is left as it was, nothing of the export beside it.
+    const std::string whole = folder.Read("all.csv");
+    std::vector<std::uint64_t> written;
+    QCOMPARE(table.ExportSelection(csv, [&](std::uint64_t rows, std::uint64_t all) {
+      written.push_back(rows);
+      return all == kCount && written.size() < 3;
+    }), QString());
+    QCOMPARE(written.size(), 3u);
+    QVERIFY(written[0] < written[1] && written[1] < written[2] && written[2] < kCount);
+    QVERIFY(folder.Read("all.csv") == whole);
+    QCOMPARE(QDir(QString::fromStdString(folder.Path())).entryList({QStringLiteral("all.csv*")}, QDir::Files | QDir::Hidden).size(), 1);
+
+    // Records that come during an export (the progress lets events run) wait for its end.
+    std::uint64_t last = 0;
+    QCOMPARE(table.ExportSelection(csv, [&](std::uint64_t rows, std::uint64_t) {
+      if (last == 0) {
+        AddRecords(path, ManyRecords(10, kStartMs - 3'600'000));
+        table.ArchiveChanged();
+      }
+      last = rows;
+      return true;
+    }), QString());
+    QCOMPARE(last, static_cast<std::uint64_t>(kCount));
+    QVERIFY(folder.Read("all.csv") == whole);
+    QVERIFY(WaitIdle(table));
+    QCOMPARE(table.Model()->Count(), static_cast<std::uint64_t>(kCount + 10));
   }
 
   void ScrollsALongListingInSlices() {

@@ -299,13 +299,23 @@ void MissionTable::ShowRange(const TimeRange& range) {
 }
 
 void MissionTable::ArchiveChanged() {
+  if (exporting_) {
+    archiveChangedMeanwhile_ = true;
+    return;
+  }
   // A long listing at its bottom stays at its bottom (a short one: rowsInserted).
   const bool follow = model_->Sliced() && rowBar_->value() >= rowBar_->maximum();
   model_->Refresh();
   if (follow && !model_->Busy()) ScrollTo(model_->Count() - std::min<std::uint64_t>(model_->Count(), static_cast<std::uint64_t>(VisibleRows())));
 }
 
-void MissionTable::SetLimits(const Limits& limits) { model_->SetLimits(limits); }
+void MissionTable::SetLimits(const Limits& limits) {
+  if (exporting_) {
+    limitsMeanwhile_ = limits;
+    return;
+  }
+  model_->SetLimits(limits);
+}
 
 void MissionTable::ApplyFilter() {
   filterDelay_->stop();
@@ -318,12 +328,13 @@ void MissionTable::ApplyFilter() {
 
 bool MissionTable::HasSelection() const { return allSelected_ || view_->selectionModel()->hasSelection(); }
 
-QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&)>& write) const {
+QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&, std::uint64_t)>& write) const {
   QStringList header;
   for (int column = 0; column < RecordTableModel::kColumnCount; ++column) header << CsvField(RecordTableModel::HeaderText(column));
-  if (!write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8())) return QStringLiteral("stopped");
+  if (!write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8(), 0)) return QStringLiteral("stopped");
   QString chunk;
   bool writing = true;
+  std::uint64_t rows = 0;
   for (const auto& [first, last] : SelectedRuns()) {
     const QString error = model_->ForEachRow(first, last - first + 1,
                                              [&](const ArchivedRecord& record, const TelemetryRecord& values) {
@@ -332,8 +343,9 @@ QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&)
         chunk += CsvField(model_->CellText(record, values, column));
       }
       chunk += QStringLiteral("\r\n");
+      ++rows;
       if (chunk.size() >= 64 * 1024) {
-        writing = write(chunk.toUtf8());
+        writing = write(chunk.toUtf8(), rows);
         chunk.clear();
       }
       return writing;
@@ -341,14 +353,18 @@ QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&)
     if (!error.isEmpty()) return error;
     if (!writing) return QStringLiteral("stopped");
   }
-  if (!chunk.isEmpty() && !write(chunk.toUtf8())) return QStringLiteral("stopped");
+  if (!chunk.isEmpty() && !write(chunk.toUtf8(), rows)) return QStringLiteral("stopped");
   return {};
 }
 
-QString MissionTable::SelectionCsv(QString* error) const {
+std::uint64_t MissionTable::SelectedRowCount() const {
   std::uint64_t rows = 0;
   for (const auto& [first, last] : SelectedRuns()) rows += last - first + 1;
-  if (rows > kMostClipboardRows) {
+  return rows;
+}
+
+QString MissionTable::SelectionCsv(QString* error) const {
+  if (const std::uint64_t rows = SelectedRowCount(); rows > kMostClipboardRows) {
     if (error) {
       *error = QStringLiteral("%1 rows are too many for the clipboard (at most %2): use File \u2192 Export Selection\u2026 for them")
                    .arg(GroupedNumber(rows), GroupedNumber(kMostClipboardRows));
@@ -356,7 +372,7 @@ QString MissionTable::SelectionCsv(QString* error) const {
     return {};
   }
   QByteArray text;
-  const QString failure = WriteSelection([&](const QByteArray& chunk) {
+  const QString failure = WriteSelection([&](const QByteArray& chunk, std::uint64_t) {
     text += chunk;
     return true;
   });
@@ -375,7 +391,7 @@ void MissionTable::CopySelection() {
   if (error.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
-QString MissionTable::ExportSelection(const QString& path) const {
+QString MissionTable::ExportSelection(const QString& path, const ExportProgress& progress) {
   // Never over the archive the table reads (nor its write-ahead log).
   const QString target = QFileInfo(path).canonicalFilePath();
   for (const char* suffix : {"", "-wal", "-shm"}) {
@@ -386,9 +402,26 @@ QString MissionTable::ExportSelection(const QString& path) const {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     return QStringLiteral("%1 cannot be written: %2; nothing was exported").arg(path, file.errorString());
-  const QString failure = WriteSelection([&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); });
+  const std::uint64_t rows = SelectedRowCount();
+  bool stopped = false;
+  exporting_ = true;
+  const QString failure = WriteSelection([&](const QByteArray& chunk, std::uint64_t written) {
+    if (file.write(chunk) != chunk.size()) return false;
+    stopped = progress && !progress(written, rows);
+    return !stopped;
+  });
+  exporting_ = false;
+  if (archiveChangedMeanwhile_) {
+    archiveChangedMeanwhile_ = false;
+    ArchiveChanged();
+  }
+  if (limitsMeanwhile_) {
+    SetLimits(*limitsMeanwhile_);
+    limitsMeanwhile_.reset();
+  }
   if (!failure.isEmpty()) {
     file.cancelWriting();
+    if (stopped) return {};
     if (failure == QStringLiteral("stopped"))
       return QStringLiteral("%1 cannot be written: %2; nothing was exported").arg(path, file.errorString());
     return failure;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,9 +59,16 @@ class MissionTable : public QWidget {
   // table's order, the columns and texts of the table, RFC 4180 quoting, CR LF.
   // Null and a message in `error` for more than kMostClipboardRows.
   QString SelectionCsv(QString* error = nullptr) const;
+  // How many rows are selected.
+  std::uint64_t SelectedRowCount() const;
+  // How an export goes: called with the rows written so far of all, every
+  // few hundred rows; false stops it, and nothing is written.
+  using ExportProgress = std::function<bool(std::uint64_t written, std::uint64_t rows)>;
   // The same into a file, row page by row page: written beside it first and
-  // renamed over it when whole. An empty message when it went well.
-  QString ExportSelection(const QString& path) const;
+  // renamed over it when whole. An empty message when it went well or was
+  // stopped. New records and limits that come meanwhile (a progress shown
+  // lets the window's events run) wait until the export is over.
+  QString ExportSelection(const QString& path, const ExportProgress& progress = {});
 
  public slots:
   void ShowRange(const kvt::TimeRange& range);
@@ -78,7 +86,8 @@ class MissionTable : public QWidget {
  private:
   void ApplyFilter();
   void ShowCount();
-  QString WriteSelection(const std::function<bool(const QByteArray&)>& write) const;
+  // The selection as CSV in chunks, each with the rows written up to its end; `write` returns false to stop.
+  QString WriteSelection(const std::function<bool(const QByteArray&, std::uint64_t)>& write) const;
   // The selected rows of the listing, as sorted separate [first, last] runs.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> SelectedRuns() const;
   // Long listings: the row bar and the table's own scroll bar follow each other.
@@ -102,6 +111,10 @@ class MissionTable : public QWidget {
   bool syncing_ = false;      // the scroll bars are being set to each other
   bool allSelected_ = false;  // Ctrl+A: every row of the listing, not only the slice's
   bool selecting_ = false;    // the selection is being set by the table itself
+  // While an export runs: what came meanwhile, done when it is over.
+  bool exporting_ = false;
+  bool archiveChangedMeanwhile_ = false;
+  std::optional<Limits> limitsMeanwhile_;
   // Selected rows the slice has moved away from (a plain click forgets them; Ctrl or Shift adds to them).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> outside_;
 };

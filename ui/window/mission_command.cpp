@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QProgressDialog>
 #include <QTableView>
+
+#include <algorithm>
 
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_boxes.h"
@@ -17,6 +20,8 @@ namespace kvt::ui {
 namespace {
 
 constexpr char kSelectionExportFilter[] = "CSV Table (*.csv)|*.csv";
+constexpr int kProgressSteps = 1000;
+constexpr int kProgressAfterMs = 700;
 
 }  // namespace
 
@@ -72,9 +77,18 @@ void MissionCommand::ExportSelection() {
   const QString suggestion = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QStringLiteral("records.csv"));
   const QString path = sources_.files->ChooseExportPath(window_.get(), suggestion, QString::fromLatin1(kSelectionExportFilter));
   if (path.isEmpty()) return;
-  if (const QString failure = table_->ExportSelection(path); !failure.isEmpty()) {
-    sources_.boxes->ShowNotice(window_.get(), failure);
-  }
+  // A long selection (millions of rows) takes a while: a progress with a way
+  // out, shown after a moment; the windows wait meanwhile, their events run.
+  QProgressDialog progress(tr("Exporting the selected records\u2026"), tr("Cancel"), 0, kProgressSteps, window_.get());
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(kProgressAfterMs);
+  progress.setAutoClose(false);
+  const QString failure = table_->ExportSelection(path, [&](std::uint64_t written, std::uint64_t rows) {
+    progress.setValue(static_cast<int>(written * kProgressSteps / std::max<std::uint64_t>(rows, 1)));
+    return !progress.wasCanceled();
+  });
+  progress.close();
+  if (!failure.isEmpty()) sources_.boxes->ShowNotice(window_.get(), failure);
 }
 
 }  // namespace kvt::ui
