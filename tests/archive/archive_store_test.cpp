@@ -391,6 +391,8 @@ TEST(Archive, SumsOfAnOlderArchiveAreCountedAgainOnce) {
   std::uint64_t count = 0;
   ASSERT_EQ(store->CountRecords({}, count), "");
   EXPECT_EQ(count, all);
+  // Marked done: later opens go straight on.
+  EXPECT_EQ(store->State("archive sums counted"), "1");
 }
 
 struct BadFileCase {
