@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
 #include "archive/log_archiving.h"
 
 namespace {
+
+using kvt::bench::Median;
 
 using namespace kvt;
 using Clock = std::chrono::steady_clock;
@@ -66,12 +69,6 @@ Timed AddFresh(const std::string& path, const std::string& log) {
 Timed AddAfter(const std::string& path, const std::string& first, const std::string& log) {
   AddFresh(path, first);
   return AddLog(path, log);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
 #include "spawn.h"
 
 namespace {
+
+using kvt::bench::Median;
 
 struct Run {
   double seconds = 0;
@@ -58,12 +61,6 @@ Run RunOnce(const std::vector<std::string>& words, const std::vector<std::string
   const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return {std::chrono::duration<double>(end - start).count(), cpu(usage.ru_utime) + cpu(usage.ru_stime),
           usage.ru_maxrss};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
