@@ -18,6 +18,7 @@
 
 #include "archive/archive_store.h"
 #include "decoder/channels.h"
+#include "ui/mission/dotted_grid.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
@@ -219,6 +220,29 @@ class MissionWindowTest : public QObject {
     }
     QVERIFY(bandPixels > 0);
     QCOMPARE(screen, picture);
+  }
+
+  // The grid lines are copies of one dotted line: the same pixels as the
+  // axes' own grid, the zero line (solid) included.
+  void theGridIsTheAxesOwnGrid() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    charts->replot(QCustomPlot::rpImmediateRefresh);
+    charts->ChartOf(0)->axis(QCPAxis::atLeft)->setRange(-1.5, 2.5);
+    charts->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage copied = charts->grab().toImage();
+    const QList<DottedGrid*> grids = charts->findChildren<DottedGrid*>();
+    QCOMPARE(grids.size(), 2 * static_cast<int>(charts->Channels().size()));
+    for (DottedGrid* grid : grids) grid->setVisible(false);
+    for (int i = 0; i < static_cast<int>(charts->Channels().size()); ++i) {
+      for (QCPAxis* axis : charts->ChartOf(i)->axes()) axis->grid()->setVisible(true);
+    }
+    charts->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage stroked = charts->grab().toImage();
+    QCOMPARE(copied, stroked);
   }
 
   // The time axis is in UTC wherever the station is: in a zone with summer

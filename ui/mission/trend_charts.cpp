@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "decoder/channels.h"
+#include "ui/mission/dotted_grid.h"
 #include "ui/mission/opaque_paint_buffer.h"
 #include "ui/mission/pixel_band.h"
 #include "ui/mission/shared_time_ticker.h"
@@ -190,7 +191,11 @@ void TrendCharts::SetMinimumLeftMargin(int pixels) {
 }
 
 void TrendCharts::BuildCharts() {
-  for (Chart& chart : charts_) delete chart.band;
+  for (Chart& chart : charts_) {
+    delete chart.band;
+    delete chart.timeGrid;
+    delete chart.valueGrid;
+  }
   clearGraphs();
   clearItems();
   plotLayout()->clear();
@@ -228,6 +233,8 @@ void TrendCharts::BuildCharts() {
     y->setLabelFont(tickFont);
     y->setLabel(ChannelLabel(chart.channel));
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &TrendCharts::OnUserRange);
+    chart.timeGrid = new DottedGrid(x);
+    chart.valueGrid = new DottedGrid(y);
 
     // The band first, the mean line over it.
     chart.band = new PixelBand(chart.rect, kBandColour, kMeanColour);
@@ -373,6 +380,7 @@ void TrendCharts::FillCharts() {
     const int c = chart.channel;
     QVector<QCPGraphData> mean;
     std::vector<PixelBand::Column> band;
+    if (!exact_) band.reserve(keys_.size());
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -387,9 +395,10 @@ void TrendCharts::FillCharts() {
         highest = std::max(highest, value);
       } else {
         const BucketStats& sums = sums_[i];
-        band.push_back({keys_[i], sums.Min(c), sums.Max(c), sums.Mean(c)});
-        lowest = std::min(lowest, sums.Min(c));
-        highest = std::max(highest, sums.Max(c));
+        const PixelBand::Column column{keys_[i], sums.Min(c), sums.Max(c), sums.Mean(c)};
+        band.push_back(column);
+        lowest = std::min(lowest, column.low);
+        highest = std::max(highest, column.high);
       }
     }
     chart.band->SetColumns(std::move(band));

@@ -28,6 +28,7 @@
 
 namespace kvt::ui {
 
+class DottedGrid;
 class PixelBand;
 
 // One record's status bytes, for the status bit timeline.
@@ -113,6 +114,8 @@ class TrendCharts : public QCustomPlot {
     QCPAxisRect* rect = nullptr;
     QCPGraph* mean = nullptr;  // the mean line, or the records' values
     PixelBand* band = nullptr;  // zoomed out: each pixel's min to max
+    DottedGrid* timeGrid = nullptr;
+    DottedGrid* valueGrid = nullptr;
     std::vector<QCPItemRect*> bands;
   };
 

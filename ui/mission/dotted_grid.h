@@ -1,0 +1,35 @@
+#pragma once
+// The grid lines of one axis of a trend chart, each a copy of one dotted
+// line that Qt drew once, rather than stroked dot by dot at every redraw:
+// the same pixels as the axis' own grid, which a zoom or pan step of three
+// charts a window wide would otherwise spend a tenth of its time on.
+
+#include <QImage>
+
+#include <qcustomplot.h>
+
+namespace kvt::ui {
+
+class DottedGrid : public QCPLayerable {
+  Q_OBJECT
+
+ public:
+  // Takes the place of `axis`' own grid (hidden), on the grid layer, in its pens.
+  explicit DottedGrid(QCPAxis* axis);
+
+ protected:
+  void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
+  void draw(QCPPainter* painter) override;
+  QRect clipRect() const override;
+
+ private:
+  bool Vertical() const { return axis_->orientation() == Qt::Horizontal; }
+  // One grid line across `length` pixels, drawn as QCPGrid draws it: a
+  // vertical one from the bottom up, a horizontal one from the left.
+  void MakeLine(int length);
+
+  QCPAxis* axis_;
+  QImage line_;
+};
+
+}  // namespace kvt::ui
