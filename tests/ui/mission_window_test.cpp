@@ -200,8 +200,8 @@ class MissionWindowTest : public QObject {
     QVERIFY(charts->ShowsAll());
   }
 
-  // The band is written straight into the charts' own buffer on screen, and
-  // drawn as an image of its own into a picture: both give the same pixels.
+  // The band is written straight into the window's image on screen, and
+  // drawn as an image of its own where it cannot be: both give the same pixels.
   void theBandOnScreenIsTheBandOfAPicture() {
     Fixture fixture;
     fixture.AddThreePasses();
@@ -211,8 +211,14 @@ class MissionWindowTest : public QObject {
     charts->replot(QCustomPlot::rpImmediateRefresh);
     const QRect plot = charts->ChartOf(0)->rect();
     const QImage screen = charts->grab().toImage().copy(plot).convertToFormat(QImage::Format_RGB32);
-    const QImage picture =
-        charts->toPixmap(charts->width(), charts->height()).toImage().copy(plot).convertToFormat(QImage::Format_RGB32);
+    // An image the band cannot be written into straight: ARGB32 (not premultiplied).
+    QImage drawn(charts->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    {
+      QCPPainter painter(&drawn);
+      charts->toPainter(&painter, charts->width(), charts->height());
+    }
+    const QImage picture = drawn.copy(plot).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(screen.size(), plot.size());
     int bandPixels = 0;
     for (int y = 0; y < screen.height(); ++y) {
@@ -329,6 +335,21 @@ class MissionWindowTest : public QObject {
     QVERIFY(zoomed.size() < 1000);
     QVERIFY(charts->ShowsRecords());
     QCOMPARE(charts->LoadedCount(), static_cast<int>(std::floor(zoomed.upper / 5) - std::ceil(zoomed.lower / 5)) + 1);
+
+    // A replot whose paint event is still to come leaves the charts answering the wheel and a drag.
+    charts->replot(QCustomPlot::rpQueuedRefresh);
+    QCoreApplication::sendEvent(charts, &wheel);
+    QVERIFY(charts->ShownRange().size() < zoomed.size());
+    charts->replot(QCustomPlot::rpQueuedRefresh);
+    const QCPRange beforeDrag = charts->ShownRange();
+    const QPointF from(rect->center());
+    const QPointF to = from - QPointF(100, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, from, charts->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, charts->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, charts->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* event : {&press, &move, &release}) QCoreApplication::sendEvent(charts, event);
+    QVERIFY(charts->ShownRange().lower > beforeDrag.lower);
+    QCOMPARE(charts->ShownRange().size(), beforeDrag.size());
   }
 
   void statusBitsShowOnDemand() {

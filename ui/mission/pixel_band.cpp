@@ -58,9 +58,10 @@ void PixelBand::draw(QCPPainter* painter) {
     bottom_[col] = static_cast<Row>(std::max<int>(bottom_[col], clampRow(std::max(high, low))));
   }
 
-  if (QImage* target = DirectTarget(painter, area)) {
+  QPoint at;
+  if (QImage* target = DirectTarget(painter, area, at)) {
     const qsizetype stride = target->bytesPerLine();
-    Write(target->bits() + area.top() * stride + area.left() * static_cast<qsizetype>(sizeof(QRgb)), stride, height);
+    Write(target->bits() + at.y() * stride + at.x() * static_cast<qsizetype>(sizeof(QRgb)), stride, height);
     return;
   }
   // Elsewhere (a picture saved, a screen scaled): into an image of its own, clear but for the band, drawn over.
@@ -71,14 +72,26 @@ void PixelBand::draw(QCPPainter* painter) {
   painter->drawImage(area.topLeft(), image_);
 }
 
-QImage* PixelBand::DirectTarget(QCPPainter* painter, const QRect& area) const {
-  QPaintDevice* device = painter->device();
+QImage* PixelBand::DirectTarget(QCPPainter* painter, const QRect& area, QPoint& at) const {
+  // The image the painter's engine paints into: the widget's window, or the image or picture painted.
+  QPaintEngine* engine = painter->paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
   if (!device || device->devType() != QInternal::Image) return nullptr;
   auto* image = static_cast<QImage*>(device);
   const bool opaque = qAlpha(band_) == 255 && qAlpha(mean_) == 255;
   const bool plain = image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied;
-  if (!opaque || !plain || image->devicePixelRatio() != 1.0 || !painter->transform().isIdentity()) return nullptr;
-  return image->rect().contains(area) ? image : nullptr;
+  if (!opaque || !plain || image->devicePixelRatio() != 1.0) return nullptr;
+  // Only moved by whole pixels (the widget's place in its window), nothing scaled.
+  const QTransform toDevice = painter->deviceTransform();
+  if (toDevice.type() > QTransform::TxTranslate || toDevice.dx() != std::round(toDevice.dx()) ||
+      toDevice.dy() != std::round(toDevice.dy()))
+    return nullptr;
+  const QRect target = area.translated(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
+  // Every pixel written must be the widget's to paint: none of a widget over it.
+  const QRegion allowed = engine->systemClip();
+  if (!image->rect().contains(target) || (!allowed.isEmpty() && !allowed.contains(target))) return nullptr;
+  at = target.topLeft();
+  return image;
 }
 
 void PixelBand::Write(uchar* pixels, qsizetype stride, int height) {

@@ -4,8 +4,8 @@
 // joined to its neighbour's, written as pixels. A polygon or a line per
 // column costs tens of milliseconds at a few thousand columns of a jagged
 // mission; this costs a write of the pixels it colours, straight into the
-// charts' paint buffer (OpaquePaintBuffer), or else into an image of its own
-// drawn over the chart.
+// image painted (the window's own at a paint event, see PaintEventBuffer),
+// or else into an image of its own drawn over the chart.
 
 #include <QColor>
 #include <QImage>
@@ -42,8 +42,9 @@ class PixelBand : public QCPLayerable {
 
  private:
   // The image the painter paints into, where the band can be written into it
-  // straight (the trend charts' own buffer); null elsewhere.
-  QImage* DirectTarget(QCPPainter* painter, const QRect& area) const;
+  // straight (the window's image at a paint event, an image saved), with
+  // `area`'s top left corner in it; null elsewhere.
+  QImage* DirectTarget(QCPPainter* painter, const QRect& area, QPoint& at) const;
   // The band and the mean line into pixels from the chart's top left corner.
   void Write(uchar* pixels, qsizetype stride, int height);
   void WriteBandByRows(uchar* pixels, qsizetype stride, int height, int from, int to);

@@ -12,7 +12,7 @@
 
 #include "decoder/channels.h"
 #include "ui/mission/dotted_grid.h"
-#include "ui/mission/opaque_paint_buffer.h"
+#include "ui/mission/paint_event_buffer.h"
 #include "ui/mission/pixel_band.h"
 #include "ui/mission/shared_time_ticker.h"
 
@@ -82,11 +82,11 @@ TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   setNotAntialiasedElements(QCP::aeAll);
   setPlottingHints(QCP::phFastPolylines | QCP::phCacheLabels);
   layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-  // So all layers share one buffer, which starts as the background: copied
-  // onto the widget (paintEvent), the window beneath needs no painting.
+  // So all layers share one buffer, which draws nothing: the layers are drawn
+  // at the paint event, onto the widget (paintEvent), which paints every pixel.
   mPaintBuffers.clear();
-  mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
-      new OpaquePaintBuffer(viewport().size(), mBufferDevicePixelRatio, mBackgroundBrush.color())));
+  mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(new PaintEventBuffer([this] { HideLayersUntilPainted(); })));
+  connect(this, &QCustomPlot::afterReplot, this, &TrendCharts::ShowLayers);
   setAttribute(Qt::WA_OpaquePaintEvent);
   QLocale numbers;
   numbers.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -483,10 +483,32 @@ void TrendCharts::FitAxisLabels() {
   }
 }
 
+void TrendCharts::HideLayersUntilPainted() {
+  for (QCPLayer* shown : std::as_const(mLayers)) {
+    if (!shown->visible()) continue;
+    shown->setVisible(false);
+    hiddenLayers_.push_back(shown);
+  }
+}
+
+void TrendCharts::ShowLayers() {
+  for (QCPLayer* hidden : hiddenLayers_) hidden->setVisible(true);
+  hiddenLayers_.clear();
+}
+
+void TrendCharts::updateLayout() {
+  if (!laidOut_) QCustomPlot::updateLayout();
+}
+
 void TrendCharts::paintEvent(QPaintEvent*) {
-  // The buffer holds the background already: no fill of the widget first.
+  ShowLayers();
   QCPPainter painter(this);
-  for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : std::as_const(mPaintBuffers)) buffer->draw(&painter);
+  if (!painter.isActive()) return;
+  painter.fillRect(mViewport, mBackgroundBrush);
+  // A replot that asks for this paint has just laid the charts out; any other paint lays them out here.
+  laidOut_ = mReplotting;
+  draw(&painter);
+  laidOut_ = false;
 }
 
 void TrendCharts::resizeEvent(QResizeEvent* event) {

@@ -102,12 +102,17 @@ class TrendCharts : public QCustomPlot {
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // The layers are drawn here, straight onto the widget, not into a buffer at the replot (PaintEventBuffer).
   void paintEvent(QPaintEvent* event) override;
+  void updateLayout() override;
   void resizeEvent(QResizeEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void FitAxisLabels();
+  // A replot's layers draw nothing into the buffer: hidden from where it would start drawing until the paint event.
+  void HideLayersUntilPainted();
+  void ShowLayers();
 
   struct Chart {
     int channel = 0;
@@ -147,6 +152,8 @@ class TrendCharts : public QCustomPlot {
   bool applying_ = false;  // the range is being set by us, not the user
   QTimer reloadTimer_;
   bool stale_ = false;  // the range changed since the last read
+  std::vector<QCPLayer*> hiddenLayers_;  // by HideLayersUntilPainted, until the paint event
+  bool laidOut_ = false;  // at a paint event, whether the replot that asked for it laid the charts out
 
   // What was read: records (exact_) or per-pixel sums, their keys in seconds.
   bool exact_ = false;
