@@ -990,15 +990,20 @@ std::string ArchiveStore::ForEachSpan(const TimeRange& range, int spans,
 
   const std::int64_t width = (toMs - fromMs + spans - 1) / spans;
   BucketStats current;
-  std::int64_t currentSpan = -1;
+  // The span being summed, [spanFromMs, spanToMs): a piece is placed by a
+  // division only where it starts another, not one per piece.
+  std::int64_t spanFromMs = 0;
+  std::int64_t spanToMs = 0;
   bool go = true;
   const RangeCover::Piece piece = [&](const BucketStats& stats) {
-    const std::int64_t span = (stats.firstMs - fromMs) / width;
-    if (span != currentSpan && current.count > 0) {
-      go = visit(current);
-      current = BucketStats();
+    if (stats.firstMs < spanFromMs || stats.firstMs >= spanToMs) {
+      if (current.count > 0) {
+        go = visit(current);
+        current = BucketStats();
+      }
+      spanFromMs = fromMs + (stats.firstMs - fromMs) / width * width;
+      spanToMs = spanFromMs + width;
     }
-    currentSpan = span;
     current.Merge(stats);
     return go;
   };
