@@ -7,7 +7,9 @@
 //    archive and the charts redrawn) against the main window's chart
 //    redrawing 2,000 points after the same step (goal: at most 2×): the
 //    window's three charts, one chart alone at the size it has there, and
-//    the main chart at its own size and at the size of one mission chart.
+//    the main chart at its own size and at the size of one mission chart;
+//  - the same with both windows as they open (the main window is not
+//    resizable; the mission window opens at 1200 × 760).
 //
 //   kvt-mission-bench ARCHIVE
 //   kvt-mission-bench --memory ARCHIVE   (one window; prints its resident bytes)
@@ -20,11 +22,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +37,9 @@
 #include "bench/window/process_figures.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/trend_charts.h"
+#include "ui/control_names.h"
 #include "ui/widgets/channel_chart.h"
+#include "ui/window/main_window.h"
 
 namespace {
 
@@ -56,11 +62,15 @@ double Milliseconds(F&& work) {
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-std::unique_ptr<MissionWindow> OpenWindow(const QString& archive) {
+// The screen the windows are measured on, a window made as large as it.
+constexpr QSize kScreen(1920, 1080);
+
+// The mission window over `archive`, at `size` (none: as it opens).
+std::unique_ptr<MissionWindow> OpenWindow(const QString& archive, std::optional<QSize> size = kScreen) {
   MissionWindow::Options options;
   options.archivePath = archive;
   auto window = std::make_unique<MissionWindow>(options);
-  window->resize(1920, 1080);
+  if (size) window->resize(*size);
   window->show();
   for (int c : {0, 2, 4}) window->ChannelBox(c)->setChecked(true);
   QApplication::processEvents();
@@ -153,6 +163,15 @@ double MainChartStep(QSize size) {
   return Median(steps);
 }
 
+// The size of the main window's chart (the window as it opens).
+QSize MainWindowChartSize() {
+  kvt::ui::MainWindow window;
+  window.show();
+  QApplication::processEvents();
+  const auto* chart = window.findChild<kvt::ui::ChannelChart*>(kvt::ui::names::kChart);
+  return chart ? chart->size() : QSize();
+}
+
 // Only zoom steps, `steps` of them, for a profiler to watch.
 int Profile(const QString& archive, int steps) {
   auto window = OpenWindow(archive);
@@ -176,7 +195,12 @@ int main(int argc, char* argv[]) {
     std::fputs("usage: kvt-mission-bench ARCHIVE\n       kvt-mission-bench --memory ARCHIVE\n", stderr);
     return 2;
   }
-  const QString archive = args[1];
+  const QString archive = QFileInfo(args[1]).absoluteFilePath();
+  // The main window keeps its settings in the folder it starts in and its archive in the user's data: a folder of their own.
+  QTemporaryDir startFolder;
+  QDir::setCurrent(startFolder.path());
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(startFolder.filePath(QStringLiteral("config"))));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(startFolder.filePath(QStringLiteral("data"))));
 
   // An empty archive to compare with.
   QTemporaryDir folder;
@@ -237,6 +261,20 @@ int main(int argc, char* argv[]) {
   const double mainOwn = MainChartStep(kMainChartSize);
   const double mainSame = MainChartStep(oneChart);
 
+  // Both windows as they open (the main window is not resizable: its chart is always this size).
+  const QSize mainOpensChart = MainWindowChartSize();
+  const double mainOpens = MainChartStep(mainOpensChart);
+  window.reset();
+  auto opens = OpenWindow(archive, std::nullopt);
+  TrendCharts& opensCharts = *opens->Charts();
+  const QSize missionOpensSize = opens->size();
+  const QSize missionOpensChart(opensCharts.width(), opensCharts.height() / chartCount);
+  const QCPRange opensWhole = opensCharts.ShownRange();
+  const double opensZoom = ZoomSteps(opensCharts, opensWhole);
+  const double opensPanMonth = PanSteps(opensCharts, opensWhole, 30);
+  const double opensPanDay = PanSteps(opensCharts, opensWhole, 1);
+  opens.reset();
+
   std::printf("archive: %s, %llu records, %llu passes\n", qPrintable(archive),
               static_cast<unsigned long long>(stats.records), static_cast<unsigned long long>(stats.passes));
   std::printf("window opened, three channels over the whole mission drawn: %8.1f ms\n", open);
@@ -263,5 +301,12 @@ int main(int argc, char* argv[]) {
   std::printf("One chart alone, %d x %d px, channel 0:\n", oneChart.width(), oneChart.height());
   line("  zoom step over the whole mission (sums read, drawn):", singleZoom);
   line("    of it the drawing:", singleDraw);
+  std::printf("Both windows as they open: the main chart %d x %d px, %.2f ms; the mission window %d x %d, %d charts of %d x %d px (goal: a step at most 2):\n",
+              mainOpensChart.width(), mainOpensChart.height(), mainOpens, missionOpensSize.width(),
+              missionOpensSize.height(), chartCount, missionOpensChart.width(), missionOpensChart.height());
+  auto opensLine = [&](const char* what, double ms) { std::printf("%-68s %6.2f ms: ratio %5.2f\n", what, ms, ms / mainOpens); };
+  opensLine("  zoom step over the whole mission (sums read, drawn):", opensZoom);
+  opensLine("  pan step over 30 days:", opensPanMonth);
+  opensLine("  pan step over one day:", opensPanDay);
   return 0;
 }

@@ -95,18 +95,27 @@ QImage* PixelBand::DirectTarget(QCPPainter* painter, const QRect& area, QPoint& 
 }
 
 void PixelBand::Write(uchar* pixels, qsizetype stride, int height) {
-  const int width = static_cast<int>(top_.size());
   const Row from = *std::min_element(top_.begin(), top_.end());
   const Row to = *std::max_element(bottom_.begin(), bottom_.end());
   // Going down a column, every pixel lies on another memory page, and the
   // page look-ups would cost most: the band is written across, a row or a
-  // strip of rows at a time. Where most columns hold a band (a mission
-  // zoomed out) their runs across a row are long and copied in one sweep;
-  // where few do (a month of short passes) they stand alone, and each is
-  // written down its column within a strip of rows.
+  // strip of rows at a time. Where columns with a band stand side by side
+  // (a mission zoomed out) their runs across a row are long and copied in
+  // one sweep; where they stand alone or a few together (a month of short
+  // passes), a row holds many short runs, and each column is written down
+  // within a strip of rows instead.
   if (from <= to) {
-    const auto filled = std::count_if(top_.begin(), top_.end(), [&](Row top) { return top < height; });
-    if (filled * 2 >= width) WriteBandByRows(pixels, stride, height, from, to);
+    int filled = 0;
+    int groups = 0;  // of neighbouring columns with a band
+    bool inGroup = false;
+    for (const Row top : top_) {
+      const bool holds = top < height;
+      filled += holds;
+      groups += holds && !inGroup;
+      inGroup = holds;
+    }
+    constexpr int kWideGroup = 16;  // columns: a cache line of pixels
+    if (filled >= kWideGroup * groups) WriteBandByRows(pixels, stride, height, from, to);
     else WriteBandByStrips(pixels, stride, from, to);
   }
   WriteMean(pixels, stride, height);
