@@ -64,6 +64,12 @@ double BucketStats::Mean(int channel) const {
   return meanRaw * Channels[channel].Factor + Channels[channel].Offset;
 }
 
+double BucketStats::Mean(int channel, double perRecord) const {
+  if (count == 0) return 0.0;
+  const double meanRaw = static_cast<double>(channels[channel].rawSum) * perRecord;
+  return meanRaw * Channels[channel].Factor + Channels[channel].Offset;
+}
+
 std::vector<std::uint8_t> EncodeBucket(const BucketStats& stats, std::int64_t bucketStartMs) {
   std::vector<std::uint8_t> out;
   out.reserve(kEncodedSize);

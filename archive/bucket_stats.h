@@ -37,6 +37,8 @@ struct BucketStats {
   double Min(int channel) const;
   double Max(int channel) const;
   double Mean(int channel) const;
+  // The same given 1 / count, for a caller that asks for several channels' means and divides once.
+  double Mean(int channel, double perRecord) const;
 
   friend bool operator==(const BucketStats&, const BucketStats&) = default;
 };

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <map>
 
 #include "archive/archive_writer.h"
 #include "archive/bucket_stats.h"
+#include "decoder/channels.h"
 #include "archive_fixtures.h"
 #include "support/temp_folder.h"
 
@@ -234,8 +236,21 @@ TEST_P(Spans, AreTheSumsOfTheirRecords) {
   const TimeRange range{c.fromMs, c.fromMs + c.widthMs * c.spans};
 
   std::map<std::int64_t, BucketStats> expected;
+  std::map<std::int64_t, std::array<double, kChannelCount>> valueSums;  // calibrated, per span and channel
   for (const ArchivedRecord& r : AllRecords(*store, range, false)) {
-    expected[(*r.timeMs - c.fromMs) / c.widthMs].Add(*r.timeMs, r.payload);
+    const std::int64_t span = (*r.timeMs - c.fromMs) / c.widthMs;
+    expected[span].Add(*r.timeMs, r.payload);
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+      valueSums[span][static_cast<std::size_t>(channel)] += ChannelValue(channel, r.payload[PayloadIndexOf(channel)]);
+    }
+  }
+  // A span's mean is its records' mean value, however it is asked for.
+  for (const auto& [index, stats] : expected) {
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+      const double mean = valueSums[index][static_cast<std::size_t>(channel)] / static_cast<double>(stats.count);
+      EXPECT_NEAR(stats.Mean(channel), mean, 1e-9) << "span " << index << ", channel " << channel;
+      EXPECT_NEAR(stats.Mean(channel, 1.0 / static_cast<double>(stats.count)), mean, 1e-9) << "span " << index;
+    }
   }
   // Read from the file, then with the sums kept in memory: twice, the second time from memory alone.
   for (const int read : {0, 1, 2}) {

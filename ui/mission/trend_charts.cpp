@@ -375,6 +375,9 @@ void TrendCharts::FillCharts() {
   const double breakSeconds = std::max(Seconds(kPassGapMs), 2 * pixelSeconds);
   const bool dots = exact_ && static_cast<int>(keys_.size()) * 4 <= PixelWidth();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Each pixel's 1 / count, for the means of all charts: a division per pixel, not per pixel and chart.
+  perRecord_.clear();
+  for (const BucketStats& sums : sums_) perRecord_.push_back(sums.count > 0 ? 1.0 / static_cast<double>(sums.count) : 0.0);
 
   for (Chart& chart : charts_) {
     const int c = chart.channel;
@@ -395,7 +398,7 @@ void TrendCharts::FillCharts() {
         highest = std::max(highest, value);
       } else {
         const BucketStats& sums = sums_[i];
-        const PixelBand::Column column{keys_[i], sums.Min(c), sums.Max(c), sums.Mean(c)};
+        const PixelBand::Column column{keys_[i], sums.Min(c), sums.Max(c), sums.Mean(c, perRecord_[i])};
         band.push_back(column);
         lowest = std::min(lowest, column.low);
         highest = std::max(highest, column.high);

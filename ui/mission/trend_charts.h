@@ -158,6 +158,7 @@ class TrendCharts : public QCustomPlot {
   // What was read: records (exact_) or per-pixel sums, their keys in seconds.
   bool exact_ = false;
   std::vector<double> keys_;
+  std::vector<double> perRecord_;  // FillCharts': each pixel's 1 / count
   std::vector<BucketStats> sums_;
   std::vector<ArchivedRecord> records_;
   std::vector<StatusSample> status_;
