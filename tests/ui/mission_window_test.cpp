@@ -229,7 +229,8 @@ class MissionWindowTest : public QObject {
   }
 
   // The grid lines are copies of one dotted line: the same pixels as the
-  // axes' own grid, the zero line (solid) included.
+  // axes' own grid, the zero line (solid) and the limit bands under the
+  // lines included.
   void theGridIsTheAxesOwnGrid() {
     Fixture fixture;
     fixture.AddThreePasses();
@@ -237,7 +238,7 @@ class MissionWindowTest : public QObject {
     QVERIFY(window);
     TrendCharts* charts = window->Charts();
     charts->replot(QCustomPlot::rpImmediateRefresh);
-    charts->ChartOf(0)->axis(QCPAxis::atLeft)->setRange(-1.5, 2.5);
+    charts->ChartOf(0)->axis(QCPAxis::atLeft)->setRange(-1, 13.5);
     charts->replot(QCustomPlot::rpImmediateRefresh);
     const QImage copied = charts->grab().toImage();
     const QList<DottedGrid*> grids = charts->findChildren<DottedGrid*>();

@@ -4,9 +4,13 @@
 
 namespace kvt::ui {
 
-DottedGrid::DottedGrid(QCPAxis* axis)
-    : QCPLayerable(axis->parentPlot(), QStringLiteral("grid"), axis->axisRect()), axis_(axis) {
-  axis->grid()->setVisible(false);
+DottedGrid::DottedGrid(QCPAxis* axis) : QCPLayerable(axis->parentPlot(), QString(), axis->axisRect()), axis_(axis) {
+  QCPGrid* own = axis->grid();
+  own->setVisible(false);
+  // In the own grid's place: on its layer, over the limit bands, and just
+  // before its axis (placed again after it), which is drawn over it.
+  setLayer(own->layer());
+  axis->setLayer(axis->layer());
 }
 
 void DottedGrid::applyDefaultAntialiasingHint(QCPPainter* painter) const { painter->setAntialiasing(false); }

@@ -14,7 +14,7 @@ class DottedGrid : public QCPLayerable {
   Q_OBJECT
 
  public:
-  // Takes the place of `axis`' own grid (hidden), on the grid layer, in its pens.
+  // Takes the place of `axis`' own grid (hidden): its pens, its place among the plot's layers.
   explicit DottedGrid(QCPAxis* axis);
 
  protected:
