@@ -230,7 +230,8 @@ class MissionWindowTest : public QObject {
 
   // The grid lines are copies of one dotted line: the same pixels as the
   // axes' own grid, the zero line (solid) and the limit bands under the
-  // lines included.
+  // lines included; on a display scaled by 150 % as well, where a copy would
+  // stretch the dots.
   void theGridIsTheAxesOwnGrid() {
     Fixture fixture;
     fixture.AddThreePasses();
@@ -240,7 +241,10 @@ class MissionWindowTest : public QObject {
     charts->replot(QCustomPlot::rpImmediateRefresh);
     charts->ChartOf(0)->axis(QCPAxis::atLeft)->setRange(-1, 13.5);
     charts->replot(QCustomPlot::rpImmediateRefresh);
-    const QImage copied = charts->grab().toImage();
+    const auto pictures = [charts] {
+      return std::pair(charts->grab().toImage(), charts->toPixmap(charts->width(), charts->height(), 1.5).toImage());
+    };
+    const auto copied = pictures();
     const QList<DottedGrid*> grids = charts->findChildren<DottedGrid*>();
     QCOMPARE(grids.size(), 2 * static_cast<int>(charts->Channels().size()));
     for (DottedGrid* grid : grids) grid->setVisible(false);
@@ -248,8 +252,9 @@ class MissionWindowTest : public QObject {
       for (QCPAxis* axis : charts->ChartOf(i)->axes()) axis->grid()->setVisible(true);
     }
     charts->replot(QCustomPlot::rpImmediateRefresh);
-    const QImage stroked = charts->grab().toImage();
-    QCOMPARE(copied, stroked);
+    const auto stroked = pictures();
+    QCOMPARE(copied.first, stroked.first);
+    QCOMPARE(copied.second, stroked.second);
   }
 
   // The time axis is in UTC wherever the station is: in a zone with summer

@@ -28,32 +28,49 @@ void DottedGrid::MakeLine(int length) {
   else painter.drawLine(QLine(0, 0, length - 1, 0));
 }
 
+bool DottedGrid::CopiesOnto(const QCPPainter* painter) {
+  // A copy is the same pixels only where a pixel of the line is a pixel of
+  // the device: no scale (a display at 150 %, a picture saved larger).
+  const QTransform transform = painter->deviceTransform();
+  return transform.type() <= QTransform::TxTranslate && transform.dx() == std::trunc(transform.dx()) &&
+         transform.dy() == std::trunc(transform.dy());
+}
+
 void DottedGrid::draw(QCPPainter* painter) {
   const QCPGrid* grid = axis_->grid();
   const QRect area = clipRect();
   if (area.isEmpty() || grid->pen().style() == Qt::NoPen) return;
+  const bool copy = CopiesOnto(painter);
   const int length = Vertical() ? area.height() : area.width();
-  if ((Vertical() ? line_.height() : line_.width()) != length || line_.isNull()) MakeLine(length);
+  if (copy && ((Vertical() ? line_.height() : line_.width()) != length || line_.isNull())) MakeLine(length);
 
   const QVector<double> ticks = axis_->tickVector();
   const QCPRange range = axis_->range();
   // A tick at zero gets the zero line, solid, where the range holds zero.
   const double epsilon = range.size() * 1e-6;
   const bool zeroLine = grid->zeroLinePen().style() != Qt::NoPen && range.lower < 0 && range.upper > 0;
+  const auto across = [&](double at) {
+    return Vertical() ? QLineF(at, area.bottom(), at, area.top()) : QLineF(area.left(), at, area.right(), at);
+  };
   bool zeroDrawn = false;
   for (const double tick : ticks) {
-    const int at = static_cast<int>(std::lround(axis_->coordToPixel(tick)));
+    const double at = axis_->coordToPixel(tick);
     if (zeroLine && !zeroDrawn && std::abs(tick) < epsilon) {
       zeroDrawn = true;
       painter->setPen(grid->zeroLinePen());
-      if (Vertical()) painter->drawLine(QLine(at, area.bottom(), at, area.top()));
-      else painter->drawLine(QLine(area.left(), at, area.right(), at));
+      painter->drawLine(across(at));
       continue;
     }
+    if (!copy) {
+      painter->setPen(grid->pen());
+      painter->drawLine(across(at));
+      continue;
+    }
+    const int pixel = static_cast<int>(std::lround(at));
     if (Vertical()) {
-      if (at >= area.left() && at <= area.right()) painter->drawImage(QPoint(at, area.top()), line_);
-    } else if (at >= area.top() && at <= area.bottom()) {
-      painter->drawImage(QPoint(area.left(), at), line_);
+      if (pixel >= area.left() && pixel <= area.right()) painter->drawImage(QPoint(pixel, area.top()), line_);
+    } else if (pixel >= area.top() && pixel <= area.bottom()) {
+      painter->drawImage(QPoint(area.left(), pixel), line_);
     }
   }
 }

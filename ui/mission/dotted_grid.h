@@ -23,6 +23,9 @@ class DottedGrid : public QCPLayerable {
   QRect clipRect() const override;
 
  private:
+  // Whether a copy of the line lands pixel for pixel on `painter`'s device;
+  // where it would not, each line is stroked as the axis' own grid does.
+  static bool CopiesOnto(const QCPPainter* painter);
   bool Vertical() const { return axis_->orientation() == Qt::Horizontal; }
   // One grid line across `length` pixels, drawn as QCPGrid draws it: a
   // vertical one from the bottom up, a horizontal one from the left.
