@@ -949,6 +949,21 @@ class RangeCover {
   }
 
   int Records(std::int64_t fromMs, std::int64_t toMs) {
+    // Closer than a minute a piece, the records are the whole cover, read
+    // again at every pan step: those kept in memory. The edges of a cover
+    // of sums are too short to be worth keeping.
+    if (memory_ && widestMs_ < kLevels[0].widthMs) {
+      if (!memory_->HoldsRecords({fromMs, toMs})) {
+        if (const int rc = LoadRecords(memory_->RecordsToRead({fromMs, toMs})); rc != SQLITE_OK) return rc;
+      }
+      for (const SumsInMemory::Record& record : memory_->RecordsBetween({fromMs, toMs})) {
+        BucketStats one;
+        one.Add(record.timeMs, record.payload);
+        stopped_ = !piece_(one);
+        if (stopped_) break;
+      }
+      return SQLITE_OK;
+    }
     records_.Bind(1, fromMs * kKeySlots).Bind(2, toMs * kKeySlots);
     int rc;
     while (!stopped_ && (rc = records_.Step()) == SQLITE_ROW) {
@@ -958,6 +973,18 @@ class RangeCover {
     }
     records_.Reset();
     return stopped_ || rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  int LoadRecords(SumsInMemory::Stretch read) {
+    read.toMs = std::min(read.toMs, kMaxTimeMs + 1);  // a key beyond the last would not fit
+    std::vector<SumsInMemory::Record> records;
+    records_.Bind(1, read.fromMs * kKeySlots).Bind(2, read.toMs * kKeySlots);
+    int rc;
+    while ((rc = records_.Step()) == SQLITE_ROW) records.push_back({KeyTime(records_.Int(0)), PayloadOfStored(records_.Blob(1))});
+    records_.Reset();
+    if (rc != SQLITE_DONE) return rc;
+    memory_->HoldRecords(read, std::move(records));
+    return SQLITE_OK;
   }
 
   std::array<Statement, kLevelCount>& levels_;

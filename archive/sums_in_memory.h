@@ -6,7 +6,8 @@
 // they are needed (some MB for a mission of years); minutes, far too many
 // for that, as a stretch around the range asked for, with as much again on
 // either side, so that the pan steps that follow find theirs in memory.
-// Everything is dropped whenever the archive changed since: a commit by this
+// Zoomed in closer than a minute a pixel, the records themselves are kept
+// in the same way. Everything is dropped whenever the archive changed since: a commit by this
 // connection or another.
 
 #include <cstdint>
@@ -22,6 +23,10 @@ class SumsInMemory {
   struct Bucket {
     std::int64_t startMs;
     BucketStats stats;
+  };
+  struct Record {
+    std::int64_t timeMs;
+    Payload payload;
   };
   // Start times [fromMs, toMs).
   struct Stretch {
@@ -57,6 +62,13 @@ class SumsInMemory {
   // The buckets of `level` held that start in `wanted`.
   std::span<const Bucket> Between(int level, Stretch wanted) const;
 
+  // The same for the records, their times in place of start times; what to
+  // read is always a stretch around the one wanted.
+  bool HoldsRecords(Stretch wanted) const;
+  Stretch RecordsToRead(Stretch wanted) const;
+  void HoldRecords(Stretch read, std::vector<Record> records);
+  std::span<const Record> RecordsBetween(Stretch wanted) const;
+
  private:
   struct Level {
     bool held = false;
@@ -68,6 +80,9 @@ class SumsInMemory {
   bool enabled_ = false;
   Stamp stamp_;
   Level levels_[kLevelCount];
+  bool recordsHeld_ = false;
+  Stretch recordStretch_{0, 0};
+  std::vector<Record> records_;
 };
 
 }  // namespace kvt

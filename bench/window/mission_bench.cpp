@@ -172,12 +172,17 @@ QSize MainWindowChartSize() {
   return chart ? chart->size() : QSize();
 }
 
-// Only zoom steps, `steps` of them, for a profiler to watch.
-int Profile(const QString& archive, int steps) {
+// Only zoom steps (or pan steps over `days`), `steps` of them, for a profiler to watch.
+int Profile(const QString& archive, int steps, double days) {
   auto window = OpenWindow(archive);
   TrendCharts& charts = *window->Charts();
   const QCPRange whole = charts.ShownRange();
   for (int i = 0; i < steps; ++i) {
+    if (days > 0) {
+      const double from = whole.center() + (i % 100) * days / 10 * 86400.0;
+      Step(charts, from, from + days * 86400.0);
+      continue;
+    }
     const double half = whole.size() / 2 * (i % 2 == 0 ? 0.85 : 1.0);
     Step(charts, whole.center() - half, whole.center() + half);
   }
@@ -190,9 +195,12 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() == 3 && args[1] == QStringLiteral("--memory")) return PrintMemory(args[2]);
-  if (args.size() == 4 && args[1] == QStringLiteral("--profile")) return Profile(args[3], args[2].toInt());
+  if (args.size() >= 4 && args.size() <= 5 && args[1] == QStringLiteral("--profile")) {
+    return Profile(args[3], args[2].toInt(), args.size() == 5 ? args[4].toDouble() : 0);
+  }
   if (args.size() != 2) {
-    std::fputs("usage: kvt-mission-bench ARCHIVE\n       kvt-mission-bench --memory ARCHIVE\n", stderr);
+    std::fputs("usage: kvt-mission-bench ARCHIVE\n       kvt-mission-bench --memory ARCHIVE\n"
+               "       kvt-mission-bench --profile STEPS ARCHIVE [PAN-DAYS]\n", stderr);
     return 2;
   }
   const QString archive = QFileInfo(args[1]).absoluteFilePath();

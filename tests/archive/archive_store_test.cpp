@@ -314,18 +314,19 @@ TEST(Archive, SpansKeptInMemoryFollowPanAndZoomSteps) {
     }), "");
     return all;
   };
-  std::int64_t length = 6 * 3'600'000;  // minutes per pixel
+  std::int64_t length = 2 * 3'600'000;  // seconds per pixel: the records themselves
   for (std::int64_t from = kJan2024 - 3'600'000; from < kJan2024 + 10 * 86'400'000; from += length / 3) {
     const TimeRange range{from, from + length};
     ASSERT_EQ(spans(*fromMemory, range), spans(*fromFile, range)) << "from " << from << ", " << length << " ms";
+    if (from > kJan2024 + 86'400'000) length = 6 * 3'600'000;  // minutes per pixel
     if (from > kJan2024 + 5 * 86'400'000) length = 3 * 86'400'000;  // zoomed out: hours per pixel
   }
 }
 
-// The spans of the whole archive at `n` pixels, counts only.
-std::vector<std::uint64_t> SpanCounts(ArchiveStore& store, int n = 200) {
+// The spans of the whole archive (or of `range`) at `n` pixels, counts only.
+std::vector<std::uint64_t> SpanCounts(ArchiveStore& store, int n = 200, const TimeRange& range = {}) {
   std::vector<std::uint64_t> counts;
-  EXPECT_EQ(store.ForEachSpan({}, n, [&](const BucketStats& s) {
+  EXPECT_EQ(store.ForEachSpan(range, n, [&](const BucketStats& s) {
     counts.push_back(s.count);
     return true;
   }), "");
@@ -347,8 +348,12 @@ TEST(Archive, SumsKeptInMemoryFollowEveryChange) {
   auto reader = OpenStore(path, OpenMode::ReadOnly);
   reader->KeepSumsInMemory(true);
   writer->KeepSumsInMemory(true);
+  // The new pass's hour, at seconds per pixel: read from the records themselves.
+  const TimeRange passHour{kJan2024 + 11 * 86'400'000, kJan2024 + 11 * 86'400'000 + 3'600'000};
   ASSERT_EQ(Sum(SpanCounts(*reader)), tenDays);
   ASSERT_EQ(Sum(SpanCounts(*writer)), tenDays);
+  ASSERT_EQ(Sum(SpanCounts(*reader, 400, passHour)), 0u);
+  ASSERT_EQ(Sum(SpanCounts(*writer, 400, passHour)), 0u);
 
   // A day later, another pass: the reader sees another connection's commit, the writer its own.
   std::vector<Reception> more;
@@ -356,6 +361,8 @@ TEST(Archive, SumsKeptInMemoryFollowEveryChange) {
   ASSERT_EQ(AddAll(*writer, more), "");
   EXPECT_EQ(Sum(SpanCounts(*reader)), tenDays + 100);
   EXPECT_EQ(Sum(SpanCounts(*writer)), tenDays + 100);
+  EXPECT_EQ(Sum(SpanCounts(*reader, 400, passHour)), 100u);
+  EXPECT_EQ(Sum(SpanCounts(*writer, 400, passHour)), 100u);
 
   // A batch read while open, then rolled back: what it added is gone from the spans too.
   const std::vector<std::uint64_t> before = SpanCounts(*writer);
