@@ -3,7 +3,9 @@
 # for another size; made once and kept), the window opened on it with three
 # channels over the whole mission (offscreen, 1920 x 1080): its memory over
 # an empty archive, and a zoom or pan step against the main chart redrawing
-# 2,000 points.
+# 2,000 points; then the same steps with both windows at the size they open
+# at. `kvt-mission-bench --profile STEPS ARCHIVE [PAN-DAYS]` makes only steps,
+# for a profiler.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build-bench-window}
