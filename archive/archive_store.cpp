@@ -905,8 +905,15 @@ class RangeCover {
   }
 
  private:
+  // Whether `level` (-1 the records) is the coarsest that fits the pieces,
+  // the one that covers a range but for its ends. Only that one is kept in
+  // memory: the ends are less than a bucket of the next level, read from the
+  // file for less than it would cost to read a whole level into memory
+  // again after every commit (tens of milliseconds for a mission's hours).
+  bool CoversTheMiddle(int level) const { return level + 1 == kLevelCount || kLevels[level + 1].widthMs > widestMs_; }
+
   int Buckets(int level, std::int64_t fromMs, std::int64_t toMs) {
-    if (memory_) {
+    if (memory_ && CoversTheMiddle(level)) {
       if (!memory_->Holds(level, {fromMs, toMs})) {
         if (const int rc = Load(level, memory_->ToRead(level, {fromMs, toMs})); rc != SQLITE_OK) return rc;
       }
@@ -950,9 +957,8 @@ class RangeCover {
 
   int Records(std::int64_t fromMs, std::int64_t toMs) {
     // Closer than a minute a piece, the records are the whole cover, read
-    // again at every pan step: those kept in memory. The edges of a cover
-    // of sums are too short to be worth keeping.
-    if (memory_ && widestMs_ < kLevels[0].widthMs) {
+    // again at every pan step: those kept in memory.
+    if (memory_ && CoversTheMiddle(-1)) {
       if (!memory_->HoldsRecords({fromMs, toMs})) {
         if (const int rc = LoadRecords(memory_->RecordsToRead({fromMs, toMs})); rc != SQLITE_OK) return rc;
       }

@@ -2,13 +2,14 @@
 // The stored sums of an archive, kept in memory for a reader that reads
 // spans of the same archive again and again (the mission window's charts, a
 // zoom or pan step at a time): a step then reads its sums from memory
-// rather than from SQLite. Hours and days are read whole the first time
-// they are needed (some MB for a mission of years); minutes, far too many
-// for that, as a stretch around the range asked for, with as much again on
-// either side, so that the pan steps that follow find theirs in memory.
-// Zoomed in closer than a minute a pixel, the records themselves are kept
-// in the same way. Everything is dropped whenever the archive changed since: a commit by this
-// connection or another.
+// rather than from SQLite. Only the level that covers a range's middle is
+// kept; its ends come from the file. Hours and days are read whole the
+// first time they cover a middle (some MB for a mission of years); minutes,
+// far too many for that, as a stretch around the range asked for, with as
+// much again on either side, so that the pan steps that follow find theirs
+// in memory. Zoomed in closer than a minute a pixel, the records themselves
+// are kept in the same way. Everything is dropped whenever the archive
+// changed since: a commit by this connection or another.
 
 #include <cstdint>
 #include <span>

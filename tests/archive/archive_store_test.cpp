@@ -314,12 +314,15 @@ TEST(Archive, SpansKeptInMemoryFollowPanAndZoomSteps) {
     }), "");
     return all;
   };
-  std::int64_t length = 2 * 3'600'000;  // seconds per pixel: the records themselves
-  for (std::int64_t from = kJan2024 - 3'600'000; from < kJan2024 + 10 * 86'400'000; from += length / 3) {
-    const TimeRange range{from, from + length};
-    ASSERT_EQ(spans(*fromMemory, range), spans(*fromFile, range)) << "from " << from << ", " << length << " ms";
-    if (from > kJan2024 + 86'400'000) length = 6 * 3'600'000;  // minutes per pixel
-    if (from > kJan2024 + 5 * 86'400'000) length = 3 * 86'400'000;  // zoomed out: hours per pixel
+  // Each zoom (what a pixel covers at 300 pixels) panned over the ten days a third of its length at a time.
+  constexpr std::int64_t kHour = 3'600'000;
+  constexpr std::int64_t kDay = 24 * kHour;
+  for (const std::int64_t length : {2 * kHour /* seconds: the records */, 6 * kHour /* minutes */,
+                                    20 * kDay /* hours */, 400 * kDay /* days */}) {
+    for (std::int64_t from = kJan2024 - length / 2; from < kJan2024 + 10 * kDay; from += length / 3) {
+      const TimeRange range{from, from + length};
+      ASSERT_EQ(spans(*fromMemory, range), spans(*fromFile, range)) << "from " << from << ", " << length << " ms";
+    }
   }
 }
 
