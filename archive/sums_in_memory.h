@@ -11,6 +11,7 @@
 // are kept in the same way. Everything is dropped whenever the archive
 // changed since: a commit by this connection or another.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -71,19 +72,25 @@ class SumsInMemory {
   std::span<const Record> RecordsBetween(Stretch wanted) const;
 
  private:
-  struct Level {
+  // What is held of one level, or of the records: items in the order of their `kTime`.
+  template <typename Item, std::int64_t Item::*kTime>
+  struct Held {
     bool held = false;
     Stretch stretch{0, 0};
-    std::vector<Bucket> buckets;
+    std::vector<Item> items;
+
+    bool Holds(Stretch wanted) const { return held && stretch.fromMs <= wanted.fromMs && wanted.toMs <= stretch.toMs; }
+    std::span<const Item> Between(Stretch wanted) const {
+      const auto first = std::ranges::lower_bound(items, wanted.fromMs, {}, kTime);
+      return {first, std::ranges::lower_bound(first, items.end(), wanted.toMs, {}, kTime)};
+    }
   };
   void Drop();
 
   bool enabled_ = false;
   Stamp stamp_;
-  Level levels_[kLevelCount];
-  bool recordsHeld_ = false;
-  Stretch recordStretch_{0, 0};
-  std::vector<Record> records_;
+  Held<Bucket, &Bucket::startMs> levels_[kLevelCount];
+  Held<Record, &Record::timeMs> records_;
 };
 
 }  // namespace kvt
