@@ -848,6 +848,7 @@ std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime
   while ((rc = records.Step()) == SQLITE_ROW) {
     const std::int64_t key = records.Int(0);
     record.timeMs = KeyTime(key);
+    record.numberInMs = static_cast<std::uint32_t>(key % kKeySlots);
     record.payload = PayloadOfStored(records.Blob(1));
     record.stations.assign(1, nameOf(records.Int(2)));
     while (receptionRc == SQLITE_ROW && receptions.Int(0) <= key) {
@@ -866,6 +867,7 @@ std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime
     Statement untimed(db, "SELECT frame, station FROM untimed ORDER BY source, offset, station");
     if (!untimed.Ok()) return s.Failure(untimed.PrepareResult());
     record.timeMs.reset();
+    record.numberInMs = 0;
     while ((rc = untimed.Step()) == SQLITE_ROW) {
       record.payload = PayloadOfStored(untimed.Blob(0));
       record.stations.assign(1, nameOf(untimed.Int(1)));

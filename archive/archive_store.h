@@ -68,6 +68,9 @@ struct AddCounts {
 // A record as the archive gives it back.
 struct ArchivedRecord {
   std::optional<std::int64_t> timeMs;  // none for a record off the timeline
+  // Among the records of the same millisecond, this one's number in the order
+  // they came: 0 for the first. With the time, it tells records apart.
+  std::uint32_t numberInMs = 0;
   Payload payload{};
   std::vector<std::string> stations;  // each station once, by name
 

@@ -14,6 +14,7 @@ packages=(
   help2man man-db dpkg-dev appstream desktop-file-utils binutils lintian
   libcurl4-openssl-dev
   libsqlite3-dev
+  libxxhash-dev
   nlohmann-json3-dev
   influxdb
 )
