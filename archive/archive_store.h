@@ -68,11 +68,11 @@ struct AddCounts {
 // A record as the archive gives it back.
 struct ArchivedRecord {
   std::optional<std::int64_t> timeMs;  // none for a record off the timeline
+  Payload payload{};
+  std::vector<std::string> stations;  // each station once, by name
   // Among the records of the same millisecond, this one's number in the order
   // they came: 0 for the first. With the time, it tells records apart.
   std::uint32_t numberInMs = 0;
-  Payload payload{};
-  std::vector<std::string> stations;  // each station once, by name
 
   // Values, EDAC and status as the decoder gives them (FillRecord); the timestamp text is empty.
   TelemetryRecord Telemetry() const;
