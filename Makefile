@@ -89,13 +89,16 @@ fuzz:
 #   query over the million; the archive's bytes per record; the time per
 #   record of `add` for a log without times (records off the timeline) of
 #   200,000 frames against one of 20,000, and of the 20,000 into an archive
-#   that holds the 200,000 against into a new one.
+#   that holds the 200,000 against into a new one; the same for a log
+#   stamped once (all its frames at one millisecond), 40,000 against 4,000.
 # The logs and the large archive are made once and kept.
 BENCH_LOG     = $(BUILD_BENCH)/bench.kss
 MILLION_LOG   = $(BUILD_BENCH)/million.kss
 SMALL_LOG     = $(BUILD_BENCH)/small.kss
 UNTIMED_SMALL = $(BUILD_BENCH)/untimed-20000.kss
 UNTIMED_LARGE = $(BUILD_BENCH)/untimed-200000.kss
+STAMPED_SMALL = $(BUILD_BENCH)/stamped-once-4000.kss
+STAMPED_LARGE = $(BUILD_BENCH)/stamped-once-40000.kss
 BENCH_RUNS   ?= 9
 ARCHIVE_10M  = $(BUILD_BENCH)/archive-10m.sqlite
 ADD_ARCHIVE  = $(BUILD_BENCH)/add.sqlite
@@ -135,6 +138,10 @@ bench: deps
 	[ -f $(UNTIMED_LARGE) ] || $(BUILD_BENCH)/kvt-make-log --frames 200000 --others 0 --no-times --seed 8 $(UNTIMED_LARGE)
 	@echo "Archive: add of a log without times stays flat per record, 200,000 frames against 20,000:"
 	@$(BUILD_BENCH)/kvt-archive-growth $(UNTIMED_SMALL) $(UNTIMED_LARGE) $(BUILD_BENCH) 5
+	[ -f $(STAMPED_SMALL) ] || $(BUILD_BENCH)/kvt-make-log --frames 4000 --others 0 --stamped-once --seed 8 $(STAMPED_SMALL)
+	[ -f $(STAMPED_LARGE) ] || $(BUILD_BENCH)/kvt-make-log --frames 40000 --others 0 --stamped-once --seed 8 $(STAMPED_LARGE)
+	@echo "Archive: add of a log stamped once (every frame of one millisecond) stays flat per record, 40,000 frames against 4,000:"
+	@$(BUILD_BENCH)/kvt-archive-growth $(STAMPED_SMALL) $(STAMPED_LARGE) $(BUILD_BENCH) 5
 	[ -f $(ARCHIVE_10M) ] || $(BUILD_BENCH)/kvt-make-archive --records 10000000 $(ARCHIVE_10M)
 	@echo "Archive: --points 2000 of one channel against the full export, 10,000,000 records (goal: at most 0.05):"
 	@$(BUILD_BENCH)/kvt-process-bench 3 "$(ARCHIVE) --archive $(ARCHIVE_10M) export --channel 1 --points 2000" \

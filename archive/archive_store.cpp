@@ -12,9 +12,14 @@
 #include <set>
 #include <unordered_map>
 
+#include "archive/archive_schema.h"
+#include "archive/archive_time.h"
 #include "archive/record_key.h"
+#include "archive/record_window.h"
 #include "archive/sqlite_db.h"
+#include "archive/sum_levels.h"
 #include "archive/sums_in_memory.h"
+#include "base/station_name.h"
 #include "decoder/frame_classification.h"
 
 namespace kvt {
@@ -22,52 +27,18 @@ namespace {
 
 using sqlite::Statement;
 
-// 'ZKVT': marks the file as ours; SQLite files of other programs are refused.
-constexpr std::int64_t kApplicationId = 0x5A4B5654;
-
-// Each step brings the schema from version i to i + 1; user_version holds
-// the number of steps taken.
-//
-// A record's key and stored frame are as record_key.h says: a time range is
-// a key range, and no index on time is needed. A record holds its first
-// reception (station, source, offset); the table reception holds the others.
-// Records without a time are kept apart, one per reception.
-constexpr const char* kMigrations[] = {
-    R"(CREATE TABLE station(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
-       CREATE TABLE source(id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);
-       CREATE TABLE record(key INTEGER PRIMARY KEY, frame BLOB NOT NULL, station INTEGER NOT NULL,
-                           source INTEGER NOT NULL, offset INTEGER NOT NULL);
-       CREATE TABLE reception(record INTEGER NOT NULL, station INTEGER NOT NULL, source INTEGER NOT NULL,
-                              offset INTEGER NOT NULL, PRIMARY KEY(record, station, source, offset)) WITHOUT ROWID;
-       CREATE TABLE untimed(source INTEGER NOT NULL, offset INTEGER NOT NULL, station INTEGER NOT NULL,
-                            frame BLOB NOT NULL, PRIMARY KEY(source, offset, station)) WITHOUT ROWID;
-       CREATE TABLE bucket_minute(start INTEGER PRIMARY KEY, stats BLOB NOT NULL);
-       CREATE TABLE bucket_hour(start INTEGER PRIMARY KEY, stats BLOB NOT NULL);
-       CREATE TABLE bucket_day(start INTEGER PRIMARY KEY, stats BLOB NOT NULL);
-       CREATE TABLE state(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;)",
-};
-constexpr std::int64_t kSchemaVersion = std::size(kMigrations);
-
 constexpr std::int64_t kSameFrameMs = 2000;  // identical frames closer than this are one
+// What AddTimed returns when a millisecond holds all the records it can (no SQLite code).
+constexpr int kMillisecondFull = -1;
 constexpr int kBusyTimeoutMs = 3000;
 
-// The stored sums, finest first; each level is added up from the one before.
-struct Level {
-  const char* table;
-  std::int64_t widthMs;
-};
-constexpr Level kLevels[] = {{"bucket_minute", 60'000}, {"bucket_hour", 3'600'000}, {"bucket_day", 86'400'000}};
-constexpr int kLevelCount = std::size(kLevels);
+// The store's names for the stored sums' levels.
+constexpr auto& kLevels = kSumLevels;
+constexpr int kLevelCount = kSumLevelCount;
 static_assert(kLevelCount == SumsInMemory::kLevelCount);
-
-// The state key that marks an archive whose sums were counted from its
-// records by this version or a later one (see Impl::CountSumsAgain).
-constexpr char kSumsCountedKey[] = "archive sums counted";
 
 // Buckets waiting in memory before they are written, within a batch.
 constexpr std::size_t kPendingBuckets = 4096;
-
-constexpr std::int64_t FloorTo(std::int64_t t, std::int64_t width) { return t - t % width; }  // t >= 0
 
 // AX.25 positions are frame positions less the command byte and the 1-based count.
 constexpr int kAx25Payload = kPayloadPosition - 2;
@@ -87,7 +58,7 @@ std::array<std::uint8_t, kAx25Payload> UsualHeader() {
   return header;
 }
 
-// The bytes kept for a telemetry frame (see kMigrations).
+// The bytes kept for a telemetry frame (see record_key.h).
 std::span<const std::uint8_t> StoredFrame(std::span<const std::uint8_t> ax25) {
   static const std::array<std::uint8_t, kAx25Payload> usual = UsualHeader();
   if (std::equal(usual.begin(), usual.end(), ax25.begin())) return ax25.subspan(kAx25Payload);
@@ -139,6 +110,10 @@ void AddCounts::Count(AddOutcome outcome) {
 
 TelemetryRecord ArchivedRecord::Telemetry() const { return FillRecord(payload, ""); }
 
+void ArchivedRecord::AddStation(std::string_view name) {
+  if (!name.empty() && std::ranges::find(stations, name) == stations.end()) stations.emplace_back(name);
+}
+
 // ---------------------------------------------------------------------------
 
 struct ArchiveStore::Impl {
@@ -165,10 +140,10 @@ struct ArchiveStore::Impl {
   NameCache sourceIds;
 
   // Statements of the batches, prepared once.
-  Statement insertRecord, moveRecord, moveReceptions, insertReception, insertUntimed;
+  Statement insertRecord, moveRecord, moveReceptions, insertReception, findUntimed, insertUntimed;
   Statement findStation, insertStation, findSource, insertSource, setState;
   std::array<Statement, kLevelCount> readBucket, writeBucket, deleteBucket, bucketRange;
-  Statement recordRange, dataVersion;
+  Statement recordRange, receptionRange, dataVersion;
 
   // The sums of a reader that asked to keep them.
   SumsInMemory sums;
@@ -184,22 +159,23 @@ struct ArchiveStore::Impl {
   }
 
   // A message for a failed SQLite call, in the user's terms.
-  std::string Failure(int code) const {
+  std::string Failure(int code) const { return WithPath(path, Reason(code)); }
+  std::string Reason(int code) const {
     switch (code & 0xFF) {
       case SQLITE_BUSY:
       case SQLITE_LOCKED:
-        return WithPath(path, "the archive is in use by another program that writes to it; try again when it has finished");
-      case SQLITE_FULL: return WithPath(path, "the disk is full; nothing of this run was added");
-      case SQLITE_READONLY: return WithPath(path, "the archive cannot be written (read-only)");
+        return "the archive is in use by another program that writes to it; try again when it has finished";
+      case SQLITE_FULL: return "the disk is full; the archive is as it was before these records";
+      case SQLITE_READONLY: return "the archive cannot be written (read-only)";
       case SQLITE_CORRUPT:
-      case SQLITE_NOTADB: return WithPath(path, "the archive is damaged or no SQLite file; it was left as it is");
+      case SQLITE_NOTADB: return "the archive is damaged or no SQLite file; it was left as it is";
       case SQLITE_IOERR:
         if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC || code == SQLITE_IOERR_TRUNCATE)
-          return WithPath(path, "the archive could not be written (disk full or file too large); nothing of this run was added");
+          return "the archive could not be written (disk full or file too large); it is as it was before these records";
         break;
       default: break;
     }
-    return WithPath(path, sqlite3_errstr(code));
+    return sqlite3_errstr(code);
   }
 
   int Prepare(Statement& statement, const std::string& sql) {
@@ -216,6 +192,7 @@ struct ArchiveStore::Impl {
     prepare(moveRecord, "UPDATE record SET key = ?2 WHERE key = ?1");
     prepare(moveReceptions, "UPDATE reception SET record = ?2 WHERE record = ?1");
     prepare(insertReception, "INSERT OR IGNORE INTO reception(record, station, source, offset) VALUES(?1, ?2, ?3, ?4)");
+    prepare(findUntimed, "SELECT 1 FROM untimed WHERE source = ?1 AND offset = ?2 LIMIT 1");
     prepare(insertUntimed, "INSERT OR IGNORE INTO untimed(source, offset, station, frame) VALUES(?1, ?2, ?3, ?4)");
     prepare(findStation, "SELECT id FROM station WHERE name = ?1");
     prepare(insertStation, "INSERT INTO station(name) VALUES(?1)");
@@ -223,6 +200,7 @@ struct ArchiveStore::Impl {
     prepare(insertSource, "INSERT INTO source(text) VALUES(?1)");
     prepare(setState, "INSERT OR REPLACE INTO state(key, value) VALUES(?1, ?2)");
     prepare(recordRange, "SELECT key, frame, station, source, offset FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key");
+    prepare(receptionRange, "SELECT record, station, source, offset FROM reception WHERE record >= ?1 AND record < ?2");
     prepare(dataVersion, "PRAGMA data_version");
     for (int level = 0; level < kLevelCount; ++level) {
       const std::string table = kLevels[level].table;
@@ -294,150 +272,9 @@ struct ArchiveStore::Impl {
     stationIds.Clear();
     sourceIds.Clear();
   }
-
-  // Versions before this one could store a minute's sums without some of its
-  // records (a look-up statement left mid-run), and the hours and days above
-  // it with them. Every sum is counted again from the records, once per
-  // archive: the minutes in one sweep through the records, then each level
-  // from the one below. One transaction; the state key marks it done.
-  int CountSumsAgain() {
-    int rc = PrepareAll();
-    if (rc == SQLITE_OK) rc = sqlite::Execute(db.get(), "BEGIN IMMEDIATE");
-    if (rc != SQLITE_OK) return rc;
-    for (const Level& level : kLevels) {
-      if (rc == SQLITE_OK) rc = sqlite::Execute(db.get(), ("DELETE FROM " + std::string(level.table)).c_str());
-    }
-    // Each level's buckets added up into the next, written as each is complete.
-    auto sweep = [&](int level, auto&& forEachPiece) {
-      std::optional<std::int64_t> start;
-      BucketStats stats;
-      int result = forEachPiece([&](std::int64_t timeMs, const BucketStats& piece) {
-        const std::int64_t at = FloorTo(timeMs, kLevels[level].widthMs);
-        int written = SQLITE_OK;
-        if (start && *start != at) {
-          written = WriteBucket(level, *start, stats);
-          stats = BucketStats();
-        }
-        start = at;
-        stats.Merge(piece);
-        return written;
-      });
-      if (result == SQLITE_OK && start) result = WriteBucket(level, *start, stats);
-      return result;
-    };
-    if (rc == SQLITE_OK) {
-      rc = sweep(0, [&](auto&& add) {
-        Statement records(db.get(), "SELECT key, frame FROM record ORDER BY key");
-        if (!records.Ok()) return records.PrepareResult();
-        int step;
-        while ((step = records.Step()) == SQLITE_ROW) {
-          BucketStats one;
-          one.Add(KeyTime(records.Int(0)), PayloadOfStored(records.Blob(1)));
-          if (const int written = add(one.firstMs, one); written != SQLITE_OK) return written;
-        }
-        return step == SQLITE_DONE ? SQLITE_OK : step;
-      });
-    }
-    for (int level = 1; level < kLevelCount && rc == SQLITE_OK; ++level) {
-      rc = sweep(level, [&](auto&& add) {
-        Statement below(db.get(), "SELECT start, stats FROM " + std::string(kLevels[level - 1].table) + " ORDER BY start");
-        if (!below.Ok()) return below.PrepareResult();
-        int step;
-        while ((step = below.Step()) == SQLITE_ROW) {
-          const auto bucket = DecodeBucket(below.Blob(1), below.Int(0));
-          if (!bucket) return SQLITE_CORRUPT;
-          if (const int written = add(below.Int(0), *bucket); written != SQLITE_OK) return written;
-        }
-        return step == SQLITE_DONE ? SQLITE_OK : step;
-      });
-    }
-    if (rc == SQLITE_OK) rc = setState.Bind(1, kSumsCountedKey).Bind(2, "1").Step() == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
-    if (rc == SQLITE_OK) rc = sqlite::Execute(db.get(), "COMMIT");
-    if (rc != SQLITE_OK) sqlite::Execute(db.get(), "ROLLBACK");
-    return rc;
-  }
 };
 
 // ---------------------------------------------------------------------------
-
-namespace {
-
-// A record's key and its first reception.
-struct FirstReception {
-  std::int64_t key;
-  std::int64_t station;
-  std::int64_t source;
-  std::int64_t offset;
-};
-
-// The records of a stretch of time, read once and kept up to date by the
-// batch: a log or an export comes in time order, so one read serves the
-// frames of the next quarter of an hour rather than one read per frame.
-class RecordWindow {
- public:
-  struct Entry {
-    FirstReception first;
-    std::uint8_t size;
-    std::array<std::uint8_t, kTelemetryFrameLength - 2> bytes;
-    std::span<const std::uint8_t> Bytes() const { return {bytes.data(), size}; }
-  };
-
-  // Makes sure [fromMs, toMs) is held, reading ahead a quarter of an hour with `range`
-  // (key, frame, station, source, offset of the records of a key range).
-  int Cover(sqlite::Statement& range, std::int64_t fromMs, std::int64_t toMs);
-
-  // The earliest record of these bytes in [fromMs, toMs).
-  const Entry* Find(std::span<const std::uint8_t> frame, std::int64_t fromMs, std::int64_t toMs) const {
-    for (auto it = LowerBound(fromMs * kKeySlots); it != entries_.end() && it->first.key < toMs * kKeySlots; ++it) {
-      if (std::ranges::equal(it->Bytes(), frame)) return &*it;
-    }
-    return nullptr;
-  }
-
-  // The next key of millisecond `timeMs`, if it has one left.
-  std::optional<std::int64_t> FreeKeyIn(std::int64_t timeMs) const {
-    std::int64_t key = timeMs * kKeySlots;
-    for (auto it = LowerBound(key); it != entries_.end() && it->first.key == key; ++it) ++key;
-    if (key >= (timeMs + 1) * kKeySlots) return std::nullopt;
-    return key;
-  }
-
-  void Insert(const FirstReception& first, std::span<const std::uint8_t> frame) {
-    if (first.key < fromKey_ || first.key >= toKey_) return;
-    Entry entry{first, static_cast<std::uint8_t>(std::min(frame.size(), std::size_t{kTelemetryFrameLength - 2})), {}};
-    std::copy_n(frame.begin(), entry.size, entry.bytes.begin());
-    entries_.insert(LowerBound(first.key), entry);
-  }
-
-  void Move(std::int64_t from, std::int64_t to) {
-    const auto it = LowerBound(from);
-    if (it == entries_.end() || it->first.key != from) return;
-    Entry entry = *it;
-    entries_.erase(it);
-    entry.first.key = to;
-    Insert(entry.first, entry.Bytes());
-  }
-
-  void Clear() {
-    entries_.clear();
-    fromKey_ = toKey_ = 0;
-  }
-
- private:
-  static constexpr std::int64_t kReadAheadMs = 15 * 60'000;
-  std::vector<Entry>::const_iterator LowerBound(std::int64_t key) const {
-    return std::ranges::lower_bound(entries_, key, {}, [](const Entry& e) { return e.first.key; });
-  }
-  std::vector<Entry>::iterator LowerBound(std::int64_t key) {
-    return std::ranges::lower_bound(entries_, key, {}, [](const Entry& e) { return e.first.key; });
-  }
-
-  std::vector<Entry> entries_;
-  std::int64_t fromKey_ = 0;  // held: keys in [fromKey_, toKey_)
-  std::int64_t toKey_ = 0;
-};
-
-}  // namespace
 
 struct ArchiveStore::Batch::Impl {
   ArchiveStore::Impl* store = nullptr;
@@ -460,9 +297,10 @@ struct ArchiveStore::Batch::Impl {
     if (store) store->batchOpen = false;
   }
 
-  std::string Fail(int code) {
+  std::string Fail(int code) { return Fail(store->Failure(code)); }
+  std::string Fail(const std::string& message) {
     if (failure.empty()) {
-      failure = store->Failure(code);
+      failure = message;
       sqlite::Execute(store->db.get(), "ROLLBACK");
       store->Forget();
       pendingMinutes.clear();
@@ -474,45 +312,46 @@ struct ArchiveStore::Batch::Impl {
   }
 
   int AddTimed(std::int64_t timeMs, std::span<const std::uint8_t> stored, const Payload& payload,
-               std::int64_t station, std::int64_t source, std::int64_t offset, AddOutcome& outcome) {
+               const Claim& claim, AddOutcome& outcome) {
     ArchiveStore::Impl& s = *store;
-    int rc = window.Cover(s.recordRange, std::max<std::int64_t>(0, timeMs - kSameFrameMs), std::min(kMaxTimeMs, timeMs + kSameFrameMs) + 1);
+    const std::int64_t nearFrom = std::max(kFirstTimeMs, timeMs - kSameFrameMs);
+    const std::int64_t nearTo = std::min(kMaxTimeMs, timeMs + kSameFrameMs) + 1;
+    int rc = window.Cover(s.recordRange, s.receptionRange, nearFrom, nearTo);
     if (rc != SQLITE_OK) return rc;
-    const RecordWindow::Entry* same = window.Find(stored, timeMs - kSameFrameMs, timeMs + kSameFrameMs + 1);
-    const std::optional<std::int64_t> sameKey = same ? std::optional(same->first.key) : std::nullopt;
+    if (window.Known(stored, claim.source, claim.offset)) {
+      outcome = AddOutcome::Known;
+      return SQLITE_OK;
+    }
+    const std::optional<std::int64_t> sameKey = window.Unclaimed(stored, nearFrom, nearTo, claim.station, claim.source);
 
     if (!sameKey) {
-      std::int64_t key = 0;
-      if ((rc = FreeKey(timeMs, key)) != SQLITE_OK) return rc;
-      rc = s.insertRecord.Bind(1, key).Bind(2, stored).Bind(3, station).Bind(4, source).Bind(5, offset).Step();
+      const std::optional<std::int64_t> key = window.FreeKeyIn(timeMs);
+      if (!key) return kMillisecondFull;
+      rc = s.insertRecord.Bind(1, *key).Bind(2, stored).Bind(3, claim.station).Bind(4, claim.source).Bind(5, claim.offset).Step();
       if (rc != SQLITE_DONE) return rc;
-      window.Insert({key, station, source, offset}, stored);
-      const std::int64_t minute = FloorTo(KeyTime(key), kLevels[0].widthMs);
+      window.Insert(*key, stored, claim);
+      const std::int64_t minute = FloorTo(timeMs, kLevels[0].widthMs);
       if (!lastMinute || lastMinute->first != minute) lastMinute = &*pendingMinutes.try_emplace(minute).first;
-      if (!recountMinutes.contains(minute)) lastMinute->second.Add(KeyTime(key), payload);
+      if (!recountMinutes.contains(minute)) lastMinute->second.Add(timeMs, payload);
       outcome = AddOutcome::NewRecord;
       return MaybeFlush();
     }
 
-    const FirstReception& first = same->first;
-    if (first.station == station && first.source == source && first.offset == offset) {
-      outcome = AddOutcome::Known;
-      return SQLITE_OK;
-    }
-    if ((rc = InsertReception(*sameKey, station, source, offset)) != SQLITE_OK) return rc;
-    if (sqlite3_changes(s.db.get()) == 0) {
-      outcome = AddOutcome::Known;
-      return SQLITE_OK;
-    }
-    outcome = AddOutcome::NewReception;
+    // Another station's reception of the record, or this station's own
+    // brought again by another source (a live pass and its log): one
+    // reception of that station either way.
+    const bool heardAlready = window.HeardBy(*sameKey, claim.station);
+    if ((rc = InsertReception(*sameKey, claim)) != SQLITE_OK) return rc;
+    window.AddClaim(*sameKey, claim);
+    outcome = heardAlready ? AddOutcome::Known : AddOutcome::NewReception;
     if (timeMs >= KeyTime(*sameKey)) return SQLITE_OK;
 
     // Heard earlier than the record says: the record moves to this time.
-    std::int64_t key = 0;
-    if ((rc = FreeKey(timeMs, key)) != SQLITE_OK) return rc;
-    if ((rc = s.moveRecord.Bind(1, *sameKey).Bind(2, key).Step()) != SQLITE_DONE) return rc;
-    if ((rc = s.moveReceptions.Bind(1, *sameKey).Bind(2, key).Step()) != SQLITE_DONE) return rc;
-    window.Move(*sameKey, key);
+    const std::optional<std::int64_t> key = window.FreeKeyIn(timeMs);
+    if (!key) return kMillisecondFull;
+    if ((rc = s.moveRecord.Bind(1, *sameKey).Bind(2, *key).Step()) != SQLITE_DONE) return rc;
+    if ((rc = s.moveReceptions.Bind(1, *sameKey).Bind(2, *key).Step()) != SQLITE_DONE) return rc;
+    window.Move(*sameKey, *key);
     for (const std::int64_t t : {KeyTime(*sameKey), timeMs}) {
       const std::int64_t minute = FloorTo(t, kLevels[0].widthMs);
       recountMinutes.insert(minute);
@@ -522,20 +361,24 @@ struct ArchiveStore::Batch::Impl {
     return MaybeFlush();
   }
 
-  // The first key free from millisecond `timeMs` on (64 records in one
-  // millisecond are full: the next one takes the next millisecond).
-  int FreeKey(std::int64_t timeMs, std::int64_t& key) {
-    for (std::int64_t t = timeMs;; ++t) {
-      if (const int rc = window.Cover(store->recordRange, t, t + 1); rc != SQLITE_OK) return rc;
-      if (const auto free = window.FreeKeyIn(t)) {
-        key = *free;
-        return SQLITE_OK;
-      }
+  // A frame without a time on the timeline: a record of each reception.
+  int AddUntimed(std::span<const std::uint8_t> stored, const Claim& claim, AddOutcome& outcome) {
+    ArchiveStore::Impl& s = *store;
+    int rc = s.findUntimed.Bind(1, claim.source).Bind(2, claim.offset).Step();
+    if (rc == SQLITE_ROW) {
+      s.findUntimed.Reset();
+      outcome = AddOutcome::Known;
+      return SQLITE_OK;
     }
+    if (rc != SQLITE_DONE) return rc;
+    rc = s.insertUntimed.Bind(1, claim.source).Bind(2, claim.offset).Bind(3, claim.station).Bind(4, stored).Step();
+    if (rc != SQLITE_DONE) return rc;
+    outcome = AddOutcome::NewRecord;
+    return SQLITE_OK;
   }
 
-  int InsertReception(std::int64_t key, std::int64_t station, std::int64_t source, std::int64_t offset) {
-    const int rc = store->insertReception.Bind(1, key).Bind(2, station).Bind(3, source).Bind(4, offset).Step();
+  int InsertReception(std::int64_t key, const Claim& claim) {
+    const int rc = store->insertReception.Bind(1, key).Bind(2, claim.station).Bind(3, claim.source).Bind(4, claim.offset).Step();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
@@ -564,7 +407,7 @@ struct ArchiveStore::Batch::Impl {
     }
     for (const std::int64_t minute : recountMinutes) {
       BucketStats stats;
-      if ((rc = s.SumRecords(minute * kKeySlots, (minute + kLevels[0].widthMs) * kKeySlots, stats)) != SQLITE_OK) return rc;
+      if ((rc = s.SumRecords(KeyOf(minute, 0), KeyOf(minute + kLevels[0].widthMs, 0), stats)) != SQLITE_OK) return rc;
       if ((rc = s.WriteBucket(0, minute, stats)) != SQLITE_OK) return rc;
       touched.insert(minute);
     }
@@ -584,27 +427,6 @@ struct ArchiveStore::Batch::Impl {
     return SQLITE_OK;
   }
 };
-
-int RecordWindow::Cover(sqlite::Statement& range, std::int64_t fromMs, std::int64_t toMs) {
-  if (fromMs * kKeySlots >= fromKey_ && toMs * kKeySlots <= toKey_) return SQLITE_OK;
-  entries_.clear();
-  fromKey_ = fromMs * kKeySlots;
-  toKey_ = (std::min(kMaxTimeMs, toMs + kReadAheadMs) + 1) * kKeySlots;
-  range.Bind(1, fromKey_).Bind(2, toKey_);
-  int rc;
-  while ((rc = range.Step()) == SQLITE_ROW) {
-    const std::span<const std::uint8_t> frame = range.Blob(1);
-    Entry entry{{range.Int(0), range.Int(2), range.Int(3), range.Int(4)},
-                static_cast<std::uint8_t>(std::min(frame.size(), std::size_t{kTelemetryFrameLength - 2})), {}};
-    std::copy_n(frame.begin(), entry.size, entry.bytes.begin());
-    entries_.push_back(entry);
-  }
-  if (rc != SQLITE_DONE) {
-    Clear();
-    return rc;
-  }
-  return SQLITE_OK;
-}
 
 ArchiveStore::Batch::Batch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ArchiveStore::Batch::Batch(Batch&&) noexcept = default;
@@ -627,22 +449,18 @@ std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* out
   if (IsTelemetryAx25(reception.ax25)) {
     ArchiveStore::Impl& s = *b.store;
     const std::span<const std::uint8_t> stored = StoredFrame(reception.ax25);
-    const Payload payload = PayloadOfStored(stored);
-    std::int64_t station = 0;
-    std::int64_t source = 0;
-    int rc = s.NameId(s.stationIds, s.findStation, s.insertStation, reception.station, station);
-    if (rc == SQLITE_OK) rc = s.NameId(s.sourceIds, s.findSource, s.insertSource, reception.source, source);
+    Claim claim{0, 0, reception.offset};
+    int rc = s.NameId(s.stationIds, s.findStation, s.insertStation, StationName(reception.station), claim.station);
+    if (rc == SQLITE_OK) rc = s.NameId(s.sourceIds, s.findSource, s.insertSource, reception.source, claim.source);
     if (rc == SQLITE_OK) {
-      if (reception.timeMs && *reception.timeMs >= 0 && *reception.timeMs <= kMaxTimeMs) {
-        rc = b.AddTimed(*reception.timeMs, stored, payload, station, source, reception.offset, result);
+      if (reception.timeMs && OnTimeline(*reception.timeMs)) {
+        rc = b.AddTimed(*reception.timeMs, stored, PayloadOfStored(stored), claim, result);
       } else {
-        rc = s.insertUntimed.Bind(1, source).Bind(2, reception.offset).Bind(3, station).Bind(4, stored).Step();
-        if (rc == SQLITE_DONE) {
-          rc = SQLITE_OK;
-          result = sqlite3_changes(s.db.get()) > 0 ? AddOutcome::NewRecord : AddOutcome::Known;
-        }
+        rc = b.AddUntimed(stored, claim, result);
       }
     }
+    if (rc == kMillisecondFull) return b.Fail("more than " + std::to_string(kKeySlots) + " records at " +
+                                              IsoTime(*reception.timeMs) + "; a log's times cannot be right there");
     if (rc != SQLITE_OK) return b.Fail(rc);
   }
   b.counts.Count(result);
@@ -679,6 +497,48 @@ ArchiveStore::~ArchiveStore() = default;
 sqlite3* ArchiveStore::Connection() const { return impl_->db.get(); }
 std::string ArchiveStore::Failure(int code) const { return impl_->Failure(code); }
 
+namespace {
+
+// A path as an SQLite URI names it.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// The connection, read-only or for writing (made when missing). A reader of
+// an archive in write-ahead-log mode shares an index file beside it with the
+// writers; where that cannot be made (a read-only medium, a folder the user
+// cannot write), the archive is read as a file nobody writes to.
+int OpenConnection(const std::string& path, OpenMode mode, bool exists, sqlite::DbHandle& db) {
+  const int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  db.reset(raw);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    rc = sqlite::Execute(raw, "SELECT count(*) FROM sqlite_schema");
+  }
+  const bool cannotShare = (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_READONLY;
+  if (rc == SQLITE_OK || mode != OpenMode::ReadOnly || !exists || !cannotShare) return rc;
+  raw = nullptr;
+  rc = sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &raw, flags | SQLITE_OPEN_URI, nullptr);
+  db.reset(raw);
+  return rc;
+}
+
+}  // namespace
+
 OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
   OpenedArchive opened;
   auto impl = std::make_unique<Impl>();
@@ -699,61 +559,50 @@ OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   }
 
-  const int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                    SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-  impl->db.reset(raw);
+  int rc = OpenConnection(path, mode, exists, impl->db);
   if (rc != SQLITE_OK) {
     if ((rc & 0xFF) == SQLITE_CANTOPEN) return fail(exists ? "the archive cannot be opened" : "the archive cannot be created here");
-    return fail(sqlite3_errstr(rc));
+    return fail(impl->Reason(rc));
   }
-  sqlite3* db = raw;
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3* db = impl->db.get();
   impl->readOnly = mode == OpenMode::ReadOnly || sqlite3_db_readonly(db, "main") == 1;
 
+  using archive_schema::FileState;
+  auto refusal = [&](const FileState& state) -> std::optional<std::string> {
+    if (state.kind == FileState::Kind::Foreign) return "is an SQLite file of another program, no archive; it was left as it is";
+    if (state.kind == FileState::Kind::Newer) {
+      return "the archive was made by a newer version of this program (schema " + std::to_string(state.version) +
+             "); it was left as it is";
+    }
+    return std::nullopt;
+  };
   // What the file is, read before anything is written to it.
-  const std::int64_t applicationId = sqlite::QueryInt(db, "PRAGMA application_id", 0, rc);
-  if (rc != SQLITE_OK) return fail(impl->Failure(rc).substr(path.size() + 2));
-  const std::int64_t version = sqlite::QueryInt(db, "PRAGMA user_version", 0, rc);
-  const std::int64_t tables = sqlite::QueryInt(db, "SELECT count(*) FROM sqlite_schema", 0, rc);
-  if (rc != SQLITE_OK) return fail(impl->Failure(rc).substr(path.size() + 2));
-  const bool empty = applicationId == 0 && version == 0 && tables == 0;
-  if (!empty && applicationId != kApplicationId)
-    return fail("is an SQLite file of another program, no archive; it was left as it is");
-  if (version > kSchemaVersion)
-    return fail("the archive was made by a newer version of this program (schema " + std::to_string(version) +
-                "); it was left as it is");
-
-  if (empty || version < kSchemaVersion) {
+  FileState state;
+  if ((rc = archive_schema::ReadFileState(db, state)) != SQLITE_OK) return fail(impl->Reason(rc));
+  if (auto refused = refusal(state)) return fail(*refused);
+  if (archive_schema::NeedsSteps(state)) {
     if (impl->readOnly) {
-      if (empty) return fail(mode == OpenMode::ReadOnly ? "is an empty file, no archive" : "the archive cannot be written (read-only)");
+      if (state.kind == FileState::Kind::Empty) {
+        return fail(mode == OpenMode::ReadOnly ? "is an empty file, no archive" : "the archive cannot be written (read-only)");
+      }
       return fail("the archive needs an update to this version of the program, but it cannot be written (read-only)");
     }
-    // WAL first (it cannot change inside a transaction), then every step in one transaction.
-    if (empty && (rc = sqlite::Execute(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK) return fail(impl->Failure(rc).substr(path.size() + 2));
-    rc = sqlite::Execute(db, "BEGIN IMMEDIATE");
-    for (std::int64_t step = version; rc == SQLITE_OK && step < kSchemaVersion; ++step) rc = sqlite::Execute(db, kMigrations[step]);
-    const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
-    if (rc == SQLITE_OK) rc = sqlite::Execute(db, marks.c_str());
-    if (rc == SQLITE_OK) rc = sqlite::Execute(db, "COMMIT");
-    if (rc != SQLITE_OK) {
-      sqlite::Execute(db, "ROLLBACK");
-      return fail(impl->Failure(rc).substr(path.size() + 2));
+    // WAL first, as it cannot change inside a transaction; another program
+    // making the same archive at this moment may have set it already.
+    if (state.kind == FileState::Kind::Empty && (rc = sqlite::Execute(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK) {
+      return fail(impl->Reason(rc));
     }
+    if ((rc = archive_schema::BringUpToDate(db, state)) != SQLITE_OK) return fail(impl->Reason(rc));
+    if (auto refused = refusal(state)) return fail(*refused);
   }
   // A batch's pages stay in memory up to this size, so that each is written
   // once when the batch commits rather than again and again as it grows.
   if (!impl->readOnly) sqlite::Execute(db, "PRAGMA synchronous = NORMAL");
-  // Sums that an earlier version may have stored short of records are counted
-  // again before anything is added. Should that fail (another program
-  // writing), the archive is as it was and the next open tries again.
-  if (!impl->readOnly && !empty) {
-    Statement counted(db, "SELECT 1 FROM state WHERE key = ?1");
-    if (counted.Ok() && counted.Bind(1, kSumsCountedKey).Step() == SQLITE_DONE) impl->CountSumsAgain();
-  } else if (!impl->readOnly) {
-    sqlite::Execute(db, (std::string("INSERT OR IGNORE INTO state(key, value) VALUES('") + kSumsCountedKey + "', '1')").c_str());
+  // Every statement the store runs, prepared once: a table that is missing
+  // or changed shows here rather than in the middle of a command.
+  if ((rc = impl->PrepareAll()) != SQLITE_OK) {
+    if ((rc & 0xFF) != SQLITE_ERROR) return fail(impl->Reason(rc));
+    return fail(std::string("the archive is damaged (") + sqlite3_errmsg(db) + "); it was left as it is");
   }
 
   opened.store.reset(new ArchiveStore(std::move(impl), path));
@@ -848,14 +697,12 @@ std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime
   while ((rc = records.Step()) == SQLITE_ROW) {
     const std::int64_t key = records.Int(0);
     record.timeMs = KeyTime(key);
-    record.numberInMs = static_cast<std::uint32_t>(key % kKeySlots);
+    record.numberInMs = static_cast<std::uint32_t>(KeyNumberInMs(key));
     record.payload = PayloadOfStored(records.Blob(1));
-    record.stations.assign(1, nameOf(records.Int(2)));
+    record.stations.clear();
+    record.AddStation(nameOf(records.Int(2)));
     while (receptionRc == SQLITE_ROW && receptions.Int(0) <= key) {
-      if (receptions.Int(0) == key) {
-        const std::string& name = nameOf(receptions.Int(1));
-        if (std::ranges::find(record.stations, name) == record.stations.end()) record.stations.push_back(name);
-      }
+      if (receptions.Int(0) == key) record.AddStation(nameOf(receptions.Int(1)));
       receptionRc = receptions.Step();
     }
     if (receptionRc != SQLITE_ROW && receptionRc != SQLITE_DONE) return s.Failure(receptionRc);
@@ -870,7 +717,8 @@ std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime
     record.numberInMs = 0;
     while ((rc = untimed.Step()) == SQLITE_ROW) {
       record.payload = PayloadOfStored(untimed.Blob(0));
-      record.stations.assign(1, nameOf(untimed.Int(1)));
+      record.stations.clear();
+      record.AddStation(nameOf(untimed.Int(1)));
       if (!visit(record)) return {};
     }
     if (rc != SQLITE_DONE) return s.Failure(rc);
@@ -972,7 +820,7 @@ class RangeCover {
       }
       return SQLITE_OK;
     }
-    records_.Bind(1, fromMs * kKeySlots).Bind(2, toMs * kKeySlots);
+    records_.Bind(1, KeyOf(fromMs, 0)).Bind(2, KeyOf(toMs, 0));
     int rc;
     while (!stopped_ && (rc = records_.Step()) == SQLITE_ROW) {
       BucketStats one;
@@ -986,7 +834,7 @@ class RangeCover {
   int LoadRecords(SumsInMemory::Stretch read) {
     read.toMs = std::min(read.toMs, kMaxTimeMs + 1);  // a key beyond the last would not fit
     std::vector<SumsInMemory::Record> records;
-    records_.Bind(1, read.fromMs * kKeySlots).Bind(2, read.toMs * kKeySlots);
+    records_.Bind(1, KeyOf(read.fromMs, 0)).Bind(2, KeyOf(read.toMs, 0));
     int rc;
     while ((rc = records_.Step()) == SQLITE_ROW) records.push_back({KeyTime(records_.Int(0)), PayloadOfStored(records_.Blob(1))});
     records_.Reset();
@@ -1016,7 +864,7 @@ std::string ArchiveStore::ForEachSpan(const TimeRange& range, int spans,
   std::int64_t fromMs = range.fromMs.value_or(0);
   std::int64_t toMs = range.toMs.value_or(0);
   if (!range.fromMs) fromMs = KeyTime(sqlite::QueryInt(db, "SELECT min(key) FROM record", 0, rc));
-  if (rc == SQLITE_OK && !range.toMs) toMs = KeyTime(sqlite::QueryInt(db, "SELECT max(key) FROM record", -kKeySlots, rc)) + 1;
+  if (rc == SQLITE_OK && !range.toMs) toMs = KeyTime(sqlite::QueryInt(db, "SELECT max(key) FROM record", KeyOf(-1, 0), rc)) + 1;
   if (rc != SQLITE_OK) return s.Failure(rc);
   fromMs = std::clamp<std::int64_t>(fromMs, 0, kMaxTimeMs + 1);
   toMs = std::clamp<std::int64_t>(toMs, 0, kMaxTimeMs + 1);
@@ -1062,7 +910,7 @@ std::string ArchiveStore::CountRecords(const TimeRange& range, std::uint64_t& co
     return true;
   };
   RangeCover cover(s.bucketRange, s.recordRange, std::numeric_limits<std::int64_t>::max(), piece);
-  rc = cover.Cover(fromKey / kKeySlots, toKey / kKeySlots);
+  rc = cover.Cover(KeyTime(fromKey), KeyTime(toKey));
   return rc == SQLITE_OK ? std::string() : s.Failure(rc);
 }
 
@@ -1079,7 +927,10 @@ std::string ArchiveStore::Stats(ArchiveStats& stats) {
   const std::uint64_t timed = count("SELECT count(*) FROM record");
   stats.recordsWithoutTime = count("SELECT count(*) FROM untimed");
   stats.records = timed + stats.recordsWithoutTime;
-  stats.receptions = timed + count("SELECT count(*) FROM reception") + stats.recordsWithoutTime;
+  // A record's receptions are its stations: one station's copies from two sources are one.
+  stats.receptions = timed + stats.recordsWithoutTime +
+                     count("SELECT count(*) FROM (SELECT DISTINCT rc.record, rc.station FROM reception rc "
+                           "JOIN record r ON r.key = rc.record WHERE rc.station <> r.station)");
   stats.stations = count("SELECT count(*) FROM station");
   if (rc != SQLITE_OK) return s.Failure(rc);
   if (timed > 0) {
@@ -1110,8 +961,8 @@ std::string ArchiveStore::ForEachMinute(const TimeRange& range, const std::funct
   if (rc != SQLITE_OK) return s.Failure(rc);
   const auto [fromKey, toKey] = KeyRange(range);
   // A minute that began before the range may still hold records in it.
-  const std::int64_t fromMs = fromKey / kKeySlots;
-  const std::int64_t toMs = toKey / kKeySlots;
+  const std::int64_t fromMs = KeyTime(fromKey);
+  const std::int64_t toMs = KeyTime(toKey);
   Statement& minutes = s.bucketRange[0];
   minutes.Bind(1, FloorTo(fromMs, kLevels[0].widthMs)).Bind(2, toMs);
   while ((rc = minutes.Step()) == SQLITE_ROW) {

@@ -69,13 +69,16 @@ struct AddCounts {
 struct ArchivedRecord {
   std::optional<std::int64_t> timeMs;  // none for a record off the timeline
   Payload payload{};
-  std::vector<std::string> stations;  // each station once, by name
+  std::vector<std::string> stations;  // each station once, by name; none when no station was named
   // Among the records of the same millisecond, this one's number in the order
   // they came: 0 for the first. With the time, it tells records apart.
   std::uint32_t numberInMs = 0;
 
   // Values, EDAC and status as the decoder gives them (FillRecord); the timestamp text is empty.
   TelemetryRecord Telemetry() const;
+  // Adds a station that heard the record, unless it is there already. A
+  // reception without a station (an export line naming no observer) adds none.
+  void AddStation(std::string_view name);
 };
 
 // [fromMs, toMs); either end open when not given.

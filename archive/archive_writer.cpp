@@ -1,16 +1,8 @@
 #include "archive/archive_writer.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace kvt {
-
-std::string FileSourceName(std::string_view kind, const std::string& path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (!error) absolute = std::filesystem::weakly_canonical(absolute, error);
-  return std::string(kind) + " " + (error ? path : absolute.string());
-}
 
 ArchiveWriter::ArchiveWriter(ArchiveStore& store, std::string station, std::string source) : store_(store) {
   reception_.station = std::move(station);

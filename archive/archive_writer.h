@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "archive/archive_store.h"
+#include "archive/source_name.h"
 #include "decoder/station_log.h"
 
 namespace kvt {
-
-// A file as a source of receptions: `kind` ("log", "export") and its
-// absolute path, so that the same file named from anywhere is one source.
-std::string FileSourceName(std::string_view kind, const std::string& path);
 
 class ArchiveWriter {
  public:

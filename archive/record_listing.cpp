@@ -42,9 +42,10 @@ constexpr const char* kStationsText =
     "GROUP BY reception.station ORDER BY reception.station)), ''))";
 
 // The time text of TableTime, from the key.
-constexpr const char* kTimeText =
-    "(strftime('%Y-%m-%d %H:%M:%S', key / 64000, 'unixepoch') || printf('.%03d', key / 64 % 1000))";
-static_assert(kKeySlots == 64, "kTimeText divides the key by the slots of a millisecond");
+std::string TimeText() {
+  return "(strftime('%Y-%m-%d %H:%M:%S', key / " + std::to_string(kKeySlots * 1000) +
+         ", 'unixepoch') || printf('.%03d', key / " + std::to_string(kKeySlots) + " % 1000))";
+}
 
 std::string SortExpression(const ListingOrder& order) {
   switch (order.key) {
@@ -134,7 +135,7 @@ std::string RecordListing::Build(const std::atomic<bool>* cancel) {
     }
     // Making the time text of every record is most of a filter's time: only a text a time could hold needs it.
     const bool timeLike = filter_.text.find_first_not_of("0123456789-:. ") == std::string::npos;
-    std::string any = timeLike ? "instr(" + std::string(kTimeText) + ", ?3) > 0" : "";
+    std::string any = timeLike ? "instr(" + TimeText() + ", ?3) > 0" : "";
     if (!ids.empty()) {
       any += (any.empty() ? "" : " OR ") + ("station IN (" + ids + ") OR key IN (SELECT record FROM reception WHERE station IN (" + ids + "))");
     }
@@ -214,7 +215,7 @@ std::string RecordListing::ReadRows(std::uint64_t first, std::size_t count, std:
     const auto [fromKey, toKey] = KeyRange(range_);
     records = Statement(db, "SELECT key, frame, station FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key LIMIT ?3 OFFSET ?4");
     if (!records.Ok()) return store_->Failure(records.PrepareResult());
-    records.Bind(1, std::max(fromKey, stretch.firstMs * kKeySlots))
+    records.Bind(1, std::max(fromKey, KeyOf(stretch.firstMs, 0)))
         .Bind(2, toKey)
         .Bind(3, static_cast<std::int64_t>(count))
         .Bind(4, static_cast<std::int64_t>(first - stretch.firstRow));
@@ -234,14 +235,12 @@ std::string RecordListing::ReadRows(std::uint64_t first, std::size_t count, std:
     ArchivedRecord& record = rows.emplace_back();
     const std::int64_t key = records.Int(0);
     record.timeMs = KeyTime(key);
+    record.numberInMs = static_cast<std::uint32_t>(KeyNumberInMs(key));
     record.payload = PayloadOfStored(records.Blob(1));
-    record.stations.assign(1, nameOf(records.Int(2)));
+    record.AddStation(nameOf(records.Int(2)));
     receptions.Bind(1, key);
     int stationRc;
-    while ((stationRc = receptions.Step()) == SQLITE_ROW) {
-      std::string name = nameOf(receptions.Int(0));
-      if (std::ranges::find(record.stations, name) == record.stations.end()) record.stations.push_back(std::move(name));
-    }
+    while ((stationRc = receptions.Step()) == SQLITE_ROW) record.AddStation(nameOf(receptions.Int(0)));
     if (stationRc != SQLITE_DONE) return store_->Failure(stationRc);
   }
   return rc == SQLITE_DONE ? std::string() : store_->Failure(rc);

@@ -21,13 +21,15 @@ namespace {
 using namespace kvt::logmaker;
 
 constexpr std::string_view kUsage =
-    "Usage: kvt-make-log [--frames N] [--seed S] [--others N] [--no-times] OUTPUT\n"
+    "Usage: kvt-make-log [--frames N] [--seed S] [--others N] [--no-times | --stamped-once] OUTPUT\n"
     "Writes a KISS log of a satellite pass: a timestamp frame before every frame,\n"
     "a telemetry frame every four to six seconds, other stations' frames between.\n"
     "  --frames N   telemetry frames (default 120, about ten minutes)\n"
     "  --seed S     random seed (default 1); the same seed gives the same log\n"
     "  --others N   other stations' frames between two telemetry frames, on average (default 2)\n"
-    "  --no-times   no timestamp frames: the frames alone, as a KISS log without times\n";
+    "  --no-times   no timestamp frames: the frames alone, as a KISS log without times\n"
+    "  --stamped-once  one timestamp frame before the first frame only, as a TNC that\n"
+    "               stamps its log once: every frame then has that time\n";
 
 // 2008-03-29 14:20:00 UTC, in milliseconds since 1970.
 constexpr std::int64_t kStartMilliseconds = 1206800400000;
@@ -37,7 +39,7 @@ struct Options {
   std::uint64_t frames = 120;
   std::uint64_t seed = 1;
   std::uint64_t others = 2;
-  bool times = true;
+  enum class Stamps { EachFrame, Once, None } stamps = Stamps::EachFrame;
   std::string output;
 };
 
@@ -61,7 +63,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       }
       ++i;
     } else if (arg == "--no-times") {
-      options.times = false;
+      options.stamps = Options::Stamps::None;
+    } else if (arg == "--stamped-once") {
+      options.stamps = Options::Stamps::Once;
     } else if (arg.starts_with("-") || !options.output.empty()) {
       std::fprintf(stderr, "kvt-make-log: unexpected argument '%s'\n%s", argv[i], kUsage.data());
       return false;
@@ -114,17 +118,24 @@ int main(int argc, char** argv) {
   PassModel satellite(random);
   Bytes log;
   std::int64_t now = kStartMilliseconds;
+  // Whether the next frame gets a timestamp frame before it.
+  auto stamp = [&, stamped = false]() mutable {
+    const bool withTime =
+        options.stamps == Options::Stamps::EachFrame || (options.stamps == Options::Stamps::Once && !stamped);
+    stamped = true;
+    return withTime;
+  };
   for (std::uint64_t frame = 0; frame < options.frames; ++frame) {
     // Other stations fill the gap before the next telemetry frame.
     const auto gap = static_cast<std::int64_t>(random.Between(4000, 6000));
     const std::uint64_t others = random.Below(2 * options.others + 1);
     for (std::uint64_t k = 1; k <= others; ++k) {
       const auto heardAt = now + gap * static_cast<std::int64_t>(k) / static_cast<std::int64_t>(others + 1);
-      AppendReceived(log, options.times, heardAt, OtherStationFrameBody(random));
+      AppendReceived(log, stamp(), heardAt, OtherStationFrameBody(random));
     }
     now += gap;
     const double seconds = static_cast<double>(now - kStartMilliseconds) / 1000.0;
-    AppendReceived(log, options.times, now, TelemetryFrameBody(satellite.TelemetryAt(seconds)));
+    AppendReceived(log, stamp(), now, TelemetryFrameBody(satellite.TelemetryAt(seconds)));
     if (log.size() >= kWriteChunk && !WriteChunk(file, log)) break;
   }
   WriteChunk(file, log);

@@ -357,7 +357,7 @@ TEST(ArchiveProgram, AFullDiskLeavesTheArchiveAsItWas) {
   limited.fileSizeLimit = 256 * 1024;
   const ProgramRun full = Archive(folder, {"add", "--station", "A", "big.kss"}, limited);
   EXPECT_EQ(full.exitStatus, 2);
-  EXPECT_NE(full.err.find("nothing of this run was added"), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("as it was before these records"), std::string::npos) << full.err;
   EXPECT_EQ(Archive(folder, {"export"}).out, before);
   EXPECT_EQ(Archive(folder, {"add", "--station", "A", "big.kss"}).exitStatus, 0);
 }

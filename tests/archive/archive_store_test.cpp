@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <array>
 #include <map>
@@ -85,8 +89,8 @@ TEST_P(SameFrame, IsOneRecordWithinTwoSecondsAtTheEarliestTime) {
   TempFolder folder;
   auto store = OpenStore(folder.File("a.sqlite"));
   const Payload payload = PayloadNumber(5);
-  ASSERT_EQ(AddAll(*store, {ReceptionOf(payload, kJan2024 + c.firstMs, "A")}), "");
-  ASSERT_EQ(AddAll(*store, {ReceptionOf(payload, kJan2024 + c.secondMs, "B")}), "");
+  ASSERT_EQ(AddAll(*store, {ReceptionOf(payload, kJan2024 + c.firstMs, "A", "log a")}), "");
+  ASSERT_EQ(AddAll(*store, {ReceptionOf(payload, kJan2024 + c.secondMs, "B", "log b")}), "");
 
   const auto records = AllRecords(*store);
   ASSERT_EQ(records.size(), c.records);
@@ -128,6 +132,136 @@ TEST(Archive, MoreRecordsOfStoredMinutesAddToTheirSums) {
   std::uint64_t count = 0;
   ASSERT_EQ(store->CountRecords({}, count), "");
   EXPECT_EQ(count, 80u);
+}
+
+// A TNC log stamped once: thousands of frames under one timestamp, 48 of
+// them the very same bytes. Each frame is a record of its own at that very
+// millisecond, in the order they came; another station's log of the same
+// frames adds itself to each of them, one for one.
+TEST(Archive, FramesOfOneSourceKeepTheirTimeAndAreNeverMerged) {
+  TempFolder folder;
+  auto store = OpenStore(folder.File("a.sqlite"));
+  constexpr int kFrames = 5000;
+  const std::int64_t stamp = kJan2024 + 4'902;
+  auto logOf = [&](const std::string& station, const std::string& source, std::int64_t shiftMs) {
+    std::vector<Reception> log;
+    for (int i = 0; i < kFrames; ++i) {
+      log.push_back(ReceptionOf(PayloadNumber(i < 48 ? 7 : i), stamp + shiftMs, station, source, 100 + i * 40));
+    }
+    return log;
+  };
+  std::string error;
+  {
+    ArchiveStore::Batch batch = store->Begin(error);
+    for (const Reception& r : logOf("A", "log a", 0)) ASSERT_EQ(batch.Add(r), "");
+    ASSERT_EQ(batch.Commit(), "");
+    EXPECT_EQ(batch.Counts().newRecords, std::uint64_t{kFrames});
+    EXPECT_EQ(batch.Counts().newReceptions, 0u);
+  }
+  auto records = AllRecords(*store);
+  ASSERT_EQ(records.size(), std::size_t{kFrames});
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].timeMs, stamp) << i;
+    EXPECT_EQ(records[i].numberInMs, i);
+    EXPECT_EQ(records[i].payload, PayloadNumber(i < 48 ? 7 : static_cast<int>(i))) << i;
+    EXPECT_EQ(records[i].stations, (std::vector<std::string>{"A"})) << i;
+  }
+  ExpectMinuteSumsMatch(*store, kJan2024, kJan2024 + 60'000);
+
+  {
+    ArchiveStore::Batch again = store->Begin(error);
+    for (const Reception& r : logOf("A", "log a", 0)) ASSERT_EQ(again.Add(r), "");
+    ASSERT_EQ(again.Commit(), "");
+    EXPECT_EQ(again.Counts().known, std::uint64_t{kFrames});
+  }
+  {
+    ArchiveStore::Batch other = store->Begin(error);
+    for (const Reception& r : logOf("B", "log b", 300)) ASSERT_EQ(other.Add(r), "");
+    ASSERT_EQ(other.Commit(), "");
+    EXPECT_EQ(other.Counts().newReceptions, std::uint64_t{kFrames});
+  }
+  records = AllRecords(*store);
+  ASSERT_EQ(records.size(), std::size_t{kFrames});
+  for (const ArchivedRecord& r : records) ASSERT_EQ(r.stations, (std::vector<std::string>{"A", "B"}));
+  ArchiveStats stats;
+  ASSERT_EQ(store->Stats(stats), "");
+  EXPECT_EQ(stats.receptions, 2u * kFrames);
+}
+
+// What one station heard, archived twice from two sources (a live reception
+// and the log it recorded; two overlapping exports of one observer): each
+// frame is one reception of that station. What only the second source
+// holds, a fourth copy of a frame sent thrice a second included, is new.
+TEST(Archive, OneStationsCopiesFromTwoSourcesAreOneReception) {
+  TempFolder folder;
+  auto store = OpenStore(folder.File("a.sqlite"));
+  auto pass = [](const std::string& source, int frames) {
+    std::vector<Reception> receptions;
+    for (int i = 0; i < frames; ++i) {
+      const bool repeated = i < 4;  // the same frame four times, 500 ms apart
+      receptions.push_back(ReceptionOf(PayloadNumber(repeated ? 1 : i), kJan2024 + (repeated ? i * 500 : i * 5'000),
+                                       "A", source, i));
+    }
+    return receptions;
+  };
+  ASSERT_EQ(AddAll(*store, pass("live localhost:8001", 3)), "");
+  ASSERT_EQ(AddAll(*store, pass("live localhost:8001 again", 20)), "");
+  std::string error;
+  ArchiveStore::Batch batch = store->Begin(error);
+  for (const Reception& r : pass("log pass.kss", 30)) ASSERT_EQ(batch.Add(r), "");
+  ASSERT_EQ(batch.Commit(), "");
+  EXPECT_EQ(batch.Counts().newRecords, 10u);
+  EXPECT_EQ(batch.Counts().newReceptions, 0u);
+  EXPECT_EQ(batch.Counts().known, 20u);
+
+  const auto records = AllRecords(*store);
+  ASSERT_EQ(records.size(), 30u);
+  for (const ArchivedRecord& r : records) EXPECT_EQ(r.stations, (std::vector<std::string>{"A"}));
+  ArchiveStats stats;
+  ASSERT_EQ(store->Stats(stats), "");
+  EXPECT_EQ(stats.records, 30u);
+  EXPECT_EQ(stats.receptions, 30u);
+}
+
+// A frame of a source is that source's whoever is named as its station: the
+// same log added again under another name (the comment changed) adds nothing.
+TEST(Archive, ASourcesFrameIsKnownWhateverTheStation) {
+  TempFolder folder;
+  auto store = OpenStore(folder.File("a.sqlite"));
+  std::vector<Reception> log;
+  for (int i = 0; i < 10; ++i) log.push_back(ReceptionOf(PayloadNumber(i), kJan2024 + i * 5'000, "A", "log x", i));
+  log.push_back(ReceptionOf(PayloadNumber(99), std::nullopt, "A", "log x", 10));
+  ASSERT_EQ(AddAll(*store, log), "");
+  for (Reception& r : log) r.station = "B";
+  std::string error;
+  ArchiveStore::Batch again = store->Begin(error);
+  for (const Reception& r : log) ASSERT_EQ(again.Add(r), "");
+  ASSERT_EQ(again.Commit(), "");
+  EXPECT_EQ(again.Counts().known, log.size());
+  for (const ArchivedRecord& r : AllRecords(*store)) EXPECT_EQ(r.stations, (std::vector<std::string>{"A"}));
+}
+
+// Reception times outside the years 2000 to 2099 are no times, as for every
+// other input: such a frame is kept, off the timeline.
+TEST(Archive, TimesOutsideTheYears2000To2099AreNoTimes) {
+  TempFolder folder;
+  auto store = OpenStore(folder.File("a.sqlite"));
+  const std::int64_t y2100 = 4'102'444'800'000;
+  const std::int64_t y9999 = 253'402'300'799'999;
+  ASSERT_EQ(AddAll(*store, {ReceptionOf(PayloadNumber(1), 0, "A", "log x", 1),
+                            ReceptionOf(PayloadNumber(2), 946'684'799'999, "A", "log x", 2),
+                            ReceptionOf(PayloadNumber(3), 946'684'800'000, "A", "log x", 3),
+                            ReceptionOf(PayloadNumber(4), y2100 - 1, "A", "log x", 4),
+                            ReceptionOf(PayloadNumber(5), y2100, "A", "log x", 5),
+                            ReceptionOf(PayloadNumber(6), y9999, "A", "log x", 6)}),
+            "");
+  ArchiveStats stats;
+  ASSERT_EQ(store->Stats(stats), "");
+  EXPECT_EQ(stats.records, 6u);
+  EXPECT_EQ(stats.recordsWithoutTime, 4u);
+  EXPECT_EQ(stats.firstMs, 946'684'800'000);
+  EXPECT_EQ(stats.lastMs, y2100 - 1);
+  ExpectMinuteSumsMatch(*store, y2100 - 60'000, y2100);
 }
 
 TEST(Archive, AddingTheSameReceptionsAgainChangesNothing) {
@@ -391,33 +525,101 @@ void MakeSqlite(const std::string& path, const char* sql) {
   sqlite3_close(db);
 }
 
-// Archives written before the fix of a statement left mid-run can hold
-// minute sums that lost records (and the hours and days above them): the
-// first open for writing counts every sum again from the records, once.
-TEST(Archive, SumsOfAnOlderArchiveAreCountedAgainOnce) {
+// An archive as the first version of the archive wrote it: 64 keys to a
+// millisecond, records dated 1970 and 9999 on its timeline, and minute sums
+// that lost records (a statement that version left mid-run), the hours and
+// days above them wrong with them.
+constexpr const char* kFirstVersionSchema = R"(
+    CREATE TABLE station(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+    CREATE TABLE source(id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);
+    CREATE TABLE record(key INTEGER PRIMARY KEY, frame BLOB NOT NULL, station INTEGER NOT NULL,
+                        source INTEGER NOT NULL, offset INTEGER NOT NULL);
+    CREATE TABLE reception(record INTEGER NOT NULL, station INTEGER NOT NULL, source INTEGER NOT NULL,
+                           offset INTEGER NOT NULL, PRIMARY KEY(record, station, source, offset)) WITHOUT ROWID;
+    CREATE TABLE untimed(source INTEGER NOT NULL, offset INTEGER NOT NULL, station INTEGER NOT NULL,
+                         frame BLOB NOT NULL, PRIMARY KEY(source, offset, station)) WITHOUT ROWID;
+    CREATE TABLE bucket_minute(start INTEGER PRIMARY KEY, stats BLOB NOT NULL);
+    CREATE TABLE bucket_hour(start INTEGER PRIMARY KEY, stats BLOB NOT NULL);
+    CREATE TABLE bucket_day(start INTEGER PRIMARY KEY, stats BLOB NOT NULL);
+    CREATE TABLE state(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+    INSERT INTO station(id, name) VALUES(1, 'A'), (2, 'B');
+    INSERT INTO source(id, text) VALUES(1, 'log a');
+    PRAGMA application_id = 1514886740;
+    PRAGMA user_version = 1;)";
+
+TEST(Archive, AnArchiveOfTheFirstVersionIsBroughtUpToDateOnce) {
   TempFolder folder;
   const std::string path = folder.File("a.sqlite");
-  ASSERT_EQ(AddAll(*OpenStore(path), TenDays()), "");
-  // As such an archive is: a minute's sums wrong, another's missing, the hours and days above them wrong with them.
-  MakeSqlite(path, "UPDATE bucket_minute SET stats = (SELECT stats FROM bucket_minute ORDER BY start LIMIT 1 OFFSET 5) "
-                   "WHERE start = (SELECT start FROM bucket_minute ORDER BY start LIMIT 1 OFFSET 1);"
-                   "DELETE FROM bucket_minute WHERE start = (SELECT start FROM bucket_minute ORDER BY start LIMIT 1 OFFSET 2);"
-                   "DELETE FROM bucket_day WHERE start = (SELECT start FROM bucket_day ORDER BY start LIMIT 1 OFFSET 3);"
-                   "DELETE FROM state;");
-  const std::uint64_t all = TenDays().size();
+  MakeSqlite(path, kFirstVersionSchema);
+  struct OldRecord {
+    std::int64_t timeMs;
+    int slot;
+    int payload;
+  };
+  std::vector<OldRecord> old;
+  for (int i = 0; i < 300; ++i) old.push_back({kJan2024 + i * 4'321, 0, i});
+  for (int slot = 0; slot < 3; ++slot) old.push_back({kJan2024 + 2 * 86'400'000 + 1, slot, 500 + slot});
+  old.push_back({0, 0, 600});                    // 1970, heard by B too
+  old.push_back({253'402'300'799'999, 0, 601});  // 9999
   {
-    auto reader = OpenStore(path, OpenMode::ReadOnly);  // reads as it is; changes nothing
-    EXPECT_NE(Sum(SpanCounts(*reader, 5)), all);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO record VALUES(?1, ?2, 1, 1, ?3)", -1, &insert, nullptr), SQLITE_OK);
+    BucketStats firstMinute;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      const Payload payload = PayloadNumber(old[i].payload);
+      sqlite3_bind_int64(insert, 1, old[i].timeMs * 64 + old[i].slot);
+      sqlite3_bind_blob(insert, 2, payload.data(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(insert, 3, static_cast<std::int64_t>(i));
+      ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+      sqlite3_reset(insert);
+      if (old[i].timeMs < kJan2024 + 60'000) firstMinute.Add(old[i].timeMs, payload);
+    }
+    sqlite3_finalize(insert);
+    // The first minute's sums stored short of a record; no other sums at all.
+    firstMinute.count -= 1;
+    const std::vector<std::uint8_t> bytes = EncodeBucket(firstMinute, kJan2024);
+    sqlite3_stmt* bucket = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO bucket_minute VALUES(?1, ?2)", -1, &bucket, nullptr), SQLITE_OK);
+    sqlite3_bind_int64(bucket, 1, kJan2024);
+    sqlite3_bind_blob(bucket, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(bucket), SQLITE_DONE);
+    sqlite3_finalize(bucket);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO reception VALUES(0, 2, 1, 999)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
   }
-  auto store = OpenStore(path);
-  ExpectMinuteSumsMatch(*store, kJan2024, kJan2024 + 10 * 86'400'000);
-  EXPECT_EQ(Sum(SpanCounts(*store, 5)), all);  // days
-  EXPECT_EQ(Sum(SpanCounts(*store, 200)), all);  // hours
-  std::uint64_t count = 0;
-  ASSERT_EQ(store->CountRecords({}, count), "");
-  EXPECT_EQ(count, all);
-  // Marked done: later opens go straight on.
-  EXPECT_EQ(store->State("archive sums counted"), "1");
+
+  {
+    const OpenedArchive reader = ArchiveStore::Open(path, OpenMode::ReadOnly);  // changes nothing
+    EXPECT_NE(reader.error.find("needs an update"), std::string::npos) << reader.error;
+  }
+  for (int open = 0; open < 2; ++open) {
+    auto store = OpenStore(path);
+    const auto records = AllRecords(*store);
+    ASSERT_EQ(records.size(), 306u);
+    for (std::size_t i = 0; i < 303; ++i) {
+      EXPECT_EQ(records[i].timeMs, old[i].timeMs) << i;
+      EXPECT_EQ(records[i].numberInMs, static_cast<std::uint32_t>(old[i].slot)) << i;
+      EXPECT_EQ(records[i].payload, PayloadNumber(old[i].payload)) << i;
+    }
+    // Off the timeline, in the order of their offsets: the 1970 record, 9999's, B's reception of the 1970 record.
+    std::vector<std::vector<std::string>> untimedStations;
+    for (std::size_t i = 303; i < records.size(); ++i) {
+      EXPECT_FALSE(records[i].timeMs.has_value());
+      untimedStations.push_back(records[i].stations);
+    }
+    EXPECT_EQ(untimedStations, (std::vector<std::vector<std::string>>{{"A"}, {"A"}, {"B"}}));
+    ExpectMinuteSumsMatch(*store, kJan2024, kJan2024 + 30 * 60'000);
+    EXPECT_EQ(Sum(SpanCounts(*store, 5)), 303u);    // days
+    EXPECT_EQ(Sum(SpanCounts(*store, 200)), 303u);  // hours
+    std::uint64_t count = 0;
+    ASSERT_EQ(store->CountRecords({}, count), "");
+    EXPECT_EQ(count, 303u);
+    ArchiveStats stats;
+    ASSERT_EQ(store->Stats(stats), "");
+    EXPECT_EQ(stats.lastMs, kJan2024 + 2 * 86'400'000 + 1);
+  }
 }
 
 struct BadFileCase {
@@ -461,6 +663,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "damaged or no SQLite file"},
         BadFileCase{"AnotherProgramsDatabase", [](const std::string& p) { MakeSqlite(p, "CREATE TABLE notes(x)"); },
                     "another program"},
+        BadFileCase{"DamagedSchema",
+                    [](const std::string& p) {
+                      ArchiveStore::Open(p).store.reset();
+                      MakeSqlite(p, "PRAGMA journal_mode = DELETE; DROP TABLE record");
+                    },
+                    "the archive is damaged (no such table: record)"},
         BadFileCase{"NewerSchema",
                     [](const std::string& p) {
                       MakeSqlite(p, "PRAGMA application_id = 1514886740; PRAGMA user_version = 99; CREATE TABLE t(x)");
@@ -528,6 +736,75 @@ TEST(Archive, AWriterKeepsRecordsWhileTheArchiveIsBusy) {
   EXPECT_EQ(writer.Commit(), "");
   EXPECT_EQ(writer.Counts().newRecords, 2u);
   EXPECT_EQ(AllRecords(*store).size(), 2u);
+}
+
+// Runs `body` in a child process as a user other than root (who may write
+// anything), so that the folder's permissions hold; true when it returned true.
+bool InChildAsAnotherUser(const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// On a read-only medium, or in a folder the user cannot write, the archive
+// can still be read: SQLite cannot make the files beside it that a reader
+// of a write-ahead log shares with writers.
+TEST(Archive, AnArchiveInAFolderThatCannotBeWrittenCanBeRead) {
+  TempFolder folder;
+  ::chmod(folder.Path().c_str(), 0755);
+  const std::string shelf = folder.File("shelf");
+  const std::string path = shelf + "/a.sqlite";
+  ASSERT_EQ(AddAll(*OpenStore(path), {ReceptionOf(PayloadNumber(1), kJan2024, "A")}), "");
+  ASSERT_FALSE(folder.Has("shelf/a.sqlite-wal"));
+  ::chmod(path.c_str(), 0444);
+  ::chmod(shelf.c_str(), 0555);
+  EXPECT_TRUE(InChildAsAnotherUser([&] {
+    OpenedArchive opened = ArchiveStore::Open(path, OpenMode::ReadOnly);
+    if (!opened.store) {
+      std::fprintf(stderr, "%s\n", opened.error.c_str());
+      return false;
+    }
+    ArchiveStats stats;
+    const std::string error = opened.store->Stats(stats);
+    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+    return error.empty() && stats.records == 1;
+  }));
+  ::chmod(shelf.c_str(), 0755);
+}
+
+// Several programs that make the same new archive at once: each opens it.
+TEST(Archive, ANewArchiveCanBeMadeBySeveralProgramsAtOnce) {
+  for (int trial = 0; trial < 5; ++trial) {
+    TempFolder folder;
+    const std::string path = folder.File("a.sqlite");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(go[1]);
+        char byte;
+        (void)!::read(go[0], &byte, 1);
+        const OpenedArchive opened = ArchiveStore::Open(path);
+        if (!opened.error.empty()) std::fprintf(stderr, "%s\n", opened.error.c_str());
+        ::_exit(opened.store ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    ::close(go[0]);
+    ::close(go[1]);  // all start at once
+    for (const pid_t child : children) {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "trial " << trial;
+    }
+  }
 }
 
 TEST(Archive, MakesItsFolder) {

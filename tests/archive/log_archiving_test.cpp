@@ -47,6 +47,34 @@ TEST_F(LogArchivingTest, AddsTheLogOnceInOneBatch) {
   EXPECT_EQ(Stats().receptions, std::uint64_t{kFrames});
 }
 
+// A log is known by its bytes: a copy of it under another name, added
+// under another station name (the comment changed since), adds nothing, be
+// its frames timed or not.
+TEST_F(LogArchivingTest, ACopyOfALogAddsNothingWhateverTheStation) {
+  std::vector<std::uint8_t> untimed;
+  for (int i = 0; i < 5; ++i) {
+    const std::vector<std::uint8_t> frame =
+        logmaker::ModemFrame(0, logmaker::TelemetryAx25(archivetest::PayloadNumber(i)));
+    untimed.insert(untimed.end(), frame.begin(), frame.end());
+  }
+  folder_.Write("untimed.kss", untimed);
+  for (const char* name : {"pass.kss", "untimed.kss"}) {
+    const std::string log = folder_.File(name);
+    const std::string copy = folder_.File(std::string("copy of ") + name);
+    fixtures::WriteFile(copy, fixtures::ReadFile(log));
+    const LogArchiving first = ArchiveLog(*store_, "QX7ZZ", log, [] { return false; });
+    ASSERT_EQ(first.failure, "");
+    const ArchiveStats before = Stats();
+    for (const char* station : {"QX7ZZ", "ANOTHER"}) {
+      const LogArchiving again = ArchiveLog(*store_, station, copy, [] { return false; });
+      EXPECT_EQ(again.counts.newRecords + again.counts.newReceptions, 0u) << name << ", " << station;
+      EXPECT_EQ(again.counts.known, first.counts.newRecords) << name << ", " << station;
+      EXPECT_EQ(Stats().records, before.records) << name;
+      EXPECT_EQ(Stats().receptions, before.receptions) << name;
+    }
+  }
+}
+
 TEST_F(LogArchivingTest, AStopLeavesTheArchiveAsItWas) {
   int asked = 0;
   const LogArchiving stopped = ArchiveLog(*store_, "QX7ZZ", log_, [&] { return ++asked > 1; });

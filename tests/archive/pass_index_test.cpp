@@ -24,7 +24,7 @@ void AddPass(ArchiveStore& store, std::int64_t startMs, int count, const std::st
   ArchiveStore::Batch batch = store.Begin(error);
   ASSERT_EQ(error, "");
   for (int i = 0; i < count; ++i) {
-    ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(first + i), startMs + i * 10'000, station, "p", first + i)), "");
+    ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(first + i), startMs + i * 10'000, station, "log of " + station, first + i)), "");
   }
   ASSERT_EQ(batch.Commit(), "");
 }

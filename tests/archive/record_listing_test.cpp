@@ -39,7 +39,7 @@ class RecordListingTest : public ::testing::Test {
       const std::int64_t ms = kJan2024 + i * 2000 + (i >= kRecords / 2 ? 3'600'000 : 0);
       ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(i), ms, StationOf(i), "test", i)), "");
       if (i % 7 == 0) {
-        ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(i), ms + 1000, "G4AAA", "test", i)), "");
+        ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(i), ms + 1000, "G4AAA", "test of G4AAA", i)), "");
       }
     }
     ASSERT_EQ(batch.Commit(), "");

@@ -138,7 +138,7 @@ TEST_F(InfluxPush, StationNamesArriveAsTheyAreWhereTheProtocolAllows) {
       {"back\\slash", "back\\slash"},       {"ends\\", "ends/"},
       {"two\\\\back", "two/\\back"},        {"\\ ,=", "/ ,="},
       {"Sm\xC3\xB8rebo", "Sm\xC3\xB8rebo"}, {"Sm\xF8rebo", "Sm\xC3\xB8rebo"},
-      {"line\nend\t", "line end "},
+      {"line\nend\t", "line end"},  // kept as one line, without spaces at its ends
   };
   std::vector<Heard> heard;
   for (std::size_t i = 0; i < names.size(); ++i) {
