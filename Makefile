@@ -141,7 +141,7 @@ bench: deps
 	[ -f $(STAMPED_SMALL) ] || $(BUILD_BENCH)/kvt-make-log --frames 4000 --others 0 --stamped-once --seed 8 $(STAMPED_SMALL)
 	[ -f $(STAMPED_LARGE) ] || $(BUILD_BENCH)/kvt-make-log --frames 40000 --others 0 --stamped-once --seed 8 $(STAMPED_LARGE)
 	@echo "Archive: add of a log stamped once (every frame of one millisecond) stays flat per record, 40,000 frames against 4,000:"
-	@$(BUILD_BENCH)/kvt-archive-growth $(STAMPED_SMALL) $(STAMPED_LARGE) $(BUILD_BENCH) 5
+	@$(BUILD_BENCH)/kvt-archive-growth --fresh-only $(STAMPED_SMALL) $(STAMPED_LARGE) $(BUILD_BENCH) 5
 	[ -f $(ARCHIVE_10M) ] || $(BUILD_BENCH)/kvt-make-archive --records 10000000 $(ARCHIVE_10M)
 	@echo "Archive: --points 2000 of one channel against the full export, 10,000,000 records (goal: at most 0.05):"
 	@$(BUILD_BENCH)/kvt-process-bench 3 "$(ARCHIVE) --archive $(ARCHIVE_10M) export --channel 1 --points 2000" \

@@ -282,6 +282,9 @@ struct ArchiveStore::Batch::Impl {
   AddCounts counts;
   std::string failure;  // set once the batch is spent
   bool committed = false;
+  // The station name last given and as it is kept: a batch mostly adds one station's receptions.
+  std::string lastStationGiven;
+  std::string lastStationKept;
 
   // New records' sums by minute, and the minutes to add up again from their
   // records (a record moved out of them or into them).
@@ -318,18 +321,19 @@ struct ArchiveStore::Batch::Impl {
     const std::int64_t nearTo = std::min(kMaxTimeMs, timeMs + kSameFrameMs) + 1;
     int rc = window.Cover(s.recordRange, s.receptionRange, nearFrom, nearTo);
     if (rc != SQLITE_OK) return rc;
-    if (window.Known(stored, claim.source, claim.offset)) {
+    const RecordWindow::Frame frame(stored);
+    if (window.Known(frame, claim.source, claim.offset)) {
       outcome = AddOutcome::Known;
       return SQLITE_OK;
     }
-    const std::optional<std::int64_t> sameKey = window.Unclaimed(stored, nearFrom, nearTo, claim.station, claim.source);
+    const std::optional<std::int64_t> sameKey = window.Unclaimed(frame, nearFrom, nearTo, claim.station, claim.source);
 
     if (!sameKey) {
       const std::optional<std::int64_t> key = window.FreeKeyIn(timeMs);
       if (!key) return kMillisecondFull;
       rc = s.insertRecord.Bind(1, *key).Bind(2, stored).Bind(3, claim.station).Bind(4, claim.source).Bind(5, claim.offset).Step();
       if (rc != SQLITE_DONE) return rc;
-      window.Insert(*key, stored, claim);
+      window.Insert(*key, frame, claim);
       const std::int64_t minute = FloorTo(timeMs, kLevels[0].widthMs);
       if (!lastMinute || lastMinute->first != minute) lastMinute = &*pendingMinutes.try_emplace(minute).first;
       if (!recountMinutes.contains(minute)) lastMinute->second.Add(timeMs, payload);
@@ -450,7 +454,11 @@ std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* out
     ArchiveStore::Impl& s = *b.store;
     const std::span<const std::uint8_t> stored = StoredFrame(reception.ax25);
     Claim claim{0, 0, reception.offset};
-    int rc = s.NameId(s.stationIds, s.findStation, s.insertStation, StationName(reception.station), claim.station);
+    if (reception.station != b.lastStationGiven) {
+      b.lastStationGiven = reception.station;
+      b.lastStationKept = StationName(reception.station);
+    }
+    int rc = s.NameId(s.stationIds, s.findStation, s.insertStation, b.lastStationKept, claim.station);
     if (rc == SQLITE_OK) rc = s.NameId(s.sourceIds, s.findSource, s.insertSource, reception.source, claim.source);
     if (rc == SQLITE_OK) {
       if (reception.timeMs && OnTimeline(*reception.timeMs)) {

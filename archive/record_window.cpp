@@ -10,17 +10,72 @@ namespace {
 // Read ahead of what a frame needs: the frames after it come soon after.
 constexpr std::int64_t kReadAheadMs = 15 * 60'000;
 
+bool OffsetBefore(const auto& a, const auto& b) { return a.offset < b.offset; }
+
 }  // namespace
 
-RecordWindow::FrameBytes RecordWindow::FrameBytes::Of(Bytes frame) {
-  FrameBytes made;
-  made.size = static_cast<std::uint8_t>(std::min(frame.size(), made.bytes.size()));
-  std::copy_n(frame.begin(), made.size, made.bytes.begin());
-  return made;
+RecordWindow::Frame::Frame(Bytes frame) : size(static_cast<std::uint8_t>(std::min(frame.size(), bytes.size()))) {
+  std::copy_n(frame.begin(), size, bytes.begin());
+  hash = std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes.data()), size));
 }
 
-bool RecordWindow::Entry::ClaimedBy(const Stream& stream) const {
-  return std::ranges::any_of(claims, [&](const Claim& c) { return c.station == stream.station && c.source == stream.source; });
+const RecordWindow::Entry* RecordWindow::Find(std::int64_t key) const {
+  const auto& entries = tables_->entries;
+  const auto it = std::ranges::lower_bound(entries, key, {}, &Entry::key);
+  return it != entries.end() && it->key == key ? &*it : nullptr;
+}
+
+template <typename Test>
+bool RecordWindow::AnyClaim(const Entry& entry, const Test& test) const {
+  if (test(entry.first)) return true;
+  const auto [first, last] = tables_->more.equal_range(entry.key);
+  return std::any_of(first, last, [&](const auto& more) { return test(more.second); });
+}
+
+RecordWindow::Group& RecordWindow::GroupOf(const Frame& frame) {
+  return tables_->groups.try_emplace(frame, &memory_).first->second;
+}
+
+RecordWindow::Offsets& RecordWindow::OffsetsOf(std::int64_t source) {
+  if (source != lastSource_ || lastOffsets_ == nullptr) {
+    lastOffsets_ = &tables_->offsets.try_emplace(source).first->second;  // on the table's memory
+    lastSource_ = source;
+  }
+  return *lastOffsets_;
+}
+
+void RecordWindow::AddEntry(std::int64_t key, const Frame& frame, const Claim& first) {
+  auto& entries = tables_->entries;
+  const Entry entry{key, frame, first};
+  if (entries.empty() || entries.back().key < key) {
+    entries.push_back(entry);
+  } else {
+    entries.insert(std::ranges::lower_bound(entries, key, {}, &Entry::key), entry);
+  }
+  Index(key, first);
+}
+
+void RecordWindow::AddMore(std::int64_t key, const Claim& claim) {
+  tables_->more.emplace(key, claim);
+  Index(key, claim);
+}
+
+void RecordWindow::Index(std::int64_t key, const Claim& claim) {
+  Offsets& offsets = OffsetsOf(claim.source);
+  const OffsetKey at{claim.offset, key};
+  if (offsets.empty() || offsets.back().offset <= claim.offset) {
+    offsets.push_back(at);
+  } else {
+    offsets.insert(std::upper_bound(offsets.begin(), offsets.end(), at, OffsetBefore<OffsetKey, OffsetKey>), at);
+  }
+}
+
+void RecordWindow::Unindex(std::int64_t key, const Claim& claim) {
+  Offsets& offsets = OffsetsOf(claim.source);
+  const auto [first, last] = std::equal_range(offsets.begin(), offsets.end(), OffsetKey{claim.offset, key},
+                                              OffsetBefore<OffsetKey, OffsetKey>);
+  const auto it = std::find_if(first, last, [&](const OffsetKey& at) { return at.key == key; });
+  if (it != last) offsets.erase(it);
 }
 
 int RecordWindow::Cover(sqlite::Statement& records, sqlite::Statement& receptions, std::int64_t fromMs,
@@ -33,20 +88,15 @@ int RecordWindow::Cover(sqlite::Statement& records, sqlite::Statement& reception
   int rc;
   while ((rc = records.Step()) == SQLITE_ROW) {
     const std::int64_t key = records.Int(0);
-    const FrameBytes frame = FrameBytes::Of(records.Blob(1));
-    const Claim first{records.Int(2), records.Int(3), records.Int(4)};
-    entries_.emplace_hint(entries_.end(), key, Entry{frame, {first}});
-    groups_[frame].keys.push_back(key);
-    Index(key, first);
+    const Frame frame(records.Blob(1));
+    AddEntry(key, frame, {records.Int(2), records.Int(3), records.Int(4)});
+    GroupOf(frame).keys.push_back(key);  // rows come in key order
   }
   if (rc == SQLITE_DONE) {
     receptions.Bind(1, fromKey).Bind(2, toKey);
     while ((rc = receptions.Step()) == SQLITE_ROW) {
-      const auto entry = entries_.find(receptions.Int(0));
-      if (entry == entries_.end()) continue;
-      const Claim claim{receptions.Int(1), receptions.Int(2), receptions.Int(3)};
-      entry->second.claims.push_back(claim);
-      Index(entry->first, claim);
+      const std::int64_t key = receptions.Int(0);
+      if (Find(key)) AddMore(key, {receptions.Int(1), receptions.Int(2), receptions.Int(3)});
     }
   }
   if (rc != SQLITE_DONE) {
@@ -58,29 +108,36 @@ int RecordWindow::Cover(sqlite::Statement& records, sqlite::Statement& reception
   return SQLITE_OK;
 }
 
-std::optional<std::int64_t> RecordWindow::Known(Bytes frame, std::int64_t source, std::int64_t offset) const {
-  const FrameBytes bytes = FrameBytes::Of(frame);
-  const auto [first, last] = claimed_.equal_range({source, offset});
+std::optional<std::int64_t> RecordWindow::Known(const Frame& frame, std::int64_t source, std::int64_t offset) {
+  Offsets& offsets = OffsetsOf(source);
+  // A source's frames mostly come in the order of their offsets: a new one lies beyond the last.
+  if (offsets.empty() || offsets.back().offset < offset) return std::nullopt;
+  const auto [first, last] =
+      std::equal_range(offsets.begin(), offsets.end(), OffsetKey{offset, 0}, OffsetBefore<OffsetKey, OffsetKey>);
   for (auto it = first; it != last; ++it) {
-    if (entries_.at(it->second).frame == bytes) return it->second;
+    if (const Entry* entry = Find(it->key); entry && entry->frame == frame) return it->key;
   }
   return std::nullopt;
 }
 
-std::optional<std::int64_t> RecordWindow::Unclaimed(Bytes frame, std::int64_t fromMs, std::int64_t toMs,
+std::optional<std::int64_t> RecordWindow::Unclaimed(const Frame& frame, std::int64_t fromMs, std::int64_t toMs,
                                                     std::int64_t station, std::int64_t source) {
-  const auto found = groups_.find(FrameBytes::Of(frame));
-  if (found == groups_.end()) return std::nullopt;
+  const auto found = tables_->groups.find(frame);
+  if (found == tables_->groups.end()) return std::nullopt;
   Group& group = found->second;
   const Stream stream{station, source};
+  auto claimedByStream = [&](std::int64_t key) {
+    const Entry* entry = Find(key);
+    return entry && AnyClaim(*entry, [&](const Claim& c) { return c.station == station && c.source == source; });
+  };
   const auto begin = group.keys.begin();
-  const std::size_t lo = static_cast<std::size_t>(std::lower_bound(begin, group.keys.end(), KeyOf(fromMs, 0)) - begin);
-  const std::size_t hi = static_cast<std::size_t>(std::lower_bound(begin, group.keys.end(), KeyOf(toMs, 0)) - begin);
+  const auto lo = static_cast<std::size_t>(std::lower_bound(begin, group.keys.end(), KeyOf(fromMs, 0)) - begin);
+  const auto hi = static_cast<std::size_t>(std::lower_bound(begin, group.keys.end(), KeyOf(toMs, 0)) - begin);
   std::size_t i = lo;
-  const bool known = group.stream == stream && group.claimedFrom <= lo && lo < group.claimedTo;
-  if (known) i = group.claimedTo;
-  while (i < hi && entries_.at(group.keys[i]).ClaimedBy(stream)) ++i;
-  if (!known) group.claimedFrom = lo;
+  const bool knownStretch = group.stream == stream && group.claimedFrom <= lo && lo < group.claimedTo;
+  if (knownStretch) i = group.claimedTo;
+  while (i < hi && claimedByStream(group.keys[i])) ++i;
+  if (!knownStretch) group.claimedFrom = lo;
   group.claimedTo = std::max(i, group.claimedFrom);
   group.stream = stream;
   if (i >= hi) return std::nullopt;
@@ -88,30 +145,28 @@ std::optional<std::int64_t> RecordWindow::Unclaimed(Bytes frame, std::int64_t fr
 }
 
 bool RecordWindow::HeardBy(std::int64_t key, std::int64_t station) const {
-  const auto entry = entries_.find(key);
-  return entry != entries_.end() &&
-         std::ranges::any_of(entry->second.claims, [&](const Claim& c) { return c.station == station; });
+  const Entry* entry = Find(key);
+  return entry && AnyClaim(*entry, [&](const Claim& c) { return c.station == station; });
 }
 
 std::optional<std::int64_t> RecordWindow::FreeKeyIn(std::int64_t timeMs) const {
   const std::int64_t first = KeyOf(timeMs, 0);
   const std::int64_t end = KeyOf(timeMs + 1, 0);
-  auto after = entries_.lower_bound(end);
-  if (after == entries_.begin() || std::prev(after)->first < first) return first;
-  const std::int64_t next = std::prev(after)->first + 1;
+  const auto& entries = tables_->entries;
+  const auto after = std::ranges::lower_bound(entries, end, {}, &Entry::key);
+  if (after == entries.begin() || std::prev(after)->key < first) return first;
+  const std::int64_t next = std::prev(after)->key + 1;
   if (next >= end) return std::nullopt;
   return next;
 }
 
-void RecordWindow::Insert(std::int64_t key, Bytes frame, const Claim& claim) {
+void RecordWindow::Insert(std::int64_t key, const Frame& frame, const Claim& claim) {
   if (!Holds(key)) return;
-  const FrameBytes bytes = FrameBytes::Of(frame);
-  entries_.insert_or_assign(key, Entry{bytes, {claim}});
-  Index(key, claim);
-  Group& group = groups_[bytes];
-  const auto at = std::upper_bound(group.keys.begin(), group.keys.end(), key);
-  const std::size_t p = static_cast<std::size_t>(at - group.keys.begin());
-  group.keys.insert(at, key);
+  AddEntry(key, frame, claim);
+  Group& group = GroupOf(frame);
+  const auto p = static_cast<std::size_t>(std::upper_bound(group.keys.begin(), group.keys.end(), key) - group.keys.begin());
+  if (p == group.keys.size()) group.keys.push_back(key);
+  else group.keys.insert(group.keys.begin() + static_cast<std::ptrdiff_t>(p), key);
   // The stretch known to be claimed moves with the keys after it; the new
   // record lies within it only when it is the stream's own.
   if (p <= group.claimedFrom) {
@@ -124,11 +179,10 @@ void RecordWindow::Insert(std::int64_t key, Bytes frame, const Claim& claim) {
 }
 
 void RecordWindow::AddClaim(std::int64_t key, const Claim& claim) {
-  const auto entry = entries_.find(key);
-  if (entry == entries_.end()) return;
-  entry->second.claims.push_back(claim);
-  Index(key, claim);
-  Group& group = groups_.at(entry->second.frame);
+  const Entry* entry = Find(key);
+  if (!entry) return;
+  AddMore(key, claim);
+  Group& group = tables_->groups.at(entry->frame);
   if (group.stream == Stream{claim.station, claim.source} && group.claimedTo < group.keys.size() &&
       group.keys[group.claimedTo] == key) {
     ++group.claimedTo;
@@ -136,39 +190,32 @@ void RecordWindow::AddClaim(std::int64_t key, const Claim& claim) {
 }
 
 void RecordWindow::Move(std::int64_t from, std::int64_t to) {
-  const auto found = entries_.find(from);
-  if (found == entries_.end()) return;
-  Entry entry = std::move(found->second);
-  entries_.erase(found);
-  Unindex(from, entry);
-  Group& group = groups_.at(entry.frame);
+  auto& entries = tables_->entries;
+  const auto found = std::ranges::lower_bound(entries, from, {}, &Entry::key);
+  if (found == entries.end() || found->key != from) return;
+  const Entry moved = *found;
+  entries.erase(found);
+  std::vector<Claim> more;
+  const auto [first, last] = tables_->more.equal_range(from);
+  for (auto it = first; it != last; ++it) more.push_back(it->second);
+  tables_->more.erase(from);
+  Unindex(from, moved.first);
+  for (const Claim& claim : more) Unindex(from, claim);
+  Group& group = tables_->groups.at(moved.frame);
   group.keys.erase(std::ranges::find(group.keys, from));
   group.claimedFrom = group.claimedTo = 0;
   if (!Holds(to)) return;
   group.keys.insert(std::upper_bound(group.keys.begin(), group.keys.end(), to), to);
-  for (const Claim& claim : entry.claims) Index(to, claim);
-  entries_.emplace(to, std::move(entry));
+  AddEntry(to, moved.frame, moved.first);
+  for (const Claim& claim : more) AddMore(to, claim);
 }
 
 void RecordWindow::Clear() {
-  entries_.clear();
-  groups_.clear();
-  claimed_.clear();
+  lastOffsets_ = nullptr;
+  tables_.reset();
+  memory_.release();
+  tables_.emplace(&memory_);
   fromKey_ = toKey_ = 0;
-}
-
-void RecordWindow::Index(std::int64_t key, const Claim& claim) { claimed_.emplace(SourceOffset{claim.source, claim.offset}, key); }
-
-void RecordWindow::Unindex(std::int64_t key, const Entry& entry) {
-  for (const Claim& claim : entry.claims) {
-    const auto [first, last] = claimed_.equal_range({claim.source, claim.offset});
-    for (auto it = first; it != last; ++it) {
-      if (it->second == key) {
-        claimed_.erase(it);
-        break;
-      }
-    }
-  }
 }
 
 }  // namespace kvt

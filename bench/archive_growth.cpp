@@ -1,12 +1,14 @@
-// kvt-archive-growth SMALL_LOG LARGE_LOG FOLDER [RUNS]: whether adding a log
-// costs the same per record however much the archive holds. Made for logs
-// without times (kvt-make-log --no-times), whose records are kept off the
-// timeline, but any two logs do. In one process, each log's ArchiveLog timed
-// alone (the archive opened and closed outside the time), in turn after one
-// warm-up each:
+// kvt-archive-growth [--fresh-only] SMALL_LOG LARGE_LOG FOLDER [RUNS]:
+// whether adding a log costs the same per record however much the log or the
+// archive holds. Made for logs without times (kvt-make-log --no-times),
+// whose records are kept off the timeline, and logs stamped once (all their
+// frames in one millisecond), but any two logs do. In one process, each
+// log's ArchiveLog timed alone (the archive opened and closed outside the
+// time), in turn after one warm-up each:
 // - the large log against the small one, each into a new archive;
-// - the small log into an archive that holds the large one against it into a
-//   new archive.
+// - unless --fresh-only, the small log into an archive that holds the large
+//   one against it into a new archive. (A log stamped once reads the
+//   records of its millisecond, the large log's all, before it adds.)
 // Prints the medians of the pairwise ratios of time per record: 1 when the
 // cost per record stays flat. The archive is FOLDER/growth.sqlite, removed
 // before every run.
@@ -74,8 +76,13 @@ Timed AddAfter(const std::string& path, const std::string& first, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool freshOnly = argc > 1 && std::string(argv[1]) == "--fresh-only";
+  if (freshOnly) {
+    --argc;
+    ++argv;
+  }
   if (argc != 4 && argc != 5) {
-    std::fputs("Usage: kvt-archive-growth SMALL_LOG LARGE_LOG FOLDER [RUNS]\n", stderr);
+    std::fputs("Usage: kvt-archive-growth [--fresh-only] SMALL_LOG LARGE_LOG FOLDER [RUNS]\n", stderr);
     return 2;
   }
   const std::string small = argv[1];
@@ -90,17 +97,20 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     smallFresh = AddFresh(path, small);
     largeFresh = AddFresh(path, large);
-    smallFull = AddAfter(path, large, small);
     largeRatios.push_back(largeFresh.PerRecord() / smallFresh.PerRecord());
+    if (freshOnly) continue;
+    smallFull = AddAfter(path, large, small);
     fullRatios.push_back(smallFull.PerRecord() / smallFresh.PerRecord());
   }
   RemoveArchive(path);
 
-  std::printf("  per record (last run): %llu records %.2f us, %llu records %.2f us, %llu more after those %.2f us\n",
+  std::printf("  per record (last run): %llu records %.2f us, %llu records %.2f us\n",
               static_cast<unsigned long long>(smallFresh.records), smallFresh.PerRecord() * 1e6,
-              static_cast<unsigned long long>(largeFresh.records), largeFresh.PerRecord() * 1e6,
-              static_cast<unsigned long long>(smallFull.records), smallFull.PerRecord() * 1e6);
+              static_cast<unsigned long long>(largeFresh.records), largeFresh.PerRecord() * 1e6);
   std::printf("  time per record, the large log against the small one: %.2f (goal: near 1)\n", Median(largeRatios));
+  if (freshOnly) return 0;
+  std::printf("  per record (last run) of %llu more after those: %.2f us\n",
+              static_cast<unsigned long long>(smallFull.records), smallFull.PerRecord() * 1e6);
   std::printf("  time per record, the small log into the large log's archive against into a new one: %.2f (goal: near 1)\n",
               Median(fullRatios));
   return 0;
