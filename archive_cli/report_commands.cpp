@@ -6,12 +6,13 @@
 #include <fstream>
 
 #include "archive/archive_time.h"
-#include "archive/limits.h"
 #include "archive/pass_list.h"
 #include "archive_cli/commands.h"
 #include "base/number_format.h"
 #include "cli/json_text.h"
 #include "decoder/channels.h"
+#include "limits/limits_file.h"
+#include "limits/limits_text.h"
 
 namespace kvt::archive_cli {
 namespace {

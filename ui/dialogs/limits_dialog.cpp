@@ -15,6 +15,8 @@
 #include <cmath>
 
 #include "decoder/channels.h"
+#include "limits/limits_file.h"
+#include "limits/limits_text.h"
 #include "ui/widgets/limit_mark.h"
 
 namespace kvt::ui {

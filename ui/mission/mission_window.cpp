@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "decoder/channels.h"
+#include "limits/limits_text.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"

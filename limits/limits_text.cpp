@@ -1,8 +1,7 @@
-#include "archive/limits.h"
+#include "limits/limits_text.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -18,15 +17,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-struct LimitKey {
-  std::string_view name;
-  std::optional<double> ChannelLimits::*field;
-};
-constexpr LimitKey kKeys[] = {{"red_low", &ChannelLimits::redLow},
-                              {"yellow_low", &ChannelLimits::yellowLow},
-                              {"yellow_high", &ChannelLimits::yellowHigh},
-                              {"red_high", &ChannelLimits::redHigh}};
-
 // The channel a section line names, or -1.
 int SectionChannel(std::string_view line) {
   if (line.size() != 11 || !line.starts_with("[channel.") || line.back() != ']') return -1;
@@ -37,16 +27,16 @@ int SectionChannel(std::string_view line) {
 bool IsComment(std::string_view line) { return !line.empty() && (line.front() == ';' || line.front() == '#'); }
 
 bool HasAny(const ChannelLimits& limits) {
-  for (const LimitKey& key : kKeys) {
-    if (limits.*(key.field)) return true;
+  for (const LimitField& field : kLimitFields) {
+    if (limits.*(field.member)) return true;
   }
   return false;
 }
 
 std::string KeyLines(const ChannelLimits& limits) {
   std::string text;
-  for (const LimitKey& key : kKeys) {
-    if (const auto value = limits.*(key.field)) text += std::string(key.name) + " = " + FormatRoundTrip(*value) + "\n";
+  for (const LimitField& field : kLimitFields) {
+    if (const auto value = limits.*(field.member)) text += std::string(field.key) + " = " + FormatRoundTrip(*value) + "\n";
   }
   return text;
 }
@@ -115,14 +105,6 @@ std::string FormatLimits(const Limits& limits, std::string_view existing) {
   return text;
 }
 
-std::optional<LimitCrossing> CheckLimits(const ChannelLimits& limits, double value) {
-  if (limits.redLow && value < *limits.redLow) return LimitCrossing{LimitLevel::Red, *limits.redLow};
-  if (limits.redHigh && value > *limits.redHigh) return LimitCrossing{LimitLevel::Red, *limits.redHigh};
-  if (limits.yellowLow && value < *limits.yellowLow) return LimitCrossing{LimitLevel::Yellow, *limits.yellowLow};
-  if (limits.yellowHigh && value > *limits.yellowHigh) return LimitCrossing{LimitLevel::Yellow, *limits.yellowHigh};
-  return std::nullopt;
-}
-
 Limits ParseLimits(std::string_view text, std::string& error) {
   Limits limits;
   ChannelLimits* section = nullptr;
@@ -155,9 +137,9 @@ Limits ParseLimits(std::string_view text, std::string& error) {
     }
     const std::string_view key = Trim(line.substr(0, equals));
     const std::string_view value = Trim(line.substr(equals + 1));
-    const LimitKey* known = nullptr;
-    for (const LimitKey& candidate : kKeys) {
-      if (candidate.name == key) known = &candidate;
+    const LimitField* known = nullptr;
+    for (const LimitField& candidate : kLimitFields) {
+      if (candidate.key == key) known = &candidate;
     }
     if (!known) {
       error = where + "unknown key '" + std::string(key) + "' (red_low, yellow_low, yellow_high, red_high)";
@@ -169,17 +151,9 @@ Limits ParseLimits(std::string_view text, std::string& error) {
       error = where + "'" + std::string(value) + "' is no number (use a decimal point)";
       return limits;
     }
-    section->*(known->field) = number_value;
+    section->*(known->member) = number_value;
   }
   return limits;
-}
-
-std::string DefaultLimitsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config) return std::string(config) + "/zevorin-kvt/limits.ini";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/zevorin-kvt/limits.ini";
-  return {};
 }
 
 }  // namespace kvt

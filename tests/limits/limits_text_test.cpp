@@ -1,10 +1,40 @@
-// limits.ini as the window writes it: read back as written, its comments kept.
+// limits.ini: read line by line, each refusal naming its line, and written
+// by the window so that it reads back as written, its comments kept.
 #include <gtest/gtest.h>
 
-#include "archive/limits.h"
+#include "limits/limits_text.h"
 
 namespace kvt {
 namespace {
+
+TEST(Limits, AreReadFromTheirSections) {
+  std::string error;
+  const Limits limits = ParseLimits("; battery\n[channel.1]\nred_low = 10.5\nyellow_low=11\r\n\n[channel.3]\n"
+                                    "# hot\nyellow_high = 45\nred_high = 60\n",
+                                    error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(limits[0].redLow, 10.5);
+  EXPECT_EQ(limits[0].yellowLow, 11.0);
+  EXPECT_FALSE(limits[0].redHigh.has_value());
+  EXPECT_EQ(limits[2].redHigh, 60.0);
+  EXPECT_FALSE(limits[1].redLow.has_value());
+}
+
+TEST(Limits, NameTheLineThatCannotBeRead) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {{"red_low = 1\n", "line 1: a limit belongs in a section [channel.N]"},
+               {"[channel.8]\n", "line 1: a section is [channel.1] to [channel.7]"},
+               {"[channel.1]\nred = 1\n", "line 2: unknown key 'red' (red_low, yellow_low, yellow_high, red_high)"},
+               {"[channel.1]\nred_low = 1,5\n", "line 2: '1,5' is no number (use a decimal point)"},
+               {"[channel.1]\nred_low\n", "line 2: expected KEY = VALUE"}};
+  for (const auto& c : cases) {
+    std::string error;
+    ParseLimits(c.text, error);
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
 
 bool SameLimits(const Limits& a, const Limits& b) {
   for (int c = 0; c < kChannelCount; ++c) {

@@ -9,33 +9,12 @@
 // yellow_high, red_high, any of them; numbers with a decimal point; lines
 // starting with ';' or '#' are comments.
 
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "decoder/telemetry_record.h"
+#include "limits/channel_limits.h"
 
 namespace kvt {
-
-struct ChannelLimits {
-  std::optional<double> redLow;
-  std::optional<double> yellowLow;
-  std::optional<double> yellowHigh;
-  std::optional<double> redHigh;
-};
-using Limits = std::array<ChannelLimits, kChannelCount>;
-
-enum class LimitLevel { Yellow, Red };
-
-// A value beyond a limit: the worse level it crossed and that limit.
-struct LimitCrossing {
-  LimitLevel level = LimitLevel::Yellow;
-  double limit = 0.0;
-};
-
-// Below a low or above a high limit, red before yellow.
-std::optional<LimitCrossing> CheckLimits(const ChannelLimits& limits, double value);
 
 // The limits of a file's text; `error` names the first line that cannot be read.
 Limits ParseLimits(std::string_view text, std::string& error);
@@ -48,8 +27,5 @@ Limits ParseLimits(std::string_view text, std::string& error);
 // name and unit as a comment. Without `existing`, or when it cannot be read,
 // the file is written afresh.
 std::string FormatLimits(const Limits& limits, std::string_view existing = {});
-
-// $XDG_CONFIG_HOME/zevorin-kvt/limits.ini (~/.config/zevorin-kvt/limits.ini).
-std::string DefaultLimitsPath();
 
 }  // namespace kvt
