@@ -1,9 +1,6 @@
 // passes, check and stats: what the archive holds, summed up.
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
 
 #include "archive/archive_time.h"
 #include "archive/pass_list.h"
@@ -12,23 +9,9 @@
 #include "cli/json_text.h"
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
-#include "limits/limits_text.h"
 
 namespace kvt::archive_cli {
 namespace {
-
-// A settings file: a regular file, of which at most kMaxSettingsBytes are read.
-constexpr std::size_t kMaxSettingsBytes = 1 << 20;
-bool ReadSmallFile(const std::string& path, std::string& text) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.resize(kMaxSettingsBytes);
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  return true;
-}
 
 std::string Json(const std::string& text) { return cli::JsonString(text, cli::TextBytes::Utf8); }
 
@@ -99,20 +82,19 @@ int ListPasses(CommandContext& context) {
 int CheckRecords(CommandContext& context) {
   const ArchiveCommandLine& line = context.line;
   const std::string path = line.limits.value_or(DefaultLimitsPath());
-  std::string text;
-  if (!ReadSmallFile(path, text)) {
+  const LimitsFile file = ReadLimitsFile(path);
+  if (!file.found) {
     PrintArchiveError(path + ": no limits file there (see limits.ini in the documentation for an example)");
     return Finish(context.out, 2);
   }
-  std::string error;
-  const Limits limits = ParseLimits(text, error);
-  if (!error.empty()) {
-    PrintArchiveError(path + ": " + error);
+  if (!file.error.empty()) {
+    PrintArchiveError(path + ": " + file.error);
     return Finish(context.out, 2);
   }
+  const Limits& limits = file.limits;
 
   bool red = false;
-  error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
+  const std::string error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
     const TelemetryRecord values = record.Telemetry();
     for (int c = 0; c < kChannelCount; ++c) {
       const auto crossing = CheckLimits(limits[c], values.values[c]);

@@ -31,6 +31,20 @@ inline constexpr std::array<LimitField, kLimitFieldCount> kLimitFields{{{"red_lo
                                                                          {"yellow_high", &ChannelLimits::yellowHigh},
                                                                          {"red_high", &ChannelLimits::redHigh}}};
 
+// Two limits given in the wrong order: `low` should be at most `high`, and is not.
+struct LimitsOutOfOrder {
+  int low = 0;   // index into kLimitFields
+  int high = 0;  // index into kLimitFields, after `low`
+};
+
+// The first pair of limits that does not run in order (by the later field,
+// then the earlier), or none.
+std::optional<LimitsOutOfOrder> FirstOutOfOrder(const ChannelLimits& limits);
+
+// A limit as a number: plain decimal (a point, an exponent), finite; none
+// for anything else, "nan" and "inf" included.
+std::optional<double> ParseLimitNumber(std::string_view text);
+
 enum class LimitLevel { Yellow, Red };
 
 // A value beyond a limit: the worse level it crossed and that limit.

@@ -1,7 +1,6 @@
 #include "limits/limits_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <vector>
 
@@ -22,6 +21,19 @@ int SectionChannel(std::string_view line) {
   if (line.size() != 11 || !line.starts_with("[channel.") || line.back() != ']') return -1;
   const char digit = line[9];
   return digit >= '1' && digit <= '0' + kChannelCount ? digit - '1' : -1;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // some editors write it first
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
+
+// What a line holds, as a message quotes it: short, control characters as '?'.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::string quoted = "'";
+  for (const char ch : text.substr(0, kLongest)) quoted += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+  return quoted + (text.size() > kLongest ? "...'" : "'");
 }
 
 bool IsComment(std::string_view line) { return !line.empty() && (line.front() == ';' || line.front() == '#'); }
@@ -51,6 +63,7 @@ std::string NameComment(int channel) {
 }  // namespace
 
 std::string FormatLimits(const Limits& limits, std::string_view existing) {
+  existing = WithoutByteOrderMark(existing);
   std::string error;
   ParseLimits(existing, error);
   if (!error.empty()) existing = {};
@@ -106,52 +119,55 @@ std::string FormatLimits(const Limits& limits, std::string_view existing) {
 }
 
 Limits ParseLimits(std::string_view text, std::string& error) {
+  text = WithoutByteOrderMark(text);
   Limits limits;
-  ChannelLimits* section = nullptr;
+  // The line each limit was given on, 0 for none yet: a key given twice is
+  // refused, not taken as the later or the earlier.
+  std::array<std::array<int, kLimitFieldCount>, kChannelCount> lineOf{};
+  int channel = -1;
   int number = 0;
+  // A file with a line that cannot be taken gives no limits at all.
+  const auto refuse = [&](const std::string& why) {
+    error = "line " + std::to_string(number) + ": " + why;
+    return Limits{};
+  };
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = Trim(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
-    const std::string where = "line " + std::to_string(number) + ": ";
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.empty() || IsComment(line)) continue;
     if (line.front() == '[') {
       const std::string_view name = line.back() == ']' ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
-      section = nullptr;
-      if (name.starts_with("channel.") && name.size() == 9 && name[8] >= '1' && name[8] <= '0' + kChannelCount) {
-        section = &limits[name[8] - '1'];
-        continue;
-      }
-      error = where + "a section is [channel.1] to [channel.7]";
-      return limits;
+      if (!name.starts_with("channel.") || name.size() != 9 || name[8] < '1' || name[8] > '0' + kChannelCount)
+        return refuse("a section is [channel.1] to [channel.7]");
+      channel = name[8] - '1';
+      continue;
     }
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      error = where + "expected KEY = VALUE";
-      return limits;
-    }
-    if (!section) {
-      error = where + "a limit belongs in a section [channel.N]";
-      return limits;
-    }
+    if (equals == std::string_view::npos) return refuse("expected KEY = VALUE");
+    if (channel < 0) return refuse("a limit belongs in a section [channel.N]");
     const std::string_view key = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
-    const LimitField* known = nullptr;
-    for (const LimitField& candidate : kLimitFields) {
-      if (candidate.key == key) known = &candidate;
+    const std::string_view valueText = Trim(line.substr(equals + 1));
+    const auto field = std::ranges::find(kLimitFields, key, &LimitField::key);
+    if (field == kLimitFields.end()) return refuse("unknown key " + Quoted(key) + " (red_low, yellow_low, yellow_high, red_high)");
+    const std::optional<double> value = ParseLimitNumber(valueText);
+    if (!value) return refuse(Quoted(valueText) + " is no number (use a decimal point)");
+    const auto f = static_cast<std::size_t>(field - kLimitFields.begin());
+    const std::string section = "[channel." + std::to_string(channel + 1) + "]";
+    if (const int first = lineOf[channel][f])
+      return refuse(std::string(field->key) + " of " + section + " is given twice (first on line " + std::to_string(first) + ")");
+    limits[channel].*(field->member) = value;
+    lineOf[channel][f] = number;
+    // The limits ran in order before this one, so a pair out of order holds it.
+    if (const auto wrong = FirstOutOfOrder(limits[channel])) {
+      const auto given = [&](int which) {
+        const std::string line = which == static_cast<int>(f) ? "" : ", line " + std::to_string(lineOf[channel][which]);
+        return std::string(kLimitFields[which].key) + " (" + FormatRoundTrip(*(limits[channel].*kLimitFields[which].member)) + line + ")";
+      };
+      return refuse(section + " " + given(wrong->low) + " is above " + given(wrong->high) +
+                    "; the limits run red_low <= yellow_low <= yellow_high <= red_high");
     }
-    if (!known) {
-      error = where + "unknown key '" + std::string(key) + "' (red_low, yellow_low, yellow_high, red_high)";
-      return limits;
-    }
-    double number_value = 0.0;
-    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number_value);
-    if (value.empty() || ec != std::errc() || ptr != value.data() + value.size()) {
-      error = where + "'" + std::string(value) + "' is no number (use a decimal point)";
-      return limits;
-    }
-    section->*(known->member) = number_value;
   }
   return limits;
 }

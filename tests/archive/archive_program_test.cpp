@@ -330,6 +330,37 @@ TEST(ArchiveProgram, CheckExitsThreeOnARedLimit) {
   EXPECT_NE(Archive(folder, {"check", "--limits", KVT_DATA "/limits.ini"}).exitStatus, 2);
 }
 
+TEST(ArchiveProgram, CheckTakesALimitsFileWholeOrNotAtAll) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  // Over 1 MiB of comments, then a red limit the sample crosses: read in part, it was red_high = 1.
+  const std::string limit = "\n[channel.1]\nred_high = 13.5\n";
+  std::string big;
+  while (big.size() < (1 << 20)) big += "; " + std::string(77, '-') + "\n";
+  big = big.substr(0, (1 << 20) - limit.find("3.5")) + limit;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {{"big.ini", big, "big.ini: larger than 1 MiB (" + std::to_string(big.size()) + " bytes), so not read"},
+               {"nan.ini", "[channel.1]\nred_high = nan\n", "nan.ini: line 2: 'nan' is no number"},
+               {"inf.ini", "[channel.1]\nred_low = -inf\n", "inf.ini: line 2: '-inf' is no number"},
+               {"order.ini", "[channel.1]\nred_low = 14\nred_high = 13.5\n",
+                "order.ini: line 3: [channel.1] red_low (14, line 2) is above red_high (13.5)"},
+               {"twice.ini", "[channel.1]\nred_high = 13.5\nred_high = 1\n",
+                "twice.ini: line 3: red_high of [channel.1] is given twice (first on line 2)"}};
+  for (const auto& c : cases) {
+    folder.Write(c.name, c.text);
+    const ProgramRun run = Archive(folder, {"check", "--limits", c.name, "--json"});
+    EXPECT_EQ(run.exitStatus, 2) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  // A byte order mark, as some editors write: taken.
+  folder.Write("bom.ini", "\xEF\xBB\xBF[channel.1]\nred_high = 12.35\n");
+  EXPECT_EQ(Archive(folder, {"check", "--limits", "bom.ini"}).exitStatus, 3);
+}
+
 // ---- Failures ----------------------------------------------------------------
 
 TEST(ArchiveProgram, AFileThatIsNoArchiveIsLeftAlone) {

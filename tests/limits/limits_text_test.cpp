@@ -28,11 +28,60 @@ TEST(Limits, NameTheLineThatCannotBeRead) {
                {"[channel.8]\n", "line 1: a section is [channel.1] to [channel.7]"},
                {"[channel.1]\nred = 1\n", "line 2: unknown key 'red' (red_low, yellow_low, yellow_high, red_high)"},
                {"[channel.1]\nred_low = 1,5\n", "line 2: '1,5' is no number (use a decimal point)"},
-               {"[channel.1]\nred_low\n", "line 2: expected KEY = VALUE"}};
+               {"[channel.1]\nred_low\n", "line 2: expected KEY = VALUE"},
+               // Numbers that are no limits: nan would disable it, inf is no value to compare.
+               {"[channel.1]\nred_low = nan\n", "line 2: 'nan' is no number (use a decimal point)"},
+               {"[channel.1]\nred_high = inf\n", "line 2: 'inf' is no number (use a decimal point)"},
+               {"[channel.1]\nred_low = -inf\n", "line 2: '-inf' is no number (use a decimal point)"},
+               {"[channel.1]\nred_high = infinity\n", "line 2: 'infinity' is no number (use a decimal point)"},
+               {"[channel.1]\nred_high = 1e999\n", "line 2: '1e999' is no number (use a decimal point)"},
+               // A key given twice, in one section or in the same section again.
+               {"[channel.1]\nred_high = 13.5\n\nred_high = 14\n",
+                "line 4: red_high of [channel.1] is given twice (first on line 2)"},
+               {"[channel.2]\nred_low = 1\n[channel.1]\nred_low = 1\n[channel.2]\nred_low = 2\n",
+                "line 6: red_low of [channel.2] is given twice (first on line 2)"},
+               // Limits out of order, whichever comes first in the file: the later line is named.
+               {"[channel.1]\nred_high = 13.5\nred_low = 14\n",
+                "line 3: [channel.1] red_low (14) is above red_high (13.5, line 2); "
+                "the limits run red_low <= yellow_low <= yellow_high <= red_high"},
+               {"[channel.3]\nyellow_low = 5\n; warm\nyellow_high = 4.5\n",
+                "line 4: [channel.3] yellow_low (5, line 2) is above yellow_high (4.5); "
+                "the limits run red_low <= yellow_low <= yellow_high <= red_high"},
+               {"[channel.7]\nred_low = 9\nred_high = 10\nyellow_high = 10.5\n",
+                "line 4: [channel.7] yellow_high (10.5) is above red_high (10, line 3); "
+                "the limits run red_low <= yellow_low <= yellow_high <= red_high"},
+               // A byte order mark only at the very start.
+               {"[channel.1]\n\xEF\xBB\xBFred_low = 1\n", "line 2: unknown key '\xEF\xBB\xBFred_low' (red_low, yellow_low, yellow_high, red_high)"},
+               // What a line holds is quoted short and without control characters.
+               {"[channel.1]\nred_low = 1\x1B[2J\n", "line 2: '1?[2J' is no number (use a decimal point)"}};
   for (const auto& c : cases) {
     std::string error;
-    ParseLimits(c.text, error);
+    const Limits limits = ParseLimits(c.text, error);
     EXPECT_EQ(error, c.error) << c.text;
+    for (const ChannelLimits& channel : limits) EXPECT_FALSE(channel.redLow || channel.yellowLow || channel.yellowHigh || channel.redHigh) << "a file refused gives no limits: " << c.text;
+  }
+  std::string error;
+  ParseLimits("[channel.1]\n" + std::string(100'000, 'x') + " = 1\n", error);
+  EXPECT_LT(error.size(), 200u) << "a long line is not repeated whole";
+}
+
+TEST(Limits, TakeWhatEditorsWrite) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a byte order mark", "\xEF\xBB\xBF[channel.1]\nred_low = 10.5\nred_high = 13.5\n"},
+      {"a byte order mark before a comment", "\xEF\xBB\xBF; ours\n[channel.1]\nred_low = 10.5\nred_high = 13.5\n"},
+      {"CR LF line ends", "[channel.1]\r\nred_low = 10.5\r\nred_high = 13.5\r\n"},
+      {"equal limits, the order kept", "[channel.1]\nred_low = 10.5\nyellow_low = 10.5\nred_high = 13.5\nyellow_high = 13.5\n"},
+      {"no line end at the end", "[channel.1]\nred_low = 10.5\nred_high = 13.5"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const Limits limits = ParseLimits(c.text, error);
+    EXPECT_EQ(error, "") << c.name;
+    EXPECT_EQ(limits[0].redLow, 10.5) << c.name;
+    EXPECT_EQ(limits[0].redHigh, 13.5) << c.name;
   }
 }
 
@@ -112,6 +161,8 @@ TEST(FormatLimits, KeepsTheCommentsOfTheFileItReplaces) {
             "\n[channel.5]\n; +5V RX Bus (V)\nyellow_low = 4.5\n");
   // A file that cannot be read is written afresh.
   EXPECT_EQ(FormatLimits(limits, "[channel.9]\n"), FormatLimits(limits));
+  // A byte order mark is dropped, the file kept.
+  EXPECT_EQ(FormatLimits(limits, "\xEF\xBB\xBF" + std::string(kOldFile)), FormatLimits(limits, kOldFile));
 }
 
 }  // namespace
