@@ -93,20 +93,23 @@ int CheckRecords(CommandContext& context) {
   }
   const Limits& limits = file.limits;
 
+  // Records without time lie in no range; over the whole mission they are checked too, listed last.
+  const bool withoutTime = !line.range.fromMs && !line.range.toMs;
   bool red = false;
-  const std::string error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
+  const std::string error = context.store.ForEachRecord(line.range, withoutTime, [&](const ArchivedRecord& record) {
     const TelemetryRecord values = record.Telemetry();
     for (int c = 0; c < kChannelCount; ++c) {
       const auto crossing = CheckLimits(limits[c], values.values[c]);
       if (!crossing) continue;
       red = red || crossing->level == LimitLevel::Red;
       const std::string level = crossing->level == LimitLevel::Red ? "red" : "yellow";
-      const std::string time = IsoTime(*record.timeMs);
       if (line.json) {
-        context.out.Write("{\"time\": \"" + time + "\", \"channel\": " + std::to_string(c + 1) +
+        const std::string time = record.timeMs ? "\"" + IsoTime(*record.timeMs) + "\"" : "null";
+        context.out.Write("{\"time\": " + time + ", \"channel\": " + std::to_string(c + 1) +
                           ", \"value\": " + FormatRoundTrip(values.values[c]) + ", \"level\": \"" + level +
                           "\", \"limit\": " + FormatRoundTrip(crossing->limit) + "}\n");
       } else {
+        const std::string time = record.timeMs ? IsoTime(*record.timeMs) : "-";
         context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " +
                           FormatRoundTrip(values.values[c]) + "  " + level + "  limit " +
                           FormatRoundTrip(crossing->limit) + "\n");

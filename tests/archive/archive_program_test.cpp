@@ -361,6 +361,41 @@ TEST(ArchiveProgram, CheckTakesALimitsFileWholeOrNotAtAll) {
   EXPECT_EQ(Archive(folder, {"check", "--limits", "bom.ini"}).exitStatus, 3);
 }
 
+TEST(ArchiveProgram, CheckListsRecordsWithoutTimeToo) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  // Battery bus 12.62, 12.6425, 12.665 V, with no timestamp frame before them.
+  logmaker::Bytes untimed;
+  for (int n = 200; n < 203; ++n) {
+    const logmaker::Bytes frame = logmaker::Framed(logmaker::TelemetryFrameBody(archivetest::PayloadNumber(n)));
+    untimed.insert(untimed.end(), frame.begin(), frame.end());
+  }
+  WriteLog(folder, "untimed.kss", untimed);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "B", "untimed.kss"}).exitStatus, 0);
+  folder.Write("limits.ini", "[channel.1]\nred_high = 12.6\n");  // above the whole sample
+
+  const ProgramRun text = Archive(folder, {"check", "--limits", "limits.ini"});
+  EXPECT_EQ(text.exitStatus, 3) << text.err;
+  std::istringstream lines(text.out);
+  int listed = 0;
+  for (std::string line; std::getline(lines, line); ++listed) {
+    EXPECT_TRUE(line.starts_with("-  channel 1 (+10V Battery Bus)  12.6") && line.ends_with("  red  limit 12.6")) << line;
+  }
+  EXPECT_EQ(listed, 3) << text.out;
+
+  const std::vector<json> records = JsonLines(Archive(folder, {"check", "--limits", "limits.ini", "--json"}).out);
+  ASSERT_EQ(records.size(), 3u);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_TRUE(records[n]["time"].is_null());
+    EXPECT_EQ(records[n]["channel"], 1);
+    EXPECT_DOUBLE_EQ(records[n]["value"].get<double>(), 12.62 + n * 0.0225);
+    EXPECT_EQ(records[n]["level"], "red");
+    EXPECT_EQ(records[n]["limit"], 12.6);
+  }
+  // A time range holds no record without time.
+  EXPECT_EQ(Archive(folder, {"check", "--limits", "limits.ini", "--from", "2000-01-01"}).exitStatus, 0);
+}
+
 // ---- Failures ----------------------------------------------------------------
 
 TEST(ArchiveProgram, AFileThatIsNoArchiveIsLeftAlone) {
