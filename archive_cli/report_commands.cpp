@@ -38,8 +38,8 @@ std::string PassJson(const PassSummary& pass) {
   for (int c = 0; c < kChannelCount; ++c) {
     if (c > 0) text += ", ";
     text += "{\"channel\": " + std::to_string(c + 1) + ", \"name\": " + Json(ChannelName(c)) +
-            ", \"min\": " + FormatRoundTrip(s.Min(c)) + ", \"mean\": " + FormatRoundTrip(s.Mean(c)) +
-            ", \"max\": " + FormatRoundTrip(s.Max(c)) + "}";
+            ", \"min\": " + cli::JsonNumber(s.Min(c)) + ", \"mean\": " + cli::JsonNumber(s.Mean(c)) +
+            ", \"max\": " + cli::JsonNumber(s.Max(c)) + "}";
   }
   return text + "], \"edac_first\": " + std::to_string(pass.edacFirst) + ", \"edac_last\": " +
          std::to_string(pass.edacLast) + "}\n";
@@ -103,16 +103,17 @@ int CheckRecords(CommandContext& context) {
       if (!crossing) continue;
       red = red || crossing->level == LimitLevel::Red;
       const std::string level = crossing->level == LimitLevel::Red ? "red" : "yellow";
+      // The line in either form shows the value and limit as the same short decimals.
+      const std::string value = cli::JsonNumber(values.values[c]);
+      const std::string limit = cli::JsonNumber(crossing->limit);
       if (line.json) {
         const std::string time = record.timeMs ? "\"" + IsoTime(*record.timeMs) + "\"" : "null";
         context.out.Write("{\"time\": " + time + ", \"channel\": " + std::to_string(c + 1) +
-                          ", \"value\": " + FormatRoundTrip(values.values[c]) + ", \"level\": \"" + level +
-                          "\", \"limit\": " + FormatRoundTrip(crossing->limit) + "}\n");
+                          ", \"value\": " + value + ", \"level\": \"" + level + "\", \"limit\": " + limit + "}\n");
       } else {
         const std::string time = record.timeMs ? IsoTime(*record.timeMs) : "-";
-        context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " +
-                          FormatRoundTrip(values.values[c]) + "  " + level + "  limit " +
-                          FormatRoundTrip(crossing->limit) + "\n");
+        context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " + value + "  " +
+                          level + "  limit " + limit + "\n");
       }
     }
     context.out.FlushIfLarge();

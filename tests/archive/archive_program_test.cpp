@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -87,7 +88,7 @@ TEST(ArchiveProgram, ExportGivesTheDecodersRecordsWithTheirTimes) {
   for (std::size_t i = 0; i < exported.size(); ++i) EXPECT_EQ(exported[i], expected[i]) << i;
   // The decoder's key order and value texts, "time" first and "stations" last.
   EXPECT_TRUE(run.out.starts_with(R"({"time": "2008-03-29T14:20:04.902Z", "edac": 718, "status_low": 1, )"
-                                  R"("status_high": 73, "values": [12.079999999999998, 363.3, )"))
+                                  R"("status_high": 73, "values": [12.08, 363.3, )"))
       << run.out.substr(0, 200);
 }
 
@@ -314,7 +315,7 @@ TEST(ArchiveProgram, CheckExitsThreeOnARedLimit) {
 
   const ProgramRun yellow = Archive(folder, {"check", "--limits", "yellow.ini"});
   EXPECT_EQ(yellow.exitStatus, 0) << yellow.err;
-  EXPECT_NE(yellow.out.find("  channel 1 (+10V Battery Bus)  12.327499999999999  yellow  limit 12.3\n"),
+  EXPECT_NE(yellow.out.find("  channel 1 (+10V Battery Bus)  12.3275  yellow  limit 12.3\n"),
             std::string::npos)
       << yellow.out;
 
@@ -394,6 +395,41 @@ TEST(ArchiveProgram, CheckListsRecordsWithoutTimeToo) {
   }
   // A time range holds no record without time.
   EXPECT_EQ(Archive(folder, {"check", "--limits", "limits.ini", "--from", "2000-01-01"}).exitStatus, 0);
+}
+
+// The numbers of a JSON text, strings left out, as they are written.
+std::vector<std::string> JsonNumbers(const std::string& text) {
+  static const std::regex kString(R"("(?:[^"\\]|\\.)*")");
+  static const std::regex kNumber(R"(-?[0-9][0-9.eE+-]*)");
+  const std::string bare = std::regex_replace(text, kString, "\"\"");
+  std::vector<std::string> numbers;
+  for (auto it = std::sregex_iterator(bare.begin(), bare.end(), kNumber); it != std::sregex_iterator(); ++it)
+    numbers.push_back(it->str());
+  return numbers;
+}
+
+int SignificantDigits(std::string number) {
+  number = number.substr(0, number.find_first_of("eE"));
+  std::erase_if(number, [](char ch) { return ch == '-' || ch == '.'; });
+  const auto first = number.find_first_not_of('0');
+  return first == std::string::npos ? 1 : static_cast<int>(number.size() - first);
+}
+
+TEST(ArchiveProgram, EveryJsonNumberIsAShortDecimal) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  folder.Write("limits.ini", "[channel.1]\nyellow_high = 12.1\n[channel.3]\nred_low = -1e-7\nyellow_low = 0.1\n");
+  const std::vector<std::vector<std::string>> commands{{"export"},
+                                                       {"export", "--points", "7"},
+                                                       {"passes", "--json"},
+                                                       {"check", "--limits", "limits.ini", "--json"}};
+  for (const auto& command : commands) {
+    const ProgramRun run = Archive(folder, command);
+    ASSERT_NE(run.exitStatus, 2) << run.err;
+    const std::vector<std::string> numbers = JsonNumbers(run.out);
+    EXPECT_GT(numbers.size(), 20u) << command.at(0);
+    for (const std::string& number : numbers) EXPECT_LE(SignificantDigits(number), 10) << command.at(0) << ": " << number;
+  }
 }
 
 // ---- Failures ----------------------------------------------------------------
