@@ -15,18 +15,17 @@
 namespace kvt {
 namespace {
 
-// Up to `most` bytes of an open file; false when reading fails.
+// Up to `most` bytes of an open file, in pieces, so that a small file takes
+// little memory; false when reading fails.
 bool ReadUpTo(int fd, std::size_t most, std::string& text) {
-  text.resize(most);
-  std::size_t done = 0;
-  while (done < most) {
-    const ssize_t got = ::read(fd, text.data() + done, most - done);
+  char piece[16384];
+  while (text.size() < most) {
+    const ssize_t got = ::read(fd, piece, std::min(sizeof piece, most - text.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    text.append(piece, static_cast<std::size_t>(got));
   }
-  text.resize(done);
   return true;
 }
 
