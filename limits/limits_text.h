@@ -6,8 +6,10 @@
 //   red_high = 60
 //
 // Sections [channel.1] to [channel.7]; keys red_low, yellow_low,
-// yellow_high, red_high, any of them; numbers with a decimal point; lines
-// starting with ';' or '#' are comments.
+// yellow_high, red_high, any of them, each once per channel, running in that
+// order where given; finite numbers with a decimal point; lines starting
+// with ';' or '#' are comments; a UTF-8 byte order mark at the start is
+// skipped, as editors write one.
 
 #include <string>
 #include <string_view>
@@ -16,7 +18,8 @@
 
 namespace kvt {
 
-// The limits of a file's text; `error` names the first line that cannot be read.
+// The limits of a file's text; `error` names the first line that cannot be
+// taken, and then there are no limits at all: a file is never taken in part.
 Limits ParseLimits(std::string_view text, std::string& error);
 
 // The text of a limits file that ParseLimits reads back as `limits`: numbers
