@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archive/archive_store.h"
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 namespace kvt {
 

@@ -110,8 +110,8 @@ std::string SpanJson(const BucketStats& span, const std::vector<int>& channels) 
   for (std::size_t i = 0; i < channels.size(); ++i) {
     const int c = channels[i];
     if (i > 0) text += ", ";
-    text += "{\"channel\": " + std::to_string(c + 1) + ", \"min\": " + FormatRoundTrip(span.Min(c)) +
-            ", \"max\": " + FormatRoundTrip(span.Max(c)) + ", \"mean\": " + FormatRoundTrip(span.Mean(c)) + "}";
+    text += "{\"channel\": " + std::to_string(c + 1) + ", \"min\": " + cli::JsonNumber(span.Min(c)) +
+            ", \"max\": " + cli::JsonNumber(span.Max(c)) + ", \"mean\": " + cli::JsonNumber(span.Mean(c)) + "}";
   }
   return text + "]}\n";
 }

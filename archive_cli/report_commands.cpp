@@ -1,33 +1,17 @@
 // passes, check and stats: what the archive holds, summed up.
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <fstream>
 
 #include "archive/archive_time.h"
-#include "archive/limits.h"
 #include "archive/pass_list.h"
 #include "archive_cli/commands.h"
 #include "base/number_format.h"
 #include "cli/json_text.h"
 #include "decoder/channels.h"
+#include "limits/limits_file.h"
 
 namespace kvt::archive_cli {
 namespace {
-
-// A settings file: a regular file, of which at most kMaxSettingsBytes are read.
-constexpr std::size_t kMaxSettingsBytes = 1 << 20;
-bool ReadSmallFile(const std::string& path, std::string& text) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text.resize(kMaxSettingsBytes);
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  return true;
-}
 
 std::string Json(const std::string& text) { return cli::JsonString(text, cli::TextBytes::Utf8); }
 
@@ -54,8 +38,8 @@ std::string PassJson(const PassSummary& pass) {
   for (int c = 0; c < kChannelCount; ++c) {
     if (c > 0) text += ", ";
     text += "{\"channel\": " + std::to_string(c + 1) + ", \"name\": " + Json(ChannelName(c)) +
-            ", \"min\": " + FormatRoundTrip(s.Min(c)) + ", \"mean\": " + FormatRoundTrip(s.Mean(c)) +
-            ", \"max\": " + FormatRoundTrip(s.Max(c)) + "}";
+            ", \"min\": " + cli::JsonNumber(s.Min(c)) + ", \"mean\": " + cli::JsonNumber(s.Mean(c)) +
+            ", \"max\": " + cli::JsonNumber(s.Max(c)) + "}";
   }
   return text + "], \"edac_first\": " + std::to_string(pass.edacFirst) + ", \"edac_last\": " +
          std::to_string(pass.edacLast) + "}\n";
@@ -98,35 +82,38 @@ int ListPasses(CommandContext& context) {
 int CheckRecords(CommandContext& context) {
   const ArchiveCommandLine& line = context.line;
   const std::string path = line.limits.value_or(DefaultLimitsPath());
-  std::string text;
-  if (!ReadSmallFile(path, text)) {
+  const LimitsFile file = ReadLimitsFile(path);
+  if (!file.found) {
     PrintArchiveError(path + ": no limits file there (see limits.ini in the documentation for an example)");
     return Finish(context.out, 2);
   }
-  std::string error;
-  const Limits limits = ParseLimits(text, error);
-  if (!error.empty()) {
-    PrintArchiveError(path + ": " + error);
+  if (!file.error.empty()) {
+    PrintArchiveError(path + ": " + file.error);
     return Finish(context.out, 2);
   }
+  const Limits& limits = file.limits;
 
+  // Records without time lie in no range; over the whole mission they are checked too, listed last.
+  const bool withoutTime = !line.range.fromMs && !line.range.toMs;
   bool red = false;
-  error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
+  const std::string error = context.store.ForEachRecord(line.range, withoutTime, [&](const ArchivedRecord& record) {
     const TelemetryRecord values = record.Telemetry();
     for (int c = 0; c < kChannelCount; ++c) {
       const auto crossing = CheckLimits(limits[c], values.values[c]);
       if (!crossing) continue;
       red = red || crossing->level == LimitLevel::Red;
       const std::string level = crossing->level == LimitLevel::Red ? "red" : "yellow";
-      const std::string time = IsoTime(*record.timeMs);
+      // The line in either form shows the value and limit as the same short decimals.
+      const std::string value = cli::JsonNumber(values.values[c]);
+      const std::string limit = cli::JsonNumber(crossing->limit);
       if (line.json) {
-        context.out.Write("{\"time\": \"" + time + "\", \"channel\": " + std::to_string(c + 1) +
-                          ", \"value\": " + FormatRoundTrip(values.values[c]) + ", \"level\": \"" + level +
-                          "\", \"limit\": " + FormatRoundTrip(crossing->limit) + "}\n");
+        const std::string time = record.timeMs ? "\"" + IsoTime(*record.timeMs) + "\"" : "null";
+        context.out.Write("{\"time\": " + time + ", \"channel\": " + std::to_string(c + 1) +
+                          ", \"value\": " + value + ", \"level\": \"" + level + "\", \"limit\": " + limit + "}\n");
       } else {
-        context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " +
-                          FormatRoundTrip(values.values[c]) + "  " + level + "  limit " +
-                          FormatRoundTrip(crossing->limit) + "\n");
+        const std::string time = record.timeMs ? IsoTime(*record.timeMs) : "-";
+        context.out.Write(time + "  channel " + std::to_string(c + 1) + " (" + ChannelName(c) + ")  " + value + "  " +
+                          level + "  limit " + limit + "\n");
       }
     }
     context.out.FlushIfLarge();

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "base/number_format.h"
 #include "cli/json_text.h"
 #include "decoder/channels.h"
 
@@ -62,8 +61,8 @@ char* JsonRecordFormatter::WriteFields(char* out, const Payload& payload) {
   for (int c = 0; c < kChannelCount; ++c) {
     const std::uint8_t raw = payload[PayloadIndexOf(c)];
     ShortText& text = valueTexts_[c][raw];
-    // Made when the value first comes; each reads back as the very double the decoder computed.
-    if (text.length == 0) text = ShortText::Of((c > 0 ? ", " : "") + FormatRoundTrip(ChannelValue(c, raw)));
+    // Made when the value first comes, so the number is written once per raw byte, not per record.
+    if (text.length == 0) text = ShortText::Of((c > 0 ? ", " : "") + JsonNumber(ChannelValue(c, raw)));
     out = text.WriteTo(out);
   }
   out = Put(out, "], \"hex_dump\": \"");

@@ -17,7 +17,7 @@
 namespace kvt::cli {
 
 // The record object: {"slot": N, "timestamp": ..., "edac": ..., "status_low": ...,
-// "status_high": ..., "values": [7 numbers that read back as the very doubles], "hex_dump": ...}.
+// "status_high": ..., "values": [7 numbers, each as JsonNumber writes it], "hex_dump": ...}.
 // Each channel has only 256 values, so their texts are made once.
 class JsonRecordFormatter {
  public:

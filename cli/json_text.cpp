@@ -1,5 +1,7 @@
 #include "cli/json_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -90,6 +92,18 @@ char* WriteJsonString(char* out, std::string_view text, TextBytes bytes) {
   }
   *out++ = '"';
   return out;
+}
+
+std::string JsonNumber(double value) {
+  char text[kJsonNumberMaxSize];
+  return std::string(text, WriteJsonNumber(text, value));
+}
+
+char* WriteJsonNumber(char* out, double value) {
+  // Ten digits hold any calibrated value whole, and drop the noise of its binary arithmetic.
+  constexpr int kSignificantDigits = 10;
+  if (!std::isfinite(value)) return Put(out, "null");
+  return std::to_chars(out, out + kJsonNumberMaxSize, value, std::chars_format::general, kSignificantDigits).ptr;
 }
 
 }  // namespace kvt::cli

@@ -1,5 +1,5 @@
 #pragma once
-// JSON string literals for the --json output.
+// JSON string literals and numbers for the --json output.
 
 #include <cstddef>
 #include <string>
@@ -20,5 +20,15 @@ std::string JsonString(std::string_view text, TextBytes bytes);
 // bytes; returns the end of what was written.
 char* WriteJsonString(char* out, std::string_view text, TextBytes bytes);
 constexpr std::size_t JsonStringMaxSize(std::size_t textSize) { return 6 * textSize + 2; }
+
+// A value as a JSON number: at most 10 significant digits, trailing zeros
+// dropped (printf's %.10g), so a calibrated value is the short decimal it is
+// (12.08, not 12.079999999999998); null for NaN and infinities, which JSON
+// has no number for. Every JSON output writes its numbers this way.
+std::string JsonNumber(double value);
+// The same, written at `out`, which has room for kJsonNumberMaxSize bytes;
+// returns the end of what was written.
+char* WriteJsonNumber(char* out, double value);
+inline constexpr std::size_t kJsonNumberMaxSize = 24;  // "-1.234567891e-308"
 
 }  // namespace kvt::cli

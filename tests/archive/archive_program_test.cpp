@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -87,7 +88,7 @@ TEST(ArchiveProgram, ExportGivesTheDecodersRecordsWithTheirTimes) {
   for (std::size_t i = 0; i < exported.size(); ++i) EXPECT_EQ(exported[i], expected[i]) << i;
   // The decoder's key order and value texts, "time" first and "stations" last.
   EXPECT_TRUE(run.out.starts_with(R"({"time": "2008-03-29T14:20:04.902Z", "edac": 718, "status_low": 1, )"
-                                  R"("status_high": 73, "values": [12.079999999999998, 363.3, )"))
+                                  R"("status_high": 73, "values": [12.08, 363.3, )"))
       << run.out.substr(0, 200);
 }
 
@@ -314,7 +315,7 @@ TEST(ArchiveProgram, CheckExitsThreeOnARedLimit) {
 
   const ProgramRun yellow = Archive(folder, {"check", "--limits", "yellow.ini"});
   EXPECT_EQ(yellow.exitStatus, 0) << yellow.err;
-  EXPECT_NE(yellow.out.find("  channel 1 (+10V Battery Bus)  12.327499999999999  yellow  limit 12.3\n"),
+  EXPECT_NE(yellow.out.find("  channel 1 (+10V Battery Bus)  12.3275  yellow  limit 12.3\n"),
             std::string::npos)
       << yellow.out;
 
@@ -328,6 +329,107 @@ TEST(ArchiveProgram, CheckExitsThreeOnARedLimit) {
   EXPECT_EQ(Archive(folder, {"check", "--limits", "missing.ini"}).exitStatus, 2);
   // The shipped example reads.
   EXPECT_NE(Archive(folder, {"check", "--limits", KVT_DATA "/limits.ini"}).exitStatus, 2);
+}
+
+TEST(ArchiveProgram, CheckTakesALimitsFileWholeOrNotAtAll) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  // Over 1 MiB of comments, then a red limit the sample crosses: read in part, it was red_high = 1.
+  const std::string limit = "\n[channel.1]\nred_high = 13.5\n";
+  std::string big;
+  while (big.size() < (1 << 20)) big += "; " + std::string(77, '-') + "\n";
+  big = big.substr(0, (1 << 20) - limit.find("3.5")) + limit;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } cases[] = {{"big.ini", big, "big.ini: larger than 1 MiB (" + std::to_string(big.size()) + " bytes), so not read"},
+               {"nan.ini", "[channel.1]\nred_high = nan\n", "nan.ini: line 2: 'nan' is no number"},
+               {"inf.ini", "[channel.1]\nred_low = -inf\n", "inf.ini: line 2: '-inf' is no number"},
+               {"order.ini", "[channel.1]\nred_low = 14\nred_high = 13.5\n",
+                "order.ini: line 3: [channel.1] red_low (14, line 2) is above red_high (13.5)"},
+               {"twice.ini", "[channel.1]\nred_high = 13.5\nred_high = 1\n",
+                "twice.ini: line 3: red_high of [channel.1] is given twice (first on line 2)"}};
+  for (const auto& c : cases) {
+    folder.Write(c.name, c.text);
+    const ProgramRun run = Archive(folder, {"check", "--limits", c.name, "--json"});
+    EXPECT_EQ(run.exitStatus, 2) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  // A byte order mark, as some editors write: taken.
+  folder.Write("bom.ini", "\xEF\xBB\xBF[channel.1]\nred_high = 12.35\n");
+  EXPECT_EQ(Archive(folder, {"check", "--limits", "bom.ini"}).exitStatus, 3);
+}
+
+TEST(ArchiveProgram, CheckListsRecordsWithoutTimeToo) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  // Battery bus 12.62, 12.6425, 12.665 V, with no timestamp frame before them.
+  logmaker::Bytes untimed;
+  for (int n = 200; n < 203; ++n) {
+    const logmaker::Bytes frame = logmaker::Framed(logmaker::TelemetryFrameBody(archivetest::PayloadNumber(n)));
+    untimed.insert(untimed.end(), frame.begin(), frame.end());
+  }
+  WriteLog(folder, "untimed.kss", untimed);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "B", "untimed.kss"}).exitStatus, 0);
+  folder.Write("limits.ini", "[channel.1]\nred_high = 12.6\n");  // above the whole sample
+
+  const ProgramRun text = Archive(folder, {"check", "--limits", "limits.ini"});
+  EXPECT_EQ(text.exitStatus, 3) << text.err;
+  std::istringstream lines(text.out);
+  int listed = 0;
+  for (std::string line; std::getline(lines, line); ++listed) {
+    EXPECT_TRUE(line.starts_with("-  channel 1 (+10V Battery Bus)  12.6") && line.ends_with("  red  limit 12.6")) << line;
+  }
+  EXPECT_EQ(listed, 3) << text.out;
+
+  const std::vector<json> records = JsonLines(Archive(folder, {"check", "--limits", "limits.ini", "--json"}).out);
+  ASSERT_EQ(records.size(), 3u);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_TRUE(records[n]["time"].is_null());
+    EXPECT_EQ(records[n]["channel"], 1);
+    EXPECT_DOUBLE_EQ(records[n]["value"].get<double>(), 12.62 + n * 0.0225);
+    EXPECT_EQ(records[n]["level"], "red");
+    EXPECT_EQ(records[n]["limit"], 12.6);
+  }
+  // A time range holds no record without time.
+  EXPECT_EQ(Archive(folder, {"check", "--limits", "limits.ini", "--from", "2000-01-01"}).exitStatus, 0);
+}
+
+// The numbers of a JSON text, strings left out, as they are written.
+std::vector<std::string> JsonNumbers(const std::string& text) {
+  static const std::regex kString(R"("(?:[^"\\]|\\.)*")");
+  static const std::regex kNumber(R"(-?[0-9][0-9.eE+-]*)");
+  const std::string bare = std::regex_replace(text, kString, "\"\"");
+  std::vector<std::string> numbers;
+  for (auto it = std::sregex_iterator(bare.begin(), bare.end(), kNumber); it != std::sregex_iterator(); ++it)
+    numbers.push_back(it->str());
+  return numbers;
+}
+
+int SignificantDigits(std::string number) {
+  number = number.substr(0, number.find_first_of("eE"));
+  std::erase_if(number, [](char ch) { return ch == '-' || ch == '.'; });
+  const auto first = number.find_first_not_of('0');
+  return first == std::string::npos ? 1 : static_cast<int>(number.size() - first);
+}
+
+TEST(ArchiveProgram, EveryJsonNumberIsAShortDecimal) {
+  TempFolder folder;
+  ASSERT_EQ(Archive(folder, {"add", "--station", "A", KVT_SAMPLES "/pass.kss"}).exitStatus, 0);
+  folder.Write("limits.ini", "[channel.1]\nyellow_high = 12.1\n[channel.3]\nred_low = -1e-7\nyellow_low = 0.1\n");
+  const std::vector<std::vector<std::string>> commands{{"export"},
+                                                       {"export", "--points", "7"},
+                                                       {"passes", "--json"},
+                                                       {"check", "--limits", "limits.ini", "--json"}};
+  for (const auto& command : commands) {
+    const ProgramRun run = Archive(folder, command);
+    ASSERT_NE(run.exitStatus, 2) << run.err;
+    const std::vector<std::string> numbers = JsonNumbers(run.out);
+    EXPECT_GT(numbers.size(), 20u) << command.at(0);
+    for (const std::string& number : numbers) EXPECT_LE(SignificantDigits(number), 10) << command.at(0) << ": " << number;
+  }
 }
 
 // ---- Failures ----------------------------------------------------------------

@@ -1,11 +1,10 @@
-// The archive's texts: times, limits, InfluxDB lines, stored sums.
+// The archive's texts: times, InfluxDB lines, stored sums.
 
 #include <gtest/gtest.h>
 
 #include "archive/archive_time.h"
 #include "archive/bucket_stats.h"
 #include "archive/influx_line.h"
-#include "archive/limits.h"
 #include "decoder/channels.h"
 #include "archive_fixtures.h"
 
@@ -28,53 +27,6 @@ TEST(ArchiveTime, ArgumentsTakeTheirThreeForms) {
                {"2024-01-01T00:00:05.5", std::nullopt}, {"yesterday", std::nullopt},
                {"", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseTimeArgument(c.text), c.ms) << c.text;
-}
-
-TEST(Limits, AreReadFromTheirSections) {
-  std::string error;
-  const Limits limits = ParseLimits("; battery\n[channel.1]\nred_low = 10.5\nyellow_low=11\r\n\n[channel.3]\n"
-                                    "# hot\nyellow_high = 45\nred_high = 60\n",
-                                    error);
-  EXPECT_EQ(error, "");
-  EXPECT_EQ(limits[0].redLow, 10.5);
-  EXPECT_EQ(limits[0].yellowLow, 11.0);
-  EXPECT_FALSE(limits[0].redHigh.has_value());
-  EXPECT_EQ(limits[2].redHigh, 60.0);
-  EXPECT_FALSE(limits[1].redLow.has_value());
-}
-
-TEST(Limits, NameTheLineThatCannotBeRead) {
-  const struct {
-    const char* text;
-    const char* error;
-  } cases[] = {{"red_low = 1\n", "line 1: a limit belongs in a section [channel.N]"},
-               {"[channel.8]\n", "line 1: a section is [channel.1] to [channel.7]"},
-               {"[channel.1]\nred = 1\n", "line 2: unknown key 'red' (red_low, yellow_low, yellow_high, red_high)"},
-               {"[channel.1]\nred_low = 1,5\n", "line 2: '1,5' is no number (use a decimal point)"},
-               {"[channel.1]\nred_low\n", "line 2: expected KEY = VALUE"}};
-  for (const auto& c : cases) {
-    std::string error;
-    ParseLimits(c.text, error);
-    EXPECT_EQ(error, c.error) << c.text;
-  }
-}
-
-TEST(Limits, RedComesBeforeYellow) {
-  const ChannelLimits limits{10.0, 11.0, 40.0, 50.0};
-  const struct {
-    double value;
-    std::optional<LimitLevel> level;
-    double limit;
-  } cases[] = {{9.0, LimitLevel::Red, 10.0},   {10.0, LimitLevel::Yellow, 11.0}, {11.0, std::nullopt, 0},
-               {40.0, std::nullopt, 0},        {45.0, LimitLevel::Yellow, 40.0}, {50.5, LimitLevel::Red, 50.0}};
-  for (const auto& c : cases) {
-    const auto crossing = CheckLimits(limits, c.value);
-    ASSERT_EQ(crossing.has_value(), c.level.has_value()) << c.value;
-    if (crossing) {
-      EXPECT_EQ(crossing->level, *c.level) << c.value;
-      EXPECT_EQ(crossing->limit, c.limit) << c.value;
-    }
-  }
 }
 
 TEST(InfluxLine, IsOneLinePerStation) {

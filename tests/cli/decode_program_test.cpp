@@ -9,9 +9,9 @@
 
 #include <csignal>
 
-#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -452,19 +452,43 @@ TEST(DecodeProgram, JsonRecordHoldsTheDecodedFrame) {
   EXPECT_EQ(JsonField(json, "status_high", ','), "0");
   EXPECT_EQ(JsonField(json, "hex_dump", '"'), "\"FF FF 81 00 00 02 00 FF 00 C8 00 07 00 64 00 25 00 09 \"");
 
-  // Each value reads back as the very double the decoder computed.
-  std::string values = JsonField(json, "values", ']');
-  ASSERT_TRUE(values.starts_with("["));
-  const char* p = values.c_str() + 1;
-  for (int c = 0; c < kChannelCount; ++c) {
-    char* end = nullptr;
-    const double value = std::strtod(p, &end);
-    ASSERT_NE(end, p) << "value " << c << " in " << values;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(ChannelValue(c, raw[c])))
-        << "channel " << c;
-    p = end + (*end == ',' ? 2 : 0);
+  // Each value as the short decimal it is: raw * factor + offset, without binary noise.
+  EXPECT_EQ(JsonField(json, "values", ']'), "[8.165, 930.3, -29, 7, 3.235, 1.66389, 0.495");
+}
+
+// raw * factor + offset worked out in decimal: the calibrations have at most
+// five decimals, so in hundred-thousandths it is whole.
+std::string DecimalValue(int channel, int raw) {
+  const auto scaled = [](double number) { return std::llround(number * 100'000); };
+  const long long value = raw * scaled(Channels[channel].Factor) + scaled(Channels[channel].Offset);
+  std::string fraction = std::to_string(std::llabs(value) % 100'000);
+  fraction.insert(0, 5 - fraction.size(), '0');
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  return (value < 0 ? "-" : "") + std::to_string(std::llabs(value) / 100'000) + (fraction.empty() ? "" : "." + fraction);
+}
+
+TEST(DecodeProgram, JsonValuesAreTheShortDecimalsOfEveryRawByte) {
+  TempFolder folder;
+  std::vector<Bytes> frames;
+  for (int raw = 0; raw < 256; ++raw) {
+    const auto b = static_cast<std::uint8_t>(raw);
+    frames.push_back(Join({Stamp(), Telemetry(PayloadWith({b, b, b, b, b, b, b}, raw))}));
   }
-  EXPECT_EQ(*p, '\0');
+  Bytes log;
+  for (const Bytes& frame : frames) log.insert(log.end(), frame.begin(), frame.end());
+  folder.Write("pass.kss", log);
+
+  const ProgramRun run = RunDecoder({"--json", "--no-reports", "pass.kss"}, folder.Path());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  std::size_t at = 0;
+  for (int raw = 0; raw < 256; ++raw) {
+    std::string expected = "\"values\": [";
+    for (int c = 0; c < kChannelCount; ++c) expected += (c > 0 ? ", " : "") + DecimalValue(c, raw);
+    at = run.out.find("\"values\": [", at);
+    ASSERT_NE(at, std::string::npos) << "raw " << raw;
+    EXPECT_EQ(run.out.substr(at, expected.size() + 1), expected + "]") << "raw " << raw;
+    ++at;
+  }
 }
 
 TEST(DecodeProgram, JsonEscapesEveryTimestampByteAsOneCharacter) {

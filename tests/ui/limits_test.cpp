@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "limits/limits_file.h"
 #include "support/temp_folder.h"
 #include "tests/ui/window_fixtures.h"
 #include "ui/control_names.h"
 #include "ui/dialogs/limits_dialog.h"
 #include "ui/widgets/limit_mark.h"
 #include "ui/widgets/text_box.h"
+#include "ui/window/limits_command.h"
 #include "ui/window/telemetry_panel.h"
 
 namespace kvt::ui {
@@ -157,6 +159,43 @@ class LimitsTest : public QObject {
     panel.ShowRecord(record);
     QCOMPARE(hot->palette().color(QPalette::Text), plain);
     QCOMPARE(hot->toolTip(), QString());
+  }
+
+  void TheWindowTakesALimitsFileAsCheckDoes() {
+    TempFolder folder;
+    const QString path = QString::fromStdString(folder.File("limits.ini"));
+    std::string big(kMaxLimitsFileBytes, ';');
+    big += "\n[channel.1]\nred_high = 13.5\n";
+    const struct {
+      std::string text;
+      QString problem;  // after the path and a comma; empty: taken
+    } cases[] = {
+        {big, QStringLiteral("larger than 1 MiB (1048605 bytes), so not read")},
+        {"[channel.1]\nred_high = nan\n", QStringLiteral("line 2: 'nan' is no number (use a decimal point)")},
+        {"[channel.1]\nred_low = -inf\n", QStringLiteral("line 2: '-inf' is no number (use a decimal point)")},
+        {"[channel.1]\nred_low = 14\nred_high = 13.5\n",
+         QStringLiteral("line 3: [channel.1] red_low (14, line 2) is above red_high (13.5); "
+                        "the limits run red_low <= yellow_low <= yellow_high <= red_high")},
+        {"[channel.1]\nred_high = 13.5\nred_high = 1\n",
+         QStringLiteral("line 3: red_high of [channel.1] is given twice (first on line 2)")},
+        {"\xEF\xBB\xBF[channel.1]\nred_high = 13.5\n", QString()},
+    };
+    QWidget window;
+    QAction action;
+    for (const auto& c : cases) {
+      folder.Write("limits.ini", c.text);
+      const LimitsCommand command(&action, &window, path);
+      if (c.problem.isEmpty()) {
+        QCOMPARE(command.ReadProblem(), QString());
+        QCOMPARE(command.Current()[0].redHigh, std::optional<double>(13.5));
+      } else {
+        QCOMPARE(command.ReadProblem(), path + QStringLiteral(", ") + c.problem);
+        QVERIFY(!command.Current()[0].redHigh);
+        // The dialog says so too, and writes the file anew on OK.
+        LimitsDialog dialog(command.Current(), nullptr, path, ".");
+        QVERIFY2(dialog.Problem().contains(c.problem), qPrintable(dialog.Problem()));
+      }
+    }
   }
 
   void TheWindowMarksByTheUsersLimitsFile() {

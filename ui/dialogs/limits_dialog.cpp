@@ -11,23 +11,18 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include <charconv>
-#include <cmath>
-
 #include "decoder/channels.h"
+#include "limits/limits_file.h"
+#include "limits/limits_text.h"
 #include "ui/widgets/limit_mark.h"
 
 namespace kvt::ui {
 namespace {
 
-// The fields of a row, in the order they must run.
-constexpr std::optional<double> ChannelLimits::*kFields[LimitsDialog::kFieldCount] = {
-    &ChannelLimits::redLow, &ChannelLimits::yellowLow, &ChannelLimits::yellowHigh, &ChannelLimits::redHigh};
+// The fields of a row, in the order they must run (kLimitFields).
+static_assert(LimitsDialog::kFieldCount == kLimitFieldCount);
 const char* const kFieldNames[LimitsDialog::kFieldCount] = {"red low", "yellow low", "yellow high", "red high"};
 const char* const kFieldCaptions[LimitsDialog::kFieldCount] = {"Red low", "Yellow low", "Yellow high", "Red high"};
-
-// Largest file read as limits: anything bigger is no limits file.
-constexpr qint64 kLargestLimitsFile = 1 << 20;
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -40,29 +35,15 @@ QString ChannelName(int channel) {
 std::optional<double> ParseNumber(QString text, const std::string& decimalMark) {
   text = text.trimmed();
   text.replace(QString::fromStdString(decimalMark), QStringLiteral("."));
-  const std::string bytes = text.toStdString();
-  double value = 0;
-  const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-  if (bytes.empty() || ec != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return ParseLimitNumber(text.toStdString());
 }
 
 }  // namespace
 
 kvt::Limits ReadLimitsFile(const QString& path, QString* error) {
-  QFile file(path);
-  if (!file.exists()) return {};
-  if (!QFileInfo(path).isFile() || QFileInfo(path).size() > kLargestLimitsFile || !file.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("%1 cannot be read").arg(path);
-    return {};
-  }
-  std::string problem;
-  const kvt::Limits limits = ParseLimits(file.readAll().toStdString(), problem);
-  if (!problem.empty()) {
-    if (error) *error = QStringLiteral("%1, %2").arg(path, QString::fromStdString(problem));
-    return {};
-  }
-  return limits;
+  const LimitsFile file = kvt::ReadLimitsFile(QFile::encodeName(path).toStdString());
+  if (!file.error.empty() && error) *error = QStringLiteral("%1, %2").arg(path, QString::fromStdString(file.error));
+  return file.limits;
 }
 
 LimitsDialog::LimitsDialog(const kvt::Limits& limits, QWidget* parent, QString path, std::string decimalMark)
@@ -84,7 +65,7 @@ LimitsDialog::LimitsDialog(const kvt::Limits& limits, QWidget* parent, QString p
       field->setMinimumWidth(width);
       field->setAlignment(Qt::AlignRight);
       field->setToolTip(QStringLiteral("%1 limit of %2; empty for none").arg(QString::fromLatin1(kFieldCaptions[f]), ChannelName(c)));
-      if (const auto value = limits[c].*kFields[f]) field->setText(LimitText(*value, decimalMark_));
+      if (const auto value = limits[c].*kLimitFields[f].member) field->setText(LimitText(*value, decimalMark_));
       fields_[c][f] = field;
       grid->addWidget(field, c + 1, f + 1);
     }
@@ -130,21 +111,18 @@ bool LimitsDialog::Read(kvt::Limits& limits, QString& problem) const {
         fields_[c][f]->setFocus();
         return false;
       }
-      limits[c].*kFields[f] = value;
+      limits[c].*kLimitFields[f].member = value;
     }
-    // Each limit given is at least the ones given before it.
-    for (int f = 1; f < kFieldCount; ++f) {
-      for (int before = 0; before < f; ++before) {
-        const auto low = limits[c].*kFields[before];
-        const auto high = limits[c].*kFields[f];
-        if (!low || !high || *low <= *high) continue;
-        problem = QStringLiteral("%1: the %2 limit (%3) is above the %4 limit (%5); the limits run red low \u2264 "
-                                 "yellow low \u2264 yellow high \u2264 red high")
-                      .arg(ChannelName(c), QString::fromLatin1(kFieldNames[before]), LimitText(*low, decimalMark_),
-                           QString::fromLatin1(kFieldNames[f]), LimitText(*high, decimalMark_));
-        fields_[c][f]->setFocus();
-        return false;
-      }
+    // Each limit given is at least the ones given before it, as limits.ini must have them.
+    if (const auto wrong = FirstOutOfOrder(limits[c])) {
+      const double low = *(limits[c].*kLimitFields[wrong->low].member);
+      const double high = *(limits[c].*kLimitFields[wrong->high].member);
+      problem = QStringLiteral("%1: the %2 limit (%3) is above the %4 limit (%5); the limits run red low \u2264 "
+                               "yellow low \u2264 yellow high \u2264 red high")
+                    .arg(ChannelName(c), QString::fromLatin1(kFieldNames[wrong->low]), LimitText(low, decimalMark_),
+                         QString::fromLatin1(kFieldNames[wrong->high]), LimitText(high, decimalMark_));
+      fields_[c][wrong->high]->setFocus();
+      return false;
     }
   }
   return true;
@@ -155,7 +133,7 @@ QString LimitsDialog::Save(const kvt::Limits& limits) const {
   // The file as it is, for its comments; one that cannot be read is written anew.
   std::string existing;
   QFile old(path_);
-  if (QFileInfo(path_).isFile() && QFileInfo(path_).size() <= kLargestLimitsFile && old.open(QIODevice::ReadOnly))
+  if (QFileInfo(path_).isFile() && QFileInfo(path_).size() <= static_cast<qint64>(kMaxLimitsFileBytes) && old.open(QIODevice::ReadOnly))
     existing = old.readAll().toStdString();
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile file(path_);

@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 class QLabel;
 class QLineEdit;

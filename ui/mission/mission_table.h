@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/archive_store.h"
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 class QCheckBox;
 class QItemSelection;

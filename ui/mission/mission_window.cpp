@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "decoder/channels.h"
+#include "limits/limits_file.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"
@@ -33,8 +34,6 @@ namespace {
 
 // How often the window looks whether another program added records, while it shows.
 constexpr int kPollMs = 1000;
-// limits.ini is small; a larger file is no limits file.
-constexpr qint64 kLimitsFileMaxBytes = 1 << 20;
 
 constexpr char kGeometryKey[] = "mission/geometry";
 constexpr char kSplitKey[] = "mission/split";
@@ -315,22 +314,12 @@ void MissionWindow::LimitsChanged() {
     SetLimits(options_.limits);
     return;
   }
-  QFile file(options_.limitsPath);
-  if (!file.exists()) {
-    SetLimits(Limits{});
+  const LimitsFile file = ReadLimitsFile(QFile::encodeName(options_.limitsPath).toStdString());
+  if (!file.error.empty()) {
+    ShowMessage(tr("The limits in \"%1\" cannot be read: %2").arg(options_.limitsPath, QString::fromStdString(file.error)));
     return;
   }
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kLimitsFileMaxBytes) {
-    ShowMessage(tr("The limits cannot be read from \"%1\": %2").arg(options_.limitsPath, file.errorString()));
-    return;
-  }
-  std::string error;
-  const Limits limits = ParseLimits(file.readAll().toStdString(), error);
-  if (!error.empty()) {
-    ShowMessage(tr("The limits in \"%1\" cannot be read: %2").arg(options_.limitsPath, QString::fromStdString(error)));
-    return;
-  }
-  SetLimits(limits);
+  SetLimits(file.limits);
 }
 
 void MissionWindow::SetLimits(const Limits& limits) {

@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "archive/archive_store.h"
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 class QAction;
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 #include "archive/pass_index.h"
 
 namespace kvt::ui {

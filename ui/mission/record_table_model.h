@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 #include "archive/record_listing.h"
 #include "decoder/telemetry_record.h"
 

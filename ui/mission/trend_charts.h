@@ -24,7 +24,7 @@
 
 #include "archive/archive_store.h"
 #include "archive/bucket_stats.h"
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 namespace kvt::ui {
 

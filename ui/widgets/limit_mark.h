@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 namespace kvt::ui {
 

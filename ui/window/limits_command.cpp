@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "limits/limits_file.h"
 #include "ui/dialogs/limits_dialog.h"
 
 namespace kvt::ui {

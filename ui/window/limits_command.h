@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 
 class QAction;
 class QWidget;

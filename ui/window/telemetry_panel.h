@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/limits.h"
+#include "limits/channel_limits.h"
 #include "decoder/channels.h"
 #include "decoder/telemetry_record.h"
 #include "ui/layout_placements.h"

@@ -1,8 +1,6 @@
-#include "archive/limits.h"
+#include "limits/limits_text.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -18,15 +16,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-struct LimitKey {
-  std::string_view name;
-  std::optional<double> ChannelLimits::*field;
-};
-constexpr LimitKey kKeys[] = {{"red_low", &ChannelLimits::redLow},
-                              {"yellow_low", &ChannelLimits::yellowLow},
-                              {"yellow_high", &ChannelLimits::yellowHigh},
-                              {"red_high", &ChannelLimits::redHigh}};
-
 // The channel a section line names, or -1.
 int SectionChannel(std::string_view line) {
   if (line.size() != 11 || !line.starts_with("[channel.") || line.back() != ']') return -1;
@@ -34,19 +23,32 @@ int SectionChannel(std::string_view line) {
   return digit >= '1' && digit <= '0' + kChannelCount ? digit - '1' : -1;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // some editors write it first
+  return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
+
+// What a line holds, as a message quotes it: short, control characters as '?'.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kLongest = 40;
+  std::string quoted = "'";
+  for (const char ch : text.substr(0, kLongest)) quoted += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+  return quoted + (text.size() > kLongest ? "...'" : "'");
+}
+
 bool IsComment(std::string_view line) { return !line.empty() && (line.front() == ';' || line.front() == '#'); }
 
 bool HasAny(const ChannelLimits& limits) {
-  for (const LimitKey& key : kKeys) {
-    if (limits.*(key.field)) return true;
+  for (const LimitField& field : kLimitFields) {
+    if (limits.*(field.member)) return true;
   }
   return false;
 }
 
 std::string KeyLines(const ChannelLimits& limits) {
   std::string text;
-  for (const LimitKey& key : kKeys) {
-    if (const auto value = limits.*(key.field)) text += std::string(key.name) + " = " + FormatRoundTrip(*value) + "\n";
+  for (const LimitField& field : kLimitFields) {
+    if (const auto value = limits.*(field.member)) text += std::string(field.key) + " = " + FormatRoundTrip(*value) + "\n";
   }
   return text;
 }
@@ -61,6 +63,7 @@ std::string NameComment(int channel) {
 }  // namespace
 
 std::string FormatLimits(const Limits& limits, std::string_view existing) {
+  existing = WithoutByteOrderMark(existing);
   std::string error;
   ParseLimits(existing, error);
   if (!error.empty()) existing = {};
@@ -115,71 +118,58 @@ std::string FormatLimits(const Limits& limits, std::string_view existing) {
   return text;
 }
 
-std::optional<LimitCrossing> CheckLimits(const ChannelLimits& limits, double value) {
-  if (limits.redLow && value < *limits.redLow) return LimitCrossing{LimitLevel::Red, *limits.redLow};
-  if (limits.redHigh && value > *limits.redHigh) return LimitCrossing{LimitLevel::Red, *limits.redHigh};
-  if (limits.yellowLow && value < *limits.yellowLow) return LimitCrossing{LimitLevel::Yellow, *limits.yellowLow};
-  if (limits.yellowHigh && value > *limits.yellowHigh) return LimitCrossing{LimitLevel::Yellow, *limits.yellowHigh};
-  return std::nullopt;
-}
-
 Limits ParseLimits(std::string_view text, std::string& error) {
+  text = WithoutByteOrderMark(text);
   Limits limits;
-  ChannelLimits* section = nullptr;
+  // The line each limit was given on, 0 for none yet: a key given twice is
+  // refused, not taken as the later or the earlier.
+  std::array<std::array<int, kLimitFieldCount>, kChannelCount> lineOf{};
+  int channel = -1;
   int number = 0;
+  // A file with a line that cannot be taken gives no limits at all.
+  const auto refuse = [&](const std::string& why) {
+    error = "line " + std::to_string(number) + ": " + why;
+    return Limits{};
+  };
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = Trim(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++number;
-    const std::string where = "line " + std::to_string(number) + ": ";
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.empty() || IsComment(line)) continue;
     if (line.front() == '[') {
       const std::string_view name = line.back() == ']' ? Trim(line.substr(1, line.size() - 2)) : std::string_view();
-      section = nullptr;
-      if (name.starts_with("channel.") && name.size() == 9 && name[8] >= '1' && name[8] <= '0' + kChannelCount) {
-        section = &limits[name[8] - '1'];
-        continue;
-      }
-      error = where + "a section is [channel.1] to [channel.7]";
-      return limits;
+      if (!name.starts_with("channel.") || name.size() != 9 || name[8] < '1' || name[8] > '0' + kChannelCount)
+        return refuse("a section is [channel.1] to [channel.7]");
+      channel = name[8] - '1';
+      continue;
     }
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      error = where + "expected KEY = VALUE";
-      return limits;
-    }
-    if (!section) {
-      error = where + "a limit belongs in a section [channel.N]";
-      return limits;
-    }
+    if (equals == std::string_view::npos) return refuse("expected KEY = VALUE");
+    if (channel < 0) return refuse("a limit belongs in a section [channel.N]");
     const std::string_view key = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
-    const LimitKey* known = nullptr;
-    for (const LimitKey& candidate : kKeys) {
-      if (candidate.name == key) known = &candidate;
+    const std::string_view valueText = Trim(line.substr(equals + 1));
+    const auto field = std::ranges::find(kLimitFields, key, &LimitField::key);
+    if (field == kLimitFields.end()) return refuse("unknown key " + Quoted(key) + " (red_low, yellow_low, yellow_high, red_high)");
+    const std::optional<double> value = ParseLimitNumber(valueText);
+    if (!value) return refuse(Quoted(valueText) + " is no number (use a decimal point)");
+    const auto f = static_cast<std::size_t>(field - kLimitFields.begin());
+    const std::string section = "[channel." + std::to_string(channel + 1) + "]";
+    if (const int first = lineOf[channel][f])
+      return refuse(std::string(field->key) + " of " + section + " is given twice (first on line " + std::to_string(first) + ")");
+    limits[channel].*(field->member) = value;
+    lineOf[channel][f] = number;
+    // The limits ran in order before this one, so a pair out of order holds it.
+    if (const auto wrong = FirstOutOfOrder(limits[channel])) {
+      const auto given = [&](int which) {
+        const std::string line = which == static_cast<int>(f) ? "" : ", line " + std::to_string(lineOf[channel][which]);
+        return std::string(kLimitFields[which].key) + " (" + FormatRoundTrip(*(limits[channel].*kLimitFields[which].member)) + line + ")";
+      };
+      return refuse(section + " " + given(wrong->low) + " is above " + given(wrong->high) +
+                    "; the limits run red_low <= yellow_low <= yellow_high <= red_high");
     }
-    if (!known) {
-      error = where + "unknown key '" + std::string(key) + "' (red_low, yellow_low, yellow_high, red_high)";
-      return limits;
-    }
-    double number_value = 0.0;
-    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), number_value);
-    if (value.empty() || ec != std::errc() || ptr != value.data() + value.size()) {
-      error = where + "'" + std::string(value) + "' is no number (use a decimal point)";
-      return limits;
-    }
-    section->*(known->field) = number_value;
   }
   return limits;
-}
-
-std::string DefaultLimitsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config) return std::string(config) + "/zevorin-kvt/limits.ini";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/zevorin-kvt/limits.ini";
-  return {};
 }
 
 }  // namespace kvt
