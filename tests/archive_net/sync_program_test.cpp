@@ -58,13 +58,13 @@ TEST(SyncProgram, FetchesThePagesIntoTheArchiveAndSaysWhatTheDatabaseRefused) {
   const ProgramRun exported = Archive(folder, {"export"});
   EXPECT_NE(exported.out.find("\"stations\": [\"DL1ABC-JN49\"]"), std::string::npos) << exported.out;
 
-  // The token may come from the environment too; nothing new is there.
+  // The token may come from the environment too; nothing new is there, the last days are read again.
   RunOptions withToken;
   withToken.environment = {"LC_ALL=C", "SATNOGS_DB_TOKEN=s3cret"};
   const ProgramRun again = Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl()}, withToken);
   EXPECT_EQ(again.exitStatus, 0) << again.err;
-  EXPECT_EQ(again.out, "synced 0 frames of 99999 from " + database.BaseUrl() +
-                           " (1 page): 0 new records, 0 new receptions, 0 known, 0 other frames\n");
+  EXPECT_EQ(again.out, "synced 3 frames of 99999 from " + database.BaseUrl() +
+                           " (2 pages): 0 new records, 0 new receptions, 3 known, 0 other frames\n");
 }
 
 TEST(SyncProgram, AStopSignalKeepsTheWholePagesFetched) {
