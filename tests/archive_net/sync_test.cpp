@@ -3,9 +3,11 @@
 // late uploads, resuming an interrupted sync, and answers no database gives
 // (deep, broken, looping) that must neither crash nor hang it.
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "archive_net/db_sync.h"
