@@ -65,13 +65,15 @@ int ImportExports(CommandContext& context) {
     std::string error;
     ArchiveStore::Batch batch = context.store.Begin(error);
     Reception reception;
-    reception.source = FileSourceName("export", path);
+    const std::string sourceName = FileSourceName("export", path);
     std::int64_t number = 0;
     const ExportReading read = ReadExport(source, [&](ExportFrame&& frame) {
       if (!error.empty()) return false;
       reception.timeMs = frame.receivedMs;
       reception.ax25 = std::move(frame.ax25);
       reception.station = ObserverOf(frame, context.station);
+      reception.source = sourceName;
+      if (frame.observation) reception.source += " observation " + std::to_string(*frame.observation);
       reception.offset = number++;
       error = batch.Add(reception);
       return error.empty();

@@ -24,13 +24,13 @@ constexpr std::array kCommands{
     CommandName{"check", Command::Check, "--from --to --limits --json "},
     CommandName{"stats", Command::Stats, "--json "},
     CommandName{"push", Command::Push, "--token --all "},
-    CommandName{"sync", Command::Sync, "--norad --token --url --since "},
+    CommandName{"sync", Command::Sync, "--norad --token --url --since --overlap "},
 };
 
 // Options with a value, as "--name VALUE" or "--name=VALUE".
-constexpr std::array<std::string_view, 13> kValueOptions{"--archive", "--station", "--from",   "--to",    "--gap",
+constexpr std::array<std::string_view, 14> kValueOptions{"--archive", "--station", "--from",   "--to",    "--gap",
                                                          "--channel", "--points",  "--format", "--limits", "--token",
-                                                         "--norad",   "--url",     "--since"};
+                                                         "--norad",   "--url",     "--since",  "--overlap"};
 
 ArchiveCommandLine UsageError(std::string message) {
   ArchiveCommandLine line;
@@ -82,6 +82,10 @@ std::optional<std::string> Apply(ArchiveCommandLine& line, std::string_view name
     const auto time = ParseTimeArgument(value);
     if (!time) return "'--since' needs a time YYYY-MM-DD[THH:MM[:SS]] (UTC), not '" + value + "'";
     line.sinceMs = *time;
+  } else if (name == "--overlap") {
+    const auto days = WholeNumber(value, 0, 3650);
+    if (!days) return "'--overlap' needs a number of days from 0 to 3650";
+    line.overlapDays = static_cast<int>(*days);
   }
   return std::nullopt;
 }
@@ -197,10 +201,11 @@ std::string ArchiveUsageText() {
          "  push URL [--token T] [--all]  write the records to InfluxDB (line protocol,\n"
          "                                measurement zevorin_kvt); only those newer\n"
          "                                than the last push to URL, unless --all\n"
-         "  sync --norad N [--token T] [--url BASE] [--since T]\n"
+         "  sync --norad N [--token T] [--url BASE] [--since T] [--overlap DAYS]\n"
          "                                fetch the satellite's frames from a SatNOGS\n"
          "                                DB (default https://db.satnogs.org), from\n"
-         "                                after the newest frame of the last sync\n"
+         "                                DAYS (3) before the newest frame of the\n"
+         "                                last sync\n"
          "\n"
          "  --archive PATH  the archive (default:\n"
          "                  $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, that is\n"
@@ -237,9 +242,12 @@ std::string ArchiveUsageText() {
          "\n"
          "sync asks BASE/api/telemetry/?satellite=N&start=T page by page (token:\n"
          "--token T or $SATNOGS_DB_TOKEN), each page added in one transaction, the\n"
-         "observer as station and \"db BASE\" as source. It waits when the database\n"
-         "asks to (429, Retry-After, at most 2 minutes) and remembers how far it got\n"
-         "once the last page is in; --since T fetches from T instead.\n"
+         "observer as station and \"db BASE OBSERVER\" as source. It waits when the\n"
+         "database asks to (429, Retry-After, at most 2 minutes) and remembers the\n"
+         "newest frame once the last page is in (a time in the future is no\n"
+         "starting point); the next sync reads the DAYS before it again, for frames\n"
+         "stations upload late. --since T fetches from T instead. A sync that\n"
+         "stopped goes on below the oldest frame it fetched.\n"
          "\n"
          "Exit status: 0 when it went well; 1 when a log is no KISS log; 2 on a\n"
          "usage error, or when a file or the archive could not be read or written,\n"

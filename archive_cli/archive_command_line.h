@@ -35,6 +35,7 @@ struct ArchiveCommandLine {
   std::optional<long> norad;          // sync: --norad N
   std::optional<std::string> url;     // sync: --url BASE
   std::optional<std::int64_t> sinceMs;  // sync: --since T
+  std::optional<int> overlapDays;       // sync: --overlap DAYS
   std::string usageError;
 };
 

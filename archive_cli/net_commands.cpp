@@ -52,6 +52,7 @@ int SyncFromDb(CommandContext& context) {
   options.token = TokenOf(context.line, "SATNOGS_DB_TOKEN");
   if (context.line.url) options.base = *context.line.url;
   options.sinceMs = context.line.sinceMs;
+  if (context.line.overlapDays) options.overlap = std::chrono::days(*context.line.overlapDays);
   options.stopRequested = Stopping;
   options.say = [](const std::string& text) { PrintArchiveError(text); };
   if (NormalisedBase(options.base).empty()) {

@@ -7,16 +7,19 @@
 #include <algorithm>
 #include <charconv>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "archive/archive_time.h"
-#include "import/api_item.h"
+#include "archive_net/db_answer.h"
+#include "archive_net/db_progress.h"
+#include "base/station_name.h"
 
 namespace kvt {
 namespace {
 
 constexpr std::size_t kLargestPage = 64 * 1024 * 1024;
+constexpr std::int64_t kClockSlackMs = 3'600'000;  // how far past now a frame's time may still be right
 
 using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
@@ -66,25 +69,6 @@ std::optional<std::int64_t> Number(std::string_view text) {
   return value;
 }
 
-// The status, its phrase and what the server said: DRF's {"detail": ...}, else the body's first line.
-std::string AnswerText(const HttpAnswer& answer) {
-  std::string text = std::to_string(answer.status);
-  if (!answer.reason.empty()) text += " " + answer.reason;
-  std::string said;
-  const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
-  if (json.is_object()) {
-    for (const char* key : {"detail", "error", "message"}) {
-      if (json.contains(key) && json[key].is_string()) {
-        said = FirstLineOf(json[key].get<std::string>());
-        break;
-      }
-    }
-  }
-  if (said.empty() && !json.is_discarded()) said = FirstLineOf(json.dump());
-  if (said.empty()) said = FirstLineOf(answer.body);
-  return said.empty() ? text : text + ": " + said;
-}
-
 // Sleeps `wait`, in short steps so that a stop ends it; false when stopped.
 bool Wait(std::chrono::seconds wait, const SyncOptions& options) {
   const auto until = std::chrono::steady_clock::now() + wait;
@@ -100,29 +84,43 @@ void Say(const SyncOptions& options, const std::string& text) {
   if (options.say) options.say(text);
 }
 
-struct Page {
-  const nlohmann::json* results = nullptr;
-  std::optional<std::string> next;
-  std::string problem;  // not a page
-};
+// `next` with the user name and password of `base`, or without any: the
+// credentials given go with every page, none of the server's own.
+std::string WithCredentialsOf(const std::string& base, const std::string& next) {
+  const Url url = ParsedUrl(next);
+  const Url given = ParsedUrl(base);
+  if (!url || !given) return next;
+  for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+    const std::string value = Part(given, part);
+    curl_url_set(url.get(), part, value.empty() ? nullptr : value.c_str(), 0);
+  }
+  return Part(url, CURLUPART_URL);
+}
 
-Page ReadPage(const nlohmann::json& json) {
-  Page page;
-  if (json.is_array()) {  // an API without paging: everything at once
-    page.results = &json;
-    return page;
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Each observer is a source of its own: the archive tells receptions of a
+// source apart by their offset, here the frame's time, and two observers
+// may hear the same frame in the same millisecond.
+Reception ReceptionOf(ExportFrame&& frame, const std::string& source) {
+  Reception reception{frame.receivedMs, std::move(frame.ax25), StationName(frame.observer), source,
+                      frame.receivedMs};
+  if (!reception.station.empty()) {
+    reception.source += " " + reception.station;
+  } else if (frame.observation) {
+    reception.source += " observation " + std::to_string(*frame.observation);
   }
-  if (!json.is_object() || !json.contains("results") || !json["results"].is_array()) {
-    page.problem = "the answer is no page of telemetry (no \"results\" list)";
-    return page;
-  }
-  page.results = &json["results"];
-  if (json.contains("next") && json["next"].is_string()) {
-    page.next = json["next"].get<std::string>();
-  } else if (json.contains("next") && !json["next"].is_null()) {
-    page.problem = "the page's \"next\" is no URL";
-  }
-  return page;
+  return reception;
+}
+
+std::string FirstPageUrl(const std::string& base, long norad, const SyncProgress& progress) {
+  std::string url = base + "/api/telemetry/?satellite=" + std::to_string(norad);
+  if (progress.startMs) url += "&start=" + Escaped(IsoTime(*progress.startMs));
+  if (progress.endMs) url += "&end=" + Escaped(IsoTime(*progress.endMs));
+  return url;
 }
 
 }  // namespace
@@ -154,17 +152,35 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
   }
   const std::string shownBase = NormalisedBase(Shown(base));
   const std::string key = SyncStateKey(shownBase, options.norad);
+  const std::string resumeKey = ResumeStateKey(key);
   const std::string source = "db " + shownBase;
+  // A frame dated later than this is no starting point: a station's clock was wrong.
+  const std::int64_t latestStart = NowMs() + kClockSlackMs;
 
   std::string error;
   const std::optional<std::string> state = store.State(key, &error);
+  const std::optional<std::string> resumeState = error.empty() ? store.State(resumeKey, &error) : std::nullopt;
   if (!error.empty()) return fail(SyncResult::Outcome::ArchiveFailed, error);
-  const std::optional<std::int64_t> syncedUpTo = state ? Number(*state) : std::nullopt;
-  std::optional<std::int64_t> start = options.sinceMs;
-  if (!start && syncedUpTo) start = *syncedUpTo + 1;
+  const std::optional<std::int64_t> stored = state ? Number(*state) : std::nullopt;
+  const bool storedInFuture = stored && *stored > latestStart;
+  if (storedInFuture) {
+    Say(options, "the last sync's newest frame lies in the future (" + IsoTime(*stored) + "): fetching all again");
+  }
+  const std::optional<std::int64_t> syncedUpTo = storedInFuture ? std::nullopt : stored;
+  const std::optional<SyncProgress> interrupted = resumeState ? ParseProgress(*resumeState) : std::nullopt;
 
-  std::string url = base + "/api/telemetry/?satellite=" + std::to_string(options.norad);
-  if (start) url += "&start=" + Escaped(IsoTime(*start));
+  SyncProgress progress;
+  if (options.sinceMs) {
+    progress.startMs = options.sinceMs;
+  } else if (interrupted) {
+    progress = *interrupted;
+    Say(options, "going on with the sync that stopped, below " + IsoTime(*progress.endMs));
+  } else if (syncedUpTo) {
+    progress.startMs = *syncedUpTo - options.overlap.count();
+  }
+  if (!progress.newestMs || (syncedUpTo && *syncedUpTo > *progress.newestMs)) progress.newestMs = syncedUpTo;
+
+  std::string url = WithCredentialsOf(base, FirstPageUrl(base, options.norad, progress));
   Say(options, "fetching " + Shown(url));
 
   HttpClient client;
@@ -175,65 +191,64 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
   request.keptBody = kLargestPage;
   request.stopRequested = options.stopRequested;
 
-  std::optional<std::int64_t> newest = syncedUpTo;
+  std::set<std::string> fetched;  // the pages of this sync, to end a loop of "next"
+  bool newestFirst = true;        // the pages come as the database gives them; only then is "end" kept
+  std::optional<std::int64_t> lastTime;
   int waits = 0;
   while (true) {
     request.url = url;
+    fetched.insert(url);
     const HttpAnswer answer = client.Exchange(request);
     if (answer.interrupted) return fail(SyncResult::Outcome::Stopped, "stopped");
     if (answer.status == 0) {
       return fail(SyncResult::Outcome::Unreachable, "no answer from " + shownBase + ": " + answer.failure);
     }
-    if (answer.status == 429) {
-      if (++waits > options.mostWaits) {
-        return fail(SyncResult::Outcome::Refused, "the database still answers " + AnswerText(answer) + " after " +
-                                                      std::to_string(options.mostWaits) + " waits; try again later");
-      }
-      std::chrono::seconds wait = options.waitWithoutRetryAfter;
-      if (const auto header = answer.headers.find("retry-after"); header != answer.headers.end()) {
-        if (const auto seconds = Number(header->second); seconds && *seconds >= 0) {
-          wait = std::chrono::seconds(*seconds);
+    DbAnswer read = ReadDbAnswer(answer, url);
+    switch (read.kind) {
+      case DbAnswer::Kind::Wait: {
+        if (++waits > options.mostWaits) {
+          return fail(SyncResult::Outcome::Refused, "the database still answers " + read.said + " after " +
+                                                        std::to_string(options.mostWaits) + " waits; try again later");
         }
-      }
-      wait = std::min(wait, options.longestWait);
-      Say(options,
-          "the database asks to wait (" + AnswerText(answer) + "); waiting " + std::to_string(wait.count()) + " s");
-      if (!Wait(wait, options)) return fail(SyncResult::Outcome::Stopped, "stopped");
-      continue;
-    }
-    waits = 0;
-    if (answer.status == 401 || answer.status == 403) {
-      return fail(SyncResult::Outcome::TokenRefused,
-                  options.token ? "the database refused the token: " + AnswerText(answer)
-                                : "the database refused the request without a token (give one with --token T): " +
-                                      AnswerText(answer));
-    }
-    if (answer.status < 200 || answer.status >= 300) {
-      return fail(SyncResult::Outcome::Refused, "the database answered " + AnswerText(answer));
-    }
-    if (answer.bodyCut) return fail(SyncResult::Outcome::BadAnswer, "a page of more than 64 MiB from " + Shown(url));
-    const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
-    const Page page = ReadPage(json);
-    if (!page.problem.empty()) return fail(SyncResult::Outcome::BadAnswer, page.problem + ": " + Shown(url));
-
-    // The whole page in one transaction; on the last one, how far the sync got.
-    ArchiveStore::Batch batch = store.Begin(error);
-    std::uint64_t frames = 0;
-    for (const nlohmann::json& item : *page.results) {
-      const ExportLine line = ReadApiItem(item);
-      if (line.kind != ExportLine::Kind::Frame) {
-        ++result.unreadable;
+        const std::chrono::seconds wait = std::min(read.retryAfter.value_or(options.waitWithoutRetryAfter),
+                                                   options.longestWait);
+        Say(options, "the database asks to wait (" + read.said + "); waiting " + std::to_string(wait.count()) + " s");
+        if (!Wait(wait, options)) return fail(SyncResult::Outcome::Stopped, "stopped");
         continue;
       }
-      const ExportFrame& frame = line.frame;
-      if (error.empty()) {
-        error = batch.Add(Reception{frame.receivedMs, frame.ax25, frame.observer, source, frame.receivedMs});
-      }
-      newest = std::max(newest.value_or(frame.receivedMs), frame.receivedMs);
+      case DbAnswer::Kind::TokenRefused:
+        return fail(SyncResult::Outcome::TokenRefused,
+                    options.token ? "the database refused the token: " + read.said
+                                  : "the database refused the request without a token (give one with --token T): " +
+                                        read.said);
+      case DbAnswer::Kind::Moved:
+        return fail(SyncResult::Outcome::Refused,
+                    read.location ? "the database has moved to " + Shown(*read.location) + " (" + read.said + ")"
+                                  : "the database has moved (" + read.said + ", no new address given)");
+      case DbAnswer::Kind::Refused:
+        return fail(SyncResult::Outcome::Refused, "the database answered " + read.said);
+      case DbAnswer::Kind::BadAnswer:
+        return fail(SyncResult::Outcome::BadAnswer, read.problem + ": " + Shown(url));
+      case DbAnswer::Kind::Page:
+        break;
+    }
+    waits = 0;
+
+    // The whole page in one transaction, with how far the sync got.
+    ArchiveStore::Batch batch = store.Begin(error);
+    std::uint64_t frames = 0;
+    for (ExportFrame& frame : read.frames) {
+      const std::int64_t time = frame.receivedMs;
+      if (error.empty()) error = batch.Add(ReceptionOf(std::move(frame), source));
+      newestFirst = newestFirst && time <= lastTime.value_or(time);
+      lastTime = time;
+      progress.endMs = std::min(progress.endMs.value_or(time), time);
+      if (time <= latestStart) progress.newestMs = std::max(progress.newestMs.value_or(time), time);
       ++frames;
     }
-    if (error.empty() && !page.next && newest && newest != syncedUpTo) {
-      error = batch.SetState(key, std::to_string(*newest));
+    if (error.empty()) error = batch.SetState(resumeKey, read.next && newestFirst ? ProgressText(progress) : "");
+    if (error.empty() && !read.next && progress.newestMs && progress.newestMs != stored) {
+      error = batch.SetState(key, std::to_string(*progress.newestMs));
     }
     if (error.empty()) error = batch.Commit();
     if (!error.empty()) return fail(SyncResult::Outcome::ArchiveFailed, error);
@@ -243,17 +258,22 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
     result.counts.known += counts.known;
     result.counts.notTelemetry += counts.notTelemetry;
     result.frames += frames;
+    result.unreadable += read.unreadable;
     ++result.pages;
     Say(options, "page " + std::to_string(result.pages) + ": " + std::to_string(frames) + " frames, " +
                      std::to_string(counts.newRecords) + " new records");
-    if (!page.next) break;
+    if (!read.next) break;
     // The page came from BASE and is kept; where it points to is not followed.
-    if (Origin(*page.next) != Origin(base)) {
+    if (Origin(*read.next) != Origin(base)) {
       return fail(SyncResult::Outcome::BadAnswer,
-                  "the database sent the next page on another server (" + Shown(*page.next) + "); not followed");
+                  "the database sent the next page on another server (" + Shown(*read.next) + "); not followed");
+    }
+    url = WithCredentialsOf(base, *read.next);
+    if (fetched.contains(url)) {
+      return fail(SyncResult::Outcome::BadAnswer, "the database sent a page already fetched in this sync as the next "
+                                                  "one (" + Shown(url) + "); stopped there");
     }
     if (options.stopRequested && options.stopRequested()) return fail(SyncResult::Outcome::Stopped, "stopped");
-    url = *page.next;
   }
   return result;
 }

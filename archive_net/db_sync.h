@@ -1,21 +1,28 @@
 #pragma once
 // `sync`: a satellite's frames from a SatNOGS DB into the archive.
 //
-//   GET BASE/api/telemetry/?satellite=N[&start=2024-03-09T07:05:03.001Z]
+//   GET BASE/api/telemetry/?satellite=N[&start=2024-03-06T07:05:03.000Z][&end=...]
 //   Authorization: Token T          (when a token is given)
 //
-// The answer is a page {"next": URL or null, "results": [item, ...]}; the
-// pages are followed through "next", which must stay on BASE's host. Each
-// page goes into the archive in one transaction, so an interruption keeps
-// whole pages. Each item's frame becomes a reception with the observer as
-// station and "db BASE" as source (BASE without user name and password,
-// which no message shows either). Only once the last page is in, the
-// archive remembers (per BASE and satellite) the newest frame's time: the
-// next sync starts just after it. An interrupted sync starts where the last
-// whole one ended; the frames it fetches again change nothing.
+// The answers are pages newest first (archive_net/db_answer.h reads one),
+// followed through their "next" or Link header, which must stay on BASE's
+// host; a page already fetched in this sync as the next one ends it. The
+// user name and password of BASE go with every page, a link's own never.
+// Each page goes into the archive in one transaction, so an interruption
+// keeps whole pages, and with it how far the sync got: the next one goes on
+// below the oldest frame fetched (archive_net/db_progress.h). Each item's
+// frame becomes a reception with the observer as station and "db BASE
+// OBSERVER" as source ("db BASE observation N", or "db BASE", for an item
+// without observer), BASE without user name and password, which no message
+// shows either. Once the last page is in, the archive remembers (per BASE
+// and satellite) the newest frame's time that is not in the future; the
+// next sync starts `overlap` before it, as stations upload after the pass
+// and the database filters by the time of reception; frames fetched again
+// change nothing.
 //
 // 429 Too Many Requests: waits as "Retry-After" says (seconds, at most
-// longestWait), then asks again. 401 and 403: the token was refused.
+// longestWait), then asks again. 401 and 403: the token was refused. 3xx:
+// the database has moved, named with its new address; not followed.
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +42,7 @@ struct SyncOptions {
   std::optional<std::string> token;
   std::string base{kDefaultDatabase};   // scheme, host, port and perhaps a path; no query
   std::optional<std::int64_t> sinceMs;  // --since: from here, whatever was synced before
+  std::chrono::milliseconds overlap = std::chrono::days(3);  // --overlap: read again before the last sync's newest frame
   std::function<bool()> stopRequested;
   std::function<void(const std::string&)> say;  // progress for the user: pages, waits
   std::chrono::seconds longestWait{120};        // the most a Retry-After is waited

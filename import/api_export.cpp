@@ -1,5 +1,6 @@
 #include "import/api_export.h"
 
+#include <algorithm>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -48,26 +49,38 @@ class SupplyBuffer : public std::streambuf {
   bool tooLong_ = false;
 };
 
-// Follows the JSON's events: where the items are, and the three texts of
-// the item being read.
+// Follows the JSON's events: where the items are, the members of the
+// item being read, and the page's shape and "next" (ApiPage).
 class ApiEvents : public nlohmann::json_sax<nlohmann::json> {
  public:
-  ApiEvents(SupplyBuffer& buffer, const FrameSink& sink, FrameExport& contents)
-      : buffer_(buffer), sink_(sink), contents_(contents) {}
+  ApiEvents(SupplyBuffer& buffer, const FrameSink& sink, FrameExport& contents, ApiPage& page)
+      : buffer_(buffer), sink_(sink), contents_(contents), page_(page) {}
 
   bool TooDeep() const { return tooDeep_; }
+  // Where the JSON broke, as the parser counts (from 1; past the end when cut off).
+  std::optional<std::size_t> ErrorAt() const { return errorAt_; }
 
-  bool null() override { return Value(); }
-  bool boolean(bool) override { return Value(); }
-  bool number_integer(number_integer_t) override { return Value(); }
-  bool number_unsigned(number_unsigned_t) override { return Value(); }
-  bool number_float(number_float_t, const string_t&) override { return Value(); }
-  bool binary(binary_t&) override { return Value(); }
+  bool null() override {
+    if (AtNext()) page_.next = ApiPage::Next::Null;
+    return Value();
+  }
+  bool boolean(bool) override { return Scalar(); }
+  bool number_integer(number_integer_t) override { return Scalar(); }
+  bool number_unsigned(number_unsigned_t number) override {
+    if (Parent() == Place::Item && key_ == "observation_id") observation_ = number;
+    return Scalar();
+  }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
+  bool binary(binary_t&) override { return Scalar(); }
   bool string(string_t& text) override {
     if (Parent() == Place::Item) {
       if (key_ == "timestamp") timestamp_ = std::move(text);
       if (key_ == "frame") frame_ = std::move(text);
       if (key_ == "observer") observer_ = std::move(text);
+    }
+    if (AtNext()) {
+      page_.next = ApiPage::Next::Url;
+      page_.nextUrl = std::move(text);
     }
     return Value();
   }
@@ -80,13 +93,24 @@ class ApiEvents : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override { return Open(false); }
   bool end_object() override { return Close(); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    errorAt_ = position;
+    return false;
+  }
 
  private:
   // What a list or object is.
   enum class Place { Items, Page, Item, Elsewhere };
 
   Place Parent() const { return places_.empty() ? Place::Elsewhere : places_.back(); }
+  // The value about to come is the page's own "next".
+  bool AtNext() const { return places_.size() == 1 && Parent() == Place::Page && key_ == "next"; }
+
+  // A value that is neither a list, an object, a text nor null.
+  bool Scalar() {
+    if (AtNext()) page_.next = ApiPage::Next::NotUrl;
+    return Value();
+  }
 
   // A value that is no list or object.
   bool Value() {
@@ -102,11 +126,14 @@ class ApiEvents : public nlohmann::json_sax<nlohmann::json> {
       tooDeep_ = true;
       return false;
     }
+    if (AtNext()) page_.next = ApiPage::Next::NotUrl;
     Place place = Place::Elsewhere;
     if (places_.empty()) {
       place = object ? Place::Page : Place::Items;
+      if (!object) page_.shape = ApiPage::Shape::List;
     } else if (Parent() == Place::Page && !object && key_ == "results" && places_.size() == 1) {
       place = Place::Items;
+      page_.shape = ApiPage::Shape::Page;
     } else if (Parent() == Place::Items) {
       ++contents_.lines;
       if (object) {
@@ -114,6 +141,7 @@ class ApiEvents : public nlohmann::json_sax<nlohmann::json> {
         timestamp_.reset();
         frame_.reset();
         observer_.reset();
+        observation_.reset();
       } else {
         contents_.CountBad(contents_.lines, LineProblem::NotAnObject);
       }
@@ -127,7 +155,7 @@ class ApiEvents : public nlohmann::json_sax<nlohmann::json> {
     if (places_.empty()) return false;
     if (places_.back() == Place::Item) {
       ExportLine line = ReadApiItem(timestamp_ ? &*timestamp_ : nullptr, frame_ ? &*frame_ : nullptr,
-                                    observer_ ? &*observer_ : nullptr);
+                                    observer_ ? &*observer_ : nullptr, observation_);
       if (line.kind == ExportLine::Kind::Frame) {
         sink_(std::move(line.frame));
       } else {
@@ -141,26 +169,59 @@ class ApiEvents : public nlohmann::json_sax<nlohmann::json> {
   SupplyBuffer& buffer_;
   const FrameSink& sink_;
   FrameExport& contents_;
+  ApiPage& page_;
   std::vector<Place> places_;
   std::string key_;
   std::optional<std::string> timestamp_, frame_, observer_;
+  std::optional<std::uint64_t> observation_;
   bool tooDeep_ = false;
+  std::optional<std::size_t> errorAt_;
 };
+
+// Reads the JSON; what it is goes to `page`, its items to `sink` and `page.contents`.
+void Read(const ByteSupply& supply, const FrameSink& sink, ApiPage& page) {
+  page.contents.items = true;
+  SupplyBuffer buffer(supply);
+  std::istream stream(&buffer);
+  ApiEvents events(buffer, sink, page.contents, page);
+  if (nlohmann::json::sax_parse(stream, &events, nlohmann::json::input_format_t::json, true, false)) return;
+  // Broken (or too long, or too deep) from here on: named as the next item.
+  page.contents.CountBad(page.contents.lines + 1,
+                         buffer.TooLong() ? LineProblem::JsonTooLong : LineProblem::JsonSyntax);
+  if (buffer.TooLong()) {
+    page.broken = ApiPage::Break::TooLong;
+  } else if (events.TooDeep()) {
+    page.broken = ApiPage::Break::TooDeep;
+  } else if (const auto at = events.ErrorAt()) {
+    // The parser counts the end of the input as a character of its own.
+    page.broken = *at > buffer.Offset() ? ApiPage::Break::CutOff : ApiPage::Break::Syntax;
+    page.brokenAt = *at;
+  } else {
+    page.shape = ApiPage::Shape::NoPage;  // a bare value, no list or object
+  }
+}
 
 }  // namespace
 
 FrameExport ReadApiExport(const ByteSupply& supply, const FrameSink& sink) {
-  FrameExport contents;
-  contents.items = true;
-  SupplyBuffer buffer(supply);
-  std::istream stream(&buffer);
-  ApiEvents events(buffer, sink, contents);
-  const bool whole = nlohmann::json::sax_parse(stream, &events, nlohmann::json::input_format_t::json, true, false);
-  if (!whole) {
-    // Broken (or too long, or too deep) from here on: named as the next item.
-    contents.CountBad(contents.lines + 1, buffer.TooLong() ? LineProblem::JsonTooLong : LineProblem::JsonSyntax);
-  }
-  return contents;
+  ApiPage page;
+  Read(supply, sink, page);
+  return std::move(page.contents);
+}
+
+ApiPage ReadApiPage(std::string_view text, const FrameSink& sink) {
+  // In pieces, as a file comes: the length of a value is judged across them.
+  constexpr std::size_t kPiece = 4096;
+  std::size_t at = 0;
+  const ByteSupply supply = [&]() -> std::span<const std::uint8_t> {
+    const std::size_t size = std::min(kPiece, text.size() - at);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data()) + at;
+    at += size;
+    return {data, size};
+  };
+  ApiPage page;
+  Read(supply, sink, page);
+  return page;
 }
 
 FrameExport ReadApiExport(std::string_view text, std::int64_t mergeWindowMs) {

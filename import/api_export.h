@@ -33,4 +33,21 @@ FrameExport ReadApiExport(const ByteSupply& supply, const FrameSink& sink);
 // A whole export in memory, its frames sorted and merged.
 FrameExport ReadApiExport(std::string_view text, std::int64_t mergeWindowMs = kDefaultMergeWindowMs);
 
+// One answer of the API as a sync reads it: read as an export is, within
+// the same bounds, and said what it is: a page, a bare list (paged by a
+// Link header), or neither; whole, or broken where.
+struct ApiPage {
+  enum class Shape { NoPage, List, Page };  // Page: an object with a "results" list
+  enum class Next { Missing, Null, Url, NotUrl };
+  enum class Break { None, Syntax, CutOff, TooDeep, TooLong };
+  Shape shape = Shape::NoPage;
+  Next next = Next::Missing;  // the page's "next"
+  std::string nextUrl;        // Next::Url: as the page gives it
+  Break broken = Break::None;
+  std::uint64_t brokenAt = 0;  // Break::Syntax: the byte (from 1) the JSON breaks at
+  FrameExport contents;        // the items read and not; frames empty (given to the sink)
+};
+
+ApiPage ReadApiPage(std::string_view text, const FrameSink& sink);
+
 }  // namespace kvt

@@ -20,7 +20,8 @@ const std::string* TextMember(const nlohmann::json& item, const char* name) {
 
 }  // namespace
 
-ExportLine ReadApiItem(const std::string* timestamp, const std::string* frame, const std::string* observer) {
+ExportLine ReadApiItem(const std::string* timestamp, const std::string* frame, const std::string* observer,
+                       std::optional<std::uint64_t> observation) {
   if (timestamp == nullptr) return Bad(LineProblem::NoTimestamp);
   LineProblem problem = LineProblem::None;
   const auto time = FrameTime(*timestamp, problem);
@@ -31,12 +32,18 @@ ExportLine ReadApiItem(const std::string* timestamp, const std::string* frame, c
   line.kind = ExportLine::Kind::Frame;
   line.frame.receivedMs = *time;
   if (observer != nullptr) line.frame.observer = *observer;
+  line.frame.observation = observation;
   return line;
 }
 
 ExportLine ReadApiItem(const nlohmann::json& item) {
   if (!item.is_object()) return Bad(LineProblem::NotAnObject);
-  return ReadApiItem(TextMember(item, "timestamp"), TextMember(item, "frame"), TextMember(item, "observer"));
+  std::optional<std::uint64_t> observation;
+  if (const auto found = item.find("observation_id"); found != item.end() && found->is_number_unsigned()) {
+    observation = found->get<std::uint64_t>();
+  }
+  return ReadApiItem(TextMember(item, "timestamp"), TextMember(item, "frame"), TextMember(item, "observer"),
+                     observation);
 }
 
 }  // namespace kvt

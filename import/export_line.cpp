@@ -1,6 +1,7 @@
 #include "import/export_line.h"
 
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "decoder/station_log.h"
@@ -37,6 +38,8 @@ constexpr std::size_t kDateTimeSeparator = 10;
 constexpr std::size_t kMaxFractionDigits = 9;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Around and between a frame's digits: the database keeps frames as text files that may end with a line end.
+bool IsFrameSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -98,6 +101,14 @@ Fields SplitFields(std::string_view line) {
   }
 }
 
+// The database's observation number: digits only.
+std::optional<std::uint64_t> ObservationNumber(std::string_view field) {
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number);
+  if (field.empty() || error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+  return number;
+}
+
 // A column header's first field: a word, no number ("timestamp", "Time (UTC)").
 bool IsHeaderField(std::string_view field) {
   if (field.empty() || !IsLetter(field.front())) return false;
@@ -113,7 +124,7 @@ LineProblem ReadFrameHex(std::string_view text, std::vector<std::uint8_t>& bytes
   std::size_t digits = 0;
   int high = 0;
   for (const char c : text) {
-    if (IsBlank(c)) continue;
+    if (IsFrameSpace(c)) continue;
     const int value = HexValue(c);
     if (value < 0) return LineProblem::NotHex;
     if (digits++ % 2 == 0) {
@@ -189,7 +200,12 @@ ExportLine ParseExportLine(std::string_view line, bool mayBeHeader) {
   if (!time) return Bad(problem);
   parsed.frame.receivedMs = *time;
   if (problem = ReadFrameHex(fields.values[1], parsed.frame.ax25); problem != LineProblem::None) return Bad(problem);
-  for (std::size_t i = fields.values.size(); i-- > 2;) {
+  std::size_t firstNaming = 2;  // the first field that may name the observer
+  if (fields.values.size() >= 4) {
+    parsed.frame.observation = ObservationNumber(fields.values[2]);
+    if (parsed.frame.observation) firstNaming = 3;
+  }
+  for (std::size_t i = fields.values.size(); i-- > firstNaming;) {
     if (!fields.values[i].empty()) {
       parsed.frame.observer = fields.values[i];
       break;

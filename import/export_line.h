@@ -9,17 +9,21 @@
 // - the delimiter '|' or ',': the first of the two outside quotes counts,
 //   the other is then ordinary text;
 // - the time, the frame, then any further fields (today's database exports
-//   write "time|frame||observer"), each optionally in double quotes (CSV
-//   style, "" inside stands for one "), with spaces or tabs around them; the
-//   last field after the frame that is not empty names the observer, the
-//   station that heard the frame;
+//   write "time|frame|observation|observer", the observation often empty),
+//   each optionally in double quotes (CSV style, "" inside stands for one ",
+//   a line end too: the database quotes a frame that ends with one), with
+//   spaces or tabs around them; of four fields or more, a whole number in
+//   the third is the observation, never a station; the last other field
+//   after the frame that is not empty names the observer, the station that
+//   heard the frame;
 // - the time in UTC as "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS",
 //   with an optional fraction of a second (1 to 9 digits, counted to the
 //   millisecond, the rest cut off) and an optional "Z" or "+00:00", in the
 //   years 2000 to 2099 as for the frames a station receives live;
-// - the frame as hexadecimal digits, either case, spaces and tabs anywhere
-//   between them: an AX.25 frame without KISS framing and without its check
-//   sequence, 1 to kMaxImportedFrameBytes bytes.
+// - the frame as hexadecimal digits, either case, spaces, tabs and line
+//   ends anywhere around and between them: an AX.25 frame without KISS
+//   framing and without its check sequence, 1 to kMaxImportedFrameBytes
+//   bytes.
 // A line of nothing but spaces and tabs is blank. The caller has taken the
 // line end off (a CR before the LF included).
 
@@ -70,6 +74,7 @@ struct ExportFrame {
   std::int64_t receivedMs = 0;     // milliseconds since 1970-01-01 UTC
   std::vector<std::uint8_t> ax25;  // the frame's bytes
   std::string observer;            // the station that heard it; "" when the export does not say
+  std::optional<std::uint64_t> observation = std::nullopt;  // the database's number of the pass that heard it
   friend bool operator==(const ExportFrame&, const ExportFrame&) = default;
 };
 
@@ -88,8 +93,8 @@ ExportLine ParseExportLine(std::string_view line, bool mayBeHeader);
 // A time of the forms above, in milliseconds since 1970-01-01 UTC (any year).
 std::optional<std::int64_t> ExportTimeMilliseconds(std::string_view text);
 
-// The frame in hexadecimal (spaces and tabs anywhere between the digits)
-// into `bytes`; LineProblem::None when it is one.
+// The frame in hexadecimal (spaces, tabs and line ends anywhere around and
+// between the digits) into `bytes`; LineProblem::None when it is one.
 LineProblem ReadFrameHex(std::string_view text, std::vector<std::uint8_t>& bytes);
 
 // The time of a frame: ExportTimeMilliseconds, and within the years a log

@@ -54,17 +54,37 @@ void FrameExportReader::EndLine() {
   std::string_view line = line_;
   if (number == 1 && line.starts_with(kUtf8ByteOrderMark)) line.remove_prefix(kUtf8ByteOrderMark.size());
   if (!lineTooLong_ && line.ends_with('\r')) line.remove_suffix(1);
+  const bool tooLong = lineTooLong_ || line.size() > kMaxExportLineBytes;
 
   ExportLine parsed;
-  if (lineTooLong_ || line.size() > kMaxExportLineBytes) {
+  if (openQuoteNumber_ != 0 && !tooLong) {
+    parsed = ParseExportLine(openQuote_ + "\n" + std::string(line), false);
+    if (parsed.kind == ExportLine::Kind::Frame) {
+      const std::uint64_t first = openQuoteNumber_;
+      openQuoteNumber_ = 0;
+      openQuote_.clear();
+      line_.clear();
+      Keep(first, std::move(parsed));
+      return;
+    }
+  }
+  DropOpenQuote();
+  if (tooLong) {
     parsed.kind = ExportLine::Kind::Bad;
     parsed.problem = LineProblem::TooLong;
   } else {
     parsed = ParseExportLine(line, !contentSeen_);
+    if (parsed.kind == ExportLine::Kind::Bad && parsed.problem == LineProblem::UnclosedQuote) {
+      openQuote_ = line;
+      openQuoteNumber_ = number;
+    }
   }
   line_.clear();
   lineTooLong_ = false;
+  if (openQuoteNumber_ == 0) Keep(number, std::move(parsed));
+}
 
+void FrameExportReader::Keep(std::uint64_t number, ExportLine&& parsed) {
   switch (parsed.kind) {
     case ExportLine::Kind::Blank:
       return;
@@ -81,8 +101,19 @@ void FrameExportReader::EndLine() {
   contentSeen_ = true;
 }
 
+// The open quote's line was not closed by the next: a bad line of its own.
+void FrameExportReader::DropOpenQuote() {
+  if (openQuoteNumber_ == 0) return;
+  ExportLine bad;
+  bad.kind = ExportLine::Kind::Bad;
+  bad.problem = LineProblem::UnclosedQuote;
+  Keep(std::exchange(openQuoteNumber_, 0), std::move(bad));
+  openQuote_.clear();
+}
+
 FrameExport FrameExportReader::FinishReading() {
   if (!line_.empty() || lineTooLong_) EndLine();
+  DropOpenQuote();
   FrameExport done = std::move(export_);
   *this = FrameExportReader{};
   return done;

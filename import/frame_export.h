@@ -2,7 +2,9 @@
 // A whole frame export (see export_line.h for one line): read as bytes, line
 // by line, in any encoding. Lines end with LF or CR LF; a UTF-8 byte order
 // mark at the very start is skipped; a column header is taken as one only on
-// the first line that is not blank. What the import keeps are the frame
+// the first line that is not blank. A line whose quote is not closed goes on
+// in the next when the two make a frame line (the database quotes a frame
+// that ends with a line end), else it is a bad line of its own. What the import keeps are the frame
 // lines, ordered by time (equal times keep the export's order), copies of
 // one frame heard by several stations once (import/reception_merge.h).
 // The database's API JSON (import/api_export.h) gives the same.
@@ -63,9 +65,13 @@ class FrameExportReader {
 
  private:
   void EndLine();
+  void Keep(std::uint64_t number, ExportLine&& parsed);
+  void DropOpenQuote();
 
   std::string line_;          // the line so far, up to one byte past the limit
   bool lineTooLong_ = false;  // bytes of the line were dropped
+  std::string openQuote_;     // a line whose quote may close in the next one
+  std::uint64_t openQuoteNumber_ = 0;  // its number; 0 when there is none
   bool contentSeen_ = false;  // a line that was not blank: no header after it
   FrameExport export_;        // frames still in the export's order
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <signal.h>
 
@@ -207,6 +208,28 @@ TEST(ArchiveProgram, ImportKeepsEveryObserverOfAFrame) {
     std::sort(stations.begin(), stations.end());
     EXPECT_EQ(stations, (std::vector<std::string>{"DL9XYZ-JO62", "SONIKS: Station_22"}));
   }
+}
+
+// time|frame|observation|observer: the observation is no station; the
+// source of the reception keeps it.
+TEST(ArchiveProgram, ImportKeepsTheObservationInTheSource) {
+  TempFolder folder;
+  std::string line = ExportLine("2024-01-01 00:00:05", logmaker::TelemetryAx25(archivetest::PayloadNumber(1)));
+  folder.Write("frames.csv", line.insert(line.size() - 2, "|9123457|"));
+  ASSERT_EQ(Archive(folder, {"import", "--station", "SatNOGS", "frames.csv"}).exitStatus, 0);
+  const std::vector<json> records = JsonLines(Archive(folder, {"export"}).out);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["stations"], json::array({"SatNOGS"}));
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(folder.File("a.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT text FROM source", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  const std::string source = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  EXPECT_TRUE(source.starts_with("export ") && source.ends_with("frames.csv observation 9123457")) << source;
 }
 
 TEST(ArchiveProgram, CsvAndInfluxCarryTheSameRecords) {

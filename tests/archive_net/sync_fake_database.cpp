@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -10,9 +11,18 @@
 namespace kvt::synctest {
 namespace {
 
+using Parameters = std::map<std::string, std::string>;  // in alphabetical order, as the database writes them
+
+std::string Escaped(const std::string& text) {
+  char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+  std::string copy(escaped);
+  curl_free(escaped);
+  return copy;
+}
+
 // The query's parameters, decoded.
-std::map<std::string, std::string> Parameters(const std::string& path) {
-  std::map<std::string, std::string> parameters;
+Parameters ParametersOf(const std::string& path) {
+  Parameters parameters;
   const std::size_t question = path.find('?');
   if (question == std::string::npos) return parameters;
   std::string query = path.substr(question + 1);
@@ -32,11 +42,27 @@ std::map<std::string, std::string> Parameters(const std::string& path) {
   return parameters;
 }
 
+std::string Link(const std::string& base, const Parameters& parameters) {
+  std::string url = base + "/api/telemetry/";
+  char separator = '?';
+  for (const auto& [name, value] : parameters) {
+    url += separator + name + "=" + Escaped(value);
+    separator = '&';
+  }
+  return url;
+}
+
+std::string Parameter(const Parameters& parameters, const std::string& name) {
+  const auto found = parameters.find(name);
+  return found == parameters.end() ? std::string() : found->second;
+}
+
 }  // namespace
 
 std::string IsoMs(std::int64_t ms) { return IsoTime(ms); }
 
-FakeDatabase::FakeDatabase(std::size_t pageSize) : pageSize_(pageSize), nextBase_(server_.BaseUrl()) {
+FakeDatabase::FakeDatabase(std::size_t pageSize, Paging paging)
+    : pageSize_(pageSize), paging_(paging), nextBase_(server_.BaseUrl()) {
   server_.AnswerBy([this](const sharetest::RecordedRequest& request) { return Answer(request); });
 }
 
@@ -91,32 +117,60 @@ sharetest::Reply FakeDatabase::Answer(const sharetest::RecordedRequest& request)
   ++pageRequests_;
   if (pageReply_ && pageReply_->first == pageRequests_) return pageReply_->second;
 
-  const auto parameters = Parameters(request.path);
-  const std::string satellite = parameters.count("satellite") ? parameters.at("satellite") : "";
-  const std::string start = parameters.count("start") ? parameters.at("start") : "";
-  const std::size_t cursor = parameters.count("cursor") ? std::stoul(parameters.at("cursor")) : 0;
+  // The filters: "start" and "end" inclusive (the same text form orders as the times).
+  Parameters parameters = ParametersOf(request.path);
+  const std::string start = Parameter(parameters, "start");
+  const std::string end = Parameter(parameters, "end");
   std::vector<const Item*> chosen;
   for (const Item& item : items_) {
-    if (IsoMs(item.ms) >= start) chosen.push_back(&item);  // same form: the texts order as the times
+    const std::string time = IsoMs(item.ms);
+    if ((start.empty() || time >= start) && (end.empty() || time <= end)) chosen.push_back(&item);
   }
-  nlohmann::json page{{"previous", nullptr}, {"results", nlohmann::json::array()}};
-  for (std::size_t i = cursor; i < std::min(cursor + pageSize_, chosen.size()); ++i) {
-    page["results"].push_back({{"sat_id", "ZKVT"},
-                               {"norad_cat_id", std::stol(satellite)},
-                               {"frame", chosen[i]->frameHex},
-                               {"observer", chosen[i]->observer},
-                               {"timestamp", IsoMs(chosen[i]->ms)},
-                               {"app_source", "network"}});
+  std::stable_sort(chosen.begin(), chosen.end(), [](const Item* a, const Item* b) { return a->ms > b->ms; });
+
+  // A cursor is the first item's place, counted from 0; pages are numbered from 1.
+  const bool cursor = paging_ == Paging::Cursor;
+  const std::string place = cursor ? "cursor" : "page";
+  const std::string given = Parameter(parameters, place);
+  const std::size_t pageIndex = given.empty() ? 0 : cursor ? std::stoul(given) / pageSize_ : std::stoul(given) - 1;
+  const std::size_t first = pageIndex * pageSize_;
+  nlohmann::json results = nlohmann::json::array();
+  for (std::size_t i = first; i < std::min(first + pageSize_, chosen.size()); ++i) {
+    results.push_back({{"sat_id", "ZKVT-1234-5678-9012-3456"},
+                       {"norad_cat_id", std::stol(Parameter(parameters, "satellite"))},
+                       {"transmitter", "Kd3xzeRjmjPGzTsbzGnwiV"},
+                       {"app_source", "network"},
+                       {"decoded", ""},
+                       {"frame", chosen[i]->frameHex},
+                       {"observer", chosen[i]->observer},
+                       {"timestamp", IsoMs(chosen[i]->ms)},
+                       {"version", "1.2"},
+                       {"observation_id", chosen[i]->observation ? nlohmann::json(*chosen[i]->observation) : nullptr},
+                       {"station_id", 42},
+                       {"associated_satellites", nlohmann::json::array()}});
   }
-  if (cursor + pageSize_ < chosen.size()) {
-    char* escapedStart = curl_easy_escape(nullptr, start.c_str(), static_cast<int>(start.size()));
-    page["next"] = nextBase_ + "/api/telemetry/?cursor=" + std::to_string(cursor + pageSize_) +
-                   "&satellite=" + satellite + (start.empty() ? "" : "&start=" + std::string(escapedStart));
-    curl_free(escapedStart);
+  const auto linkTo = [&](std::size_t index) {
+    parameters[place] = std::to_string(cursor ? index * pageSize_ : index + 1);
+    return Link(nextBase_, parameters);
+  };
+  std::optional<std::string> next, previous;
+  if (first + pageSize_ < chosen.size()) next = linkTo(pageIndex + 1);
+  if (pageIndex > 0) previous = linkTo(pageIndex - 1);
+
+  std::string link;
+  if (next) link = "<" + *next + ">; rel=\"next\"";
+  if (previous) link += (link.empty() ? "" : ", ") + ("<" + *previous + ">; rel=\"prev\"");
+  sharetest::Reply reply;
+  if (cursor) {
+    const nlohmann::json page{{"next", next ? nlohmann::json(*next) : nullptr},
+                              {"previous", previous ? nlohmann::json(*previous) : nullptr},
+                              {"results", results}};
+    reply = sharetest::Reply::Json(200, "OK", page.dump());
   } else {
-    page["next"] = nullptr;
+    reply = sharetest::Reply::Json(200, "OK", results.dump());
   }
-  return sharetest::Reply::Json(200, "OK", page.dump());
+  if (!link.empty()) reply.headers.push_back("Link: " + link);
+  return reply;
 }
 
 }  // namespace kvt::synctest

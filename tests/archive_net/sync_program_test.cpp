@@ -58,13 +58,37 @@ TEST(SyncProgram, FetchesThePagesIntoTheArchiveAndSaysWhatTheDatabaseRefused) {
   const ProgramRun exported = Archive(folder, {"export"});
   EXPECT_NE(exported.out.find("\"stations\": [\"DL1ABC-JN49\"]"), std::string::npos) << exported.out;
 
-  // The token may come from the environment too; nothing new is there.
+  // The token may come from the environment too; nothing new is there, the last days are read again.
   RunOptions withToken;
   withToken.environment = {"LC_ALL=C", "SATNOGS_DB_TOKEN=s3cret"};
   const ProgramRun again = Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl()}, withToken);
   EXPECT_EQ(again.exitStatus, 0) << again.err;
-  EXPECT_EQ(again.out, "synced 0 frames of 99999 from " + database.BaseUrl() +
-                           " (1 page): 0 new records, 0 new receptions, 0 known, 0 other frames\n");
+  EXPECT_EQ(again.out, "synced 3 frames of 99999 from " + database.BaseUrl() +
+                           " (2 pages): 0 new records, 0 new receptions, 3 known, 0 other frames\n");
+}
+
+TEST(SyncProgram, OverlapSaysHowManyDaysAreReadAgain) {
+  TempFolder folder;
+  FakeDatabase database(2);
+  database.AddItem({kPass, FrameHex(1), "DL1ABC"});
+  ASSERT_EQ(Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl()}).exitStatus, 0);
+  const std::pair<const char*, std::string> cases[] = {
+      {"0", "2024-03-09T07%3A05%3A03.250Z"},
+      {"30", "2024-02-08T07%3A05%3A03.250Z"},
+  };
+  for (const auto& [days, start] : cases) {
+    const ProgramRun run =
+        Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl(), "--overlap", days});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(database.Server().Requests().back().path, "/api/telemetry/?satellite=99999&start=" + start);
+  }
+  for (const char* wrong : {"-1", "3651", "two"}) {
+    const ProgramRun run =
+        Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl(), "--overlap", wrong});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_TRUE(run.err.starts_with("zevorin-kvt-archive: '--overlap' needs a number of days from 0 to 3650\n"))
+        << run.err;
+  }
 }
 
 TEST(SyncProgram, AStopSignalKeepsTheWholePagesFetched) {

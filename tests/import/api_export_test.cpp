@@ -88,6 +88,20 @@ TEST(ApiExport, BrokenJsonKeepsTheItemsBeforeIt) {
   }
 }
 
+// The database reads each frame from a file that may end with a line end;
+// an item without observer may still name its observation.
+TEST(ApiExport, FramesWithWhiteSpaceAroundThemAndTheObservation) {
+  const FrameExport e = ReadApiExport(
+      "[" + Item("2024-03-09T07:05:03Z", R"(A4A6\n)") + ", " + Item("2024-03-09T07:05:04Z", R"( C0 DB\r\n)") + ", " +
+      R"({"frame": "0102", "observer": "", "timestamp": "2024-03-09T07:05:05Z", "observation_id": 9123457}, )" +
+      R"({"frame": "0304", "observer": "QX1A", "timestamp": "2024-03-09T07:05:06Z", "observation_id": null}])");
+  EXPECT_EQ(e.badLines, 0u);
+  EXPECT_EQ(e.frames, (std::vector<ExportFrame>{{kTime, Bytes{0xA4, 0xA6}, "QX1A"},
+                                                {kTime + 1000, Bytes{0xC0, 0xDB}, "QX1A"},
+                                                {kTime + 2000, Bytes{0x01, 0x02}, "", 9123457},
+                                                {kTime + 3000, Bytes{0x03, 0x04}, "QX1A"}}));
+}
+
 TEST(ApiItem, OneItemAsTheArchiveReadsIt) {
   const ExportLine line = ReadApiItem(nlohmann::json::parse(Item("2024-03-09T07:05:03.5Z", "A4 A6", "Station_22-KO04hr")));
   ASSERT_EQ(line.kind, ExportLine::Kind::Frame);

@@ -27,6 +27,7 @@ struct ReadCase {
   std::int64_t ms = kTime;
   Bytes frame = kFrame;
   std::string observer = "";
+  std::optional<std::uint64_t> observation = std::nullopt;
 };
 
 const ReadCase kReadCases[] = {
@@ -58,6 +59,12 @@ const ReadCase kReadCases[] = {
     {"a trailing delimiter", "2024-03-09 07:05:03|A4A6C0DB|"},
     {"quoted observer with commas", R"("2024-03-09 07:05:03","A4A6C0DB","","QX1A, Berlin")", kTime, kFrame,
      "QX1A, Berlin"},
+    {"time|frame|observation|observer", "2024-03-09 07:05:03|A4A6C0DB|9123457|DK3WN", kTime, kFrame, "DK3WN", 9123457},
+    {"an observation without observer is no station", "2024-03-09 07:05:03|A4A6C0DB|9123457|", kTime, kFrame, "",
+     9123457},
+    {"a frame with its line end in quotes", "2024-03-09 07:05:03|\"A4A6C0DB\n\"|9123457|DK3WN", kTime, kFrame,
+     "DK3WN", 9123457},
+    {"a frame with CR LF and blanks in quotes", "2024-03-09 07:05:03|\" A4A6C0DB\r\n\"||DK3WN", kTime, kFrame, "DK3WN"},
     {"one byte", "2024-03-09 07:05:03|00", kTime, Bytes{0x00}},
     {"the longest frame", "2024-03-09 07:05:03|" + std::string(2 * kMaxImportedFrameBytes, 'F'), kTime,
      Bytes(kMaxImportedFrameBytes, 0xFF)},
@@ -72,6 +79,7 @@ TEST_P(ReadLine, GivesTheTimeAndTheFrame) {
   EXPECT_EQ(line.frame.receivedMs, c.ms);
   EXPECT_EQ(line.frame.ax25, c.frame);
   EXPECT_EQ(line.frame.observer, c.observer);
+  EXPECT_EQ(line.frame.observation, c.observation);
   // Where a header may stand, a frame line is still a frame line.
   EXPECT_EQ(ParseExportLine(c.line, true).kind, ExportLine::Kind::Frame);
 }

@@ -123,6 +123,24 @@ TEST(FrameExport, BadLinesAreCountedTheFirstFewNamedAndTheRestStillRead) {
   EXPECT_EQ(e.lines, 15u);
 }
 
+// The database's CSV writer quotes a frame that ends with a line end, so
+// its line goes on in the next; a quote left open by a bad line takes no
+// good line with it.
+TEST(FrameExport, AQuotedFrameGoesOnInTheNextLine) {
+  const FrameExport e = ReadFrameExport(
+      "2024-03-09 07:05:03|\"A4A6\r\n\"|9123457|DK3WN\r\n"
+      "2024-03-09 07:05:04|\"C0DB\n\"||QX1A\n"
+      "2024-03-09 07:05:05|\"0102|9123457|\n"
+      "2024-03-09 07:05:06|0304\n"
+      "2024-03-09 07:05:07|\"0506\n");
+
+  EXPECT_EQ(e.lines, 7u);
+  EXPECT_EQ(e.frames, (std::vector<ExportFrame>{{kTime, Bytes{0xA4, 0xA6}, "DK3WN", 9123457},
+                                                {kTime + 1000, Bytes{0xC0, 0xDB}, "QX1A"},
+                                                {kTime + 3000, Bytes{0x03, 0x04}, ""}}));
+  EXPECT_EQ(e.firstBadLines, (std::vector<BadLine>{{5, LineProblem::UnclosedQuote}, {7, LineProblem::UnclosedQuote}}));
+}
+
 TEST(FrameExport, LinesPastTheLimitAreBadWithoutHarmingTheNext) {
   const std::string frameLine = "2024-03-09 07:05:03|00";
   // Exactly at the limit (its CR LF not counted): read.
