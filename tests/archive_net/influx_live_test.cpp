@@ -39,7 +39,7 @@ LivePushOptions Quick() {
 // The lines a record of the given EDAC makes for station DL1ABC.
 std::string LinesOf(std::int64_t ms, int edac) {
   std::string lines;
-  AppendInfluxLines(lines, ArchivedRecord{ms, Telemetry(edac), {"DL1ABC"}});
+  AppendInfluxLines(lines, ArchivedRecord{.timeMs = ms, .payload = Telemetry(edac), .stations = {"DL1ABC"}});
   return lines;
 }
 
