@@ -7,6 +7,7 @@
 #include "archive/archive_time.h"
 #include "base/program.h"
 #include "base/whole_number.h"
+#include "share/credentials.h"
 
 namespace kvt::archive_cli {
 namespace {
@@ -71,7 +72,7 @@ std::optional<std::string> Apply(ArchiveCommandLine& line, std::string_view name
   } else if (name == "--limits") {
     line.limits = value;
   } else if (name == "--token") {
-    if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return "'--token' needs a token on one line";
+    if (std::string problem = TokenProblem(value, "--token"); !problem.empty()) return problem;
     line.token = value;
   } else if (name == "--norad") {
     line.norad = WholeNumber(value, 1, 999999999);
