@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -206,8 +207,11 @@ bool InfluxLivePusher::Submit(std::int64_t receivedMs, std::span<const std::uint
   }
   Payload payload{};
   std::copy_n(ax25.begin() + kAx25PayloadIndex, kPayloadSize, payload.begin());
-  std::uint32_t& next = nextNumber_[receivedMs];
-  if (nextNumber_.size() > kNumberedMilliseconds) nextNumber_.erase(nextNumber_.begin());
+  const auto [counted, inserted] = nextNumber_.try_emplace(receivedMs, 0);
+  if (inserted && nextNumber_.size() > kNumberedMilliseconds) {
+    nextNumber_.erase(nextNumber_.begin() == counted ? std::next(counted) : nextNumber_.begin());
+  }
+  std::uint32_t& next = counted->second;
   if (next == kInfluxNumbersInMs) {
     ++counts_.dropped;
     TellRefusal(-1, "more frames in one millisecond than InfluxDB can tell apart were not pushed");

@@ -159,9 +159,28 @@ TEST(InfluxLivePusher, FramesOfOneMillisecondAreNumberedInTheOrderTheyCame) {
   for (int edac : {1, 2, 3}) EXPECT_TRUE(pusher.Submit(kPass, logmaker::TelemetryAx25(Telemetry(edac))));
   EXPECT_TRUE(pusher.Submit(kPass + 1, logmaker::TelemetryAx25(Telemetry(4))));
   EXPECT_TRUE(pusher.Submit(kPass, logmaker::TelemetryAx25(Telemetry(5))));
-  ASSERT_TRUE(WaitUntil([&] { return pusher.Counts().pushed == 5; }))
+  // A modem's clock that goes back: each millisecond earlier than any before.
+  for (int i = 1; i <= 300; ++i) EXPECT_TRUE(pusher.Submit(kPass - i, logmaker::TelemetryAx25(Telemetry(i))));
+  ASSERT_TRUE(WaitUntil([&] { return pusher.Counts().pushed == 305; }))
       << ::testing::PrintToString(pusher.TakeMessages());
-  EXPECT_EQ(influxd.PointCount("live_one_ms"), 5);
+  EXPECT_EQ(influxd.PointCount("live_one_ms"), 305);
+}
+
+TEST(InfluxLivePusher, FramesAnEarlierVersionQueuedForNoUrlAreToldOfNotSent) {
+  TempFolder temp;
+  std::filesystem::create_directories(temp.File("queue"));
+  temp.Write("queue/0000000000000001.frame",
+             "zevorin-kvt shared frame 1\n" + LiveFrameEntry(kPass, 0, Telemetry(1), "DL1ABC") + "\n");
+  TestHttpServer server;
+  server.AnswerWith(Reply::Status(204, "No Content"));
+  const std::string url = server.BaseUrl() + "/write?db=kvt";
+  InfluxLivePusher pusher(Target(url), "DL1ABC", temp.File("queue"), Quick());
+  EXPECT_EQ(pusher.TakeMessages(),
+            std::vector<std::string>{"1 frame an earlier version queued for a URL it did not note wait in " +
+                                     temp.File("queue") + ": to push them to " + url + ", move them into " +
+                                     InfluxQueueOf(temp.File("queue"), url) + " while no --influx run is under way"});
+  EXPECT_EQ(pusher.Counts().queued, 0u);
+  EXPECT_EQ(FilesIn(temp.File("queue")), 1u);
 }
 
 TEST(InfluxLivePusher, TheStationIsKeptShortAndOnOneLine) {
