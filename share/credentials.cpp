@@ -37,11 +37,9 @@ std::size_t AuthorityStart(std::string_view text) {
   return schemeChars ? separator + 3 : 0;
 }
 
-// Drops what lies between the authority's start and the last '@' before `end`.
-void DropUserInformation(std::string& text, std::size_t end) {
+// Drops what lies between the authority's start and `at`, the '@' that ends the user information.
+void DropUserInformation(std::string& text, std::size_t at) {
   const std::size_t start = AuthorityStart(text);
-  if (end <= start) return;
-  const std::size_t at = text.rfind('@', end - 1);
   if (at != std::string::npos && at >= start) text.erase(start, at + 1 - start);
 }
 
@@ -61,42 +59,48 @@ void HideSecretParameters(std::string& text) {
   }
 }
 
-std::string Part(const Url& url, CURLUPart part) {
+// A part of the URL as libcurl reads it; nothing when the URL has none.
+std::optional<std::string> Part(const Url& url, CURLUPart part) {
   char* text = nullptr;
-  if (curl_url_get(url.get(), part, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  if (curl_url_get(url.get(), part, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
   std::string copy(text);
   curl_free(text);
   return copy;
 }
 
-// Through libcurl's reading of the URL, which is also how it is sent; nothing when it cannot read it.
-std::optional<std::string> ShownParsed(const std::string& text) {
-  Url url(curl_url(), curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  std::string query = "?" + Part(url, CURLUPART_QUERY);
-  const std::string givenQuery = query;
-  HideSecretParameters(query);
-  const bool userInformation = !Part(url, CURLUPART_USER).empty() || !Part(url, CURLUPART_PASSWORD).empty() ||
-                               !Part(url, CURLUPART_OPTIONS).empty();
-  if (!userInformation && query == givenQuery) return text;
-  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
-  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
-  curl_url_set(url.get(), CURLUPART_OPTIONS, nullptr, 0);
-  curl_url_set(url.get(), CURLUPART_QUERY, query.size() > 1 ? query.c_str() + 1 : nullptr, 0);
-  return Part(url, CURLUPART_URL);
+// Where the user information ends in a URL libcurl reads: at the last '@'
+// right before the host it found. A password such as "12/secret" reads as
+// a port and a path: no '@' belongs in a path before the query then. npos: none.
+std::size_t UserInformationEnd(const std::string& text, const Url& url) {
+  const std::size_t start = AuthorityStart(text);
+  const std::size_t query = std::min(text.find('?', start), text.size());
+  if (Part(url, CURLUPART_USER) || Part(url, CURLUPART_PASSWORD) || Part(url, CURLUPART_OPTIONS)) {
+    const std::string host = "@" + Part(url, CURLUPART_HOST).value_or("");
+    for (std::size_t at = text.rfind(host, query); at != std::string::npos && at >= start;
+         at = at == 0 ? std::string::npos : text.rfind(host, at - 1)) {
+      const std::size_t after = at + host.size();
+      if (after == text.size() || std::string_view(":/?#").find(text[after]) != std::string_view::npos) return at;
+    }
+    return text.rfind('@');  // not where it was looked for: all that may be user information goes
+  }
+  if (Part(url, CURLUPART_PORT)) {
+    const std::size_t at = text.rfind('@', query == 0 ? 0 : query - 1);
+    if (at != std::string::npos && at >= start && at < query) return at;
+  }
+  return std::string::npos;
 }
 
 }  // namespace
 
 std::string UrlForMessages(std::string_view url) {
-  const std::string text(url);
-  if (std::optional<std::string> parsed = ShownParsed(text)) {
-    // A password with a '/' in it reads as a port and a path: no '@' belongs before the query.
-    DropUserInformation(*parsed, std::min(parsed->find('?'), parsed->size()));
-    return *parsed;
+  std::string shown(url);
+  Url parsed(curl_url(), curl_url_cleanup);
+  if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, shown.c_str(), 0) == CURLUE_OK) {
+    DropUserInformation(shown, UserInformationEnd(shown, parsed));
+  } else {
+    // Unreadable: its last '@' may end a password with any character in it.
+    DropUserInformation(shown, shown.rfind('@'));
   }
-  std::string shown = text;
-  DropUserInformation(shown, shown.size());
   HideSecretParameters(shown);
   return shown;
 }
