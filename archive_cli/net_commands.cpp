@@ -46,7 +46,8 @@ int PushToInflux(CommandContext& context) {
   const PushResult result = PushRecords(context.store, writer, options);
   for (const std::string& refusal : result.refusals) PrintArchiveError("refused: " + refusal);
   if (result.refusedLines > result.refusals.size()) {
-    PrintArchiveError("refused: " + std::to_string(result.refusedLines - result.refusals.size()) + " more");
+    const std::uint64_t more = result.refusedLines - result.refusals.size();
+    PrintArchiveError(std::to_string(more) + (more == 1 ? " more line" : " more lines") + " refused");
   }
   if (result.outcome == PushResult::Outcome::Stopped) return Finish(context.out, 128 + cli::StopSignal());
   if (result.outcome != PushResult::Outcome::Pushed) {

@@ -134,18 +134,23 @@ TEST(InfluxProgram, TheServerHoldsAPointForEachRecordAndStationEvenWithinOneMill
 TEST(InfluxProgram, LinesRefusedForGoodAreNamedAndCountedAndTheOthersArrive) {
   TempFolder folder;
   constexpr std::int64_t kWeek = 7 * 24 * 3600 * 1000LL;
-  AddHeard(folder, {{kPass - 2 * kWeek, 1, 10, "DL1ABC"}, {kPass + 1000, 2, 10, "DL1ABC"}, {kPass + 2 * kWeek, 3, 10, "DL1ABC"}});
+  // Seven records in the week of a text battery_bus_v, one before and one after.
+  std::vector<Heard> heard{{kPass - 2 * kWeek, 1, 10, "DL1ABC"}, {kPass + 2 * kWeek, 3, 10, "DL1ABC"}};
+  for (int i = 1; i <= 7; ++i) heard.push_back({kPass + i * 1000, 10 + i, 10, "DL1ABC"});
+  AddHeard(folder, heard);
   const std::string db = "conflict_program";
   SharedInfluxd().CreateDatabase(db);
   SharedInfluxd().Write(db, "zevorin_kvt,station=X battery_bus_v=\"text\" " + std::to_string(kPass) + "000000\n");
   const std::string url = SharedInfluxd().WriteUrl(db);
   const ProgramRun pushed = Archive(folder, {"push", url});
   EXPECT_EQ(pushed.exitStatus, 0) << pushed.err;
-  EXPECT_EQ(pushed.out, "pushed 2 records (2 lines) to " + url + "; 1 line refused for good\n");
+  EXPECT_EQ(pushed.out, "pushed 2 records (2 lines) to " + url + "; 7 lines refused for good\n");
+  // The first five named, the others counted.
   EXPECT_TRUE(pushed.err.starts_with("zevorin-kvt-archive: refused: 2024-03-09T07:05:04.250Z DL1ABC: 400 Bad Request: "
                                      "partial write: field type conflict"))
       << pushed.err;
-  EXPECT_EQ(LineCount(pushed.err), 1u);
+  EXPECT_EQ(LineCount(pushed.err), 6u);
+  EXPECT_TRUE(pushed.err.ends_with("\nzevorin-kvt-archive: 2 more lines refused\n")) << pushed.err;
   EXPECT_EQ(PointCount(db), 2);
   EXPECT_EQ(Archive(folder, {"push", url}).out, "nothing new to push to " + url + "\n");
 }
