@@ -4,8 +4,8 @@
 // cannot read, a field that has another type there, too much at once) is
 // halved and each half posted again, until the refused lines stand alone and
 // are left out. InfluxDB 1.x writes the other lines of a batch it answers
-// "400 partial write", 2.x none of them; a line posted twice is the same
-// point twice, so both end alike. When the server says every line was
+// "400 partial write"; a server may as well write none of them. A line posted
+// twice is the same point twice, so both end alike. When the server says every line was
 // dropped ("dropped=N" of N lines), the batch is not halved.
 
 #include <cstddef>

@@ -15,13 +15,14 @@ namespace {
 using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
 
 // Query parameters that name a user or hold a password, a token or a key (any case).
-constexpr std::string_view kSecretParameters[] = {"u",     "user",   "username", "p",      "pass",    "password",
-                                                  "pwd",   "secret", "token",    "key",    "apikey",  "api_key",
-                                                  "auth",  "access_token"};
+constexpr std::string_view kSecretParameters[] = {"u",        "user",    "username", "p",           "pass",
+                                                  "password", "pwd",     "secret",   "token",       "key",
+                                                  "apikey",   "api_key", "auth",     "access_token"};
 
 bool IsSecretParameter(std::string_view name) {
   return std::ranges::any_of(kSecretParameters, [&](std::string_view secret) {
-    return std::ranges::equal(name, secret, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return std::ranges::equal(name, secret,
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
   });
 }
 

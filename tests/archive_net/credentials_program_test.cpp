@@ -30,12 +30,9 @@ TEST(CredentialsProgram, NoUserNameOrPasswordIsPrintedWhenAUrlIsRefused) {
   TempFolder folder;
   // User "ham1", password "secret1": written as users write them, with the typos they make.
   const std::string influxUrls[] = {
-      "http://ham1:secret1@127.0.0.1:8086/wr ite?db=kvt",
-      "http://ham1:secret1@[::1:8086/write?db=kvt",
-      "http://ham1:se/cret1@127.0.0.1:8086/write?db=kvt",
-      "http://127.0.0.1:8086/write?db=kvt&u=ham1&p=secret1 ",
-      "http://127.0.0.1:8086/query?db=kvt&u=ham1&p=secret1",
-      "ham1:secret1@127.0.0.1:8086/write?db=kvt",
+      "http://ham1:secret1@127.0.0.1:8086/wr ite?db=kvt",    "http://ham1:secret1@[::1:8086/write?db=kvt",
+      "http://ham1:se/cret1@127.0.0.1:8086/write?db=kvt",    "http://127.0.0.1:8086/write?db=kvt&u=ham1&p=secret1 ",
+      "http://127.0.0.1:8086/query?db=kvt&u=ham1&p=secret1", "ham1:secret1@127.0.0.1:8086/write?db=kvt",
   };
   RunOptions options;
   options.environment = {"LC_ALL=C", "XDG_DATA_HOME=" + folder.File("data")};
@@ -71,8 +68,13 @@ TEST(CredentialsProgram, ATokenThatWouldEndItsHeaderIsRefusedNamingWhereItCameFr
   const std::string influx = database.BaseUrl() + "/write?db=kvt";
   const Case cases[] = {
       {"SATNOGS_DB_TOKEN",
-       [&](const RunOptions& o) { return Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl()}, o); }},
-      {"INFLUX_TOKEN", [&](const RunOptions& o) { return Archive(folder, {"push", influx}, o); }},
+       [&](const RunOptions& o) {
+         return Archive(folder, {"sync", "--norad", "99999", "--url", database.BaseUrl()}, o);
+       }},
+      {"INFLUX_TOKEN",
+       [&](const RunOptions& o) {
+         return Archive(folder, {"push", influx}, o);
+       }},
       {"INFLUX_TOKEN", [&](const RunOptions& o) { return DecodeInflux(folder, influx, o); }},
   };
   for (const Case& c : cases) {
