@@ -188,6 +188,22 @@ TEST_F(InfluxPush, ASecondPushSendsOnlyNewerRecords) {
   EXPECT_EQ(PointsByStation(SharedInfluxd().Points(db)).begin()->second.size(), 4u);
 }
 
+TEST_F(InfluxPush, WhatAnEarlierVersionPushedIsNotSentAgain) {
+  // It kept the millisecond of the last record pushed, all of whose records it had sent.
+  Add({{kPass, "A", Telemetry(1, 10)}, {kPass, "A", Telemetry(2, 20)}, {kPass + 1000, "A", Telemetry(3, 30)}});
+  TestHttpServer server;
+  server.AnswerWith(Reply::Status(204, "No Content"));
+  const std::string url = server.BaseUrl() + "/write?db=kvt";
+  {
+    std::string error;
+    ArchiveStore::Batch batch = store_->Begin(error);
+    ASSERT_EQ(batch.SetState(PushStateKey(*ParseInfluxTarget(url, std::nullopt).target), std::to_string(kPass)), "");
+    ASSERT_EQ(batch.Commit(), "");
+  }
+  EXPECT_EQ(Push(url).message, "pushed 1 record (1 line) to " + url);
+  EXPECT_EQ(PushState(url), std::to_string(kPass + 1000) + " 0");
+}
+
 TEST_F(InfluxPush, ARefusalMarksNothingAndSaysWhatTheServerSaid) {
   Add({{kPass, "DL1ABC", Telemetry(1, 10)}});
   const std::string url = SharedInfluxd().WriteUrl("nosuchdatabase");
