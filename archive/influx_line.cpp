@@ -1,5 +1,6 @@
 #include "archive/influx_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/number_format.h"
@@ -39,8 +40,15 @@ void AppendInteger(std::string& out, std::int64_t value) {
 
 }  // namespace
 
-void AppendInfluxLines(std::string& out, const ArchivedRecord& record) {
-  if (!record.timeMs) return;
+std::optional<std::int64_t> InfluxTimeNs(std::int64_t timeMs, std::uint32_t numberInMs) {
+  if (timeMs < -kInfluxLastMs || timeMs > kInfluxLastMs || numberInMs >= kInfluxNumbersInMs) return std::nullopt;
+  return timeMs * kInfluxNumbersInMs + numberInMs;
+}
+
+std::size_t AppendInfluxLines(std::string& out, const ArchivedRecord& record, std::vector<std::string>* lineStations) {
+  if (!record.timeMs) return 0;
+  const std::optional<std::int64_t> timeNs = InfluxTimeNs(*record.timeMs, record.numberInMs);
+  if (!timeNs) return 0;
   const Payload& p = record.payload;
   std::string fields;
   for (int c = 0; c < kChannelCount; ++c) {
@@ -56,18 +64,26 @@ void AppendInfluxLines(std::string& out, const ArchivedRecord& record) {
   fields += "i,status_high=";
   AppendInteger(fields, p[kStatusHighIndex]);
   fields += "i ";
-  AppendInteger(fields, *record.timeMs);
+  AppendInteger(fields, *timeNs);
   fields += '\n';
 
   const std::vector<std::string> unnamed{std::string()};
+  std::vector<std::string> tags;
   for (const std::string& station : record.stations.empty() ? unnamed : record.stations) {
-    out += kInfluxMeasurement;
+    std::string tag;
     if (!station.empty()) {
-      out += ",station=";
-      AppendTagValue(out, station);
+      tag = ",station=";
+      AppendTagValue(tag, station);
     }
+    // Two lines of one series and time would be one point.
+    if (std::find(tags.begin(), tags.end(), tag) != tags.end()) continue;
+    out += kInfluxMeasurement;
+    out += tag;
     out += fields;
+    tags.push_back(std::move(tag));
+    if (lineStations != nullptr) lineStations->push_back(station);
   }
+  return tags.size();
 }
 
 }  // namespace kvt

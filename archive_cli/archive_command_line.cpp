@@ -7,6 +7,7 @@
 #include "archive/archive_time.h"
 #include "base/program.h"
 #include "base/whole_number.h"
+#include "share/credentials.h"
 
 namespace kvt::archive_cli {
 namespace {
@@ -71,7 +72,7 @@ std::optional<std::string> Apply(ArchiveCommandLine& line, std::string_view name
   } else if (name == "--limits") {
     line.limits = value;
   } else if (name == "--token") {
-    if (value.empty() || value.find_first_of("\r\n") != std::string::npos) return "'--token' needs a token on one line";
+    if (std::string problem = TokenProblem(value, "--token"); !problem.empty()) return problem;
     line.token = value;
   } else if (name == "--norad") {
     line.norad = WholeNumber(value, 1, 999999999);
@@ -237,8 +238,11 @@ std::string ArchiveUsageText() {
          "$INFLUX_TOKEN). One point per record and station: tag station, fields\n"
          "battery_bus_v, battery_current_ma, base_temp_c, tx_power, rx_bus_5v_v,\n"
          "rx_bus_8v5_v, rx_bus_10v_v, and the integers edac, status_low, status_high;\n"
-         "times in milliseconds, in batches of about 5000 lines. What the server took\n"
-         "is remembered per URL (without its credentials); a refusal marks nothing.\n"
+         "times in nanoseconds, the millisecond and the record's number within it, so\n"
+         "each record is a point of its own; in batches of about 5000 lines. How far\n"
+         "it got is remembered per URL (without its credentials). A line the server\n"
+         "refuses for good (400, 413, 422) is left out, counted and named, and the\n"
+         "rest goes on; any other refusal marks nothing of its batch.\n"
          "\n"
          "sync asks BASE/api/telemetry/?satellite=N&start=T page by page (token:\n"
          "--token T or $SATNOGS_DB_TOKEN), each page added in one transaction, the\n"
@@ -251,7 +255,8 @@ std::string ArchiveUsageText() {
          "\n"
          "Exit status: 0 when it went well; 1 when a log is no KISS log; 2 on a\n"
          "usage error, or when a file or the archive could not be read or written,\n"
-         "or a server refused or did not answer (push, sync);\n"
+         "or a server refused or did not answer (push, sync; lines push counts as\n"
+         "refused for good are no error);\n"
          "3 when check found a value beyond a red limit.\n";
 }
 

@@ -14,6 +14,7 @@
 #include "archive_net/db_answer.h"
 #include "archive_net/db_progress.h"
 #include "base/station_name.h"
+#include "share/credentials.h"
 
 namespace kvt {
 namespace {
@@ -38,13 +39,7 @@ std::string Part(const Url& url, CURLUPart part, unsigned flags = 0) {
 }
 
 // The URL for messages and the archive: without user name and password.
-std::string Shown(const std::string& text) {
-  const Url url = ParsedUrl(text);
-  if (!url || (Part(url, CURLUPART_USER).empty() && Part(url, CURLUPART_PASSWORD).empty())) return text;
-  curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
-  curl_url_set(url.get(), CURLUPART_PASSWORD, nullptr, 0);
-  return Part(url, CURLUPART_URL);
-}
+std::string Shown(const std::string& text) { return UrlForMessages(text); }
 
 // Scheme, host and port: where a request goes.
 std::string Origin(const std::string& text) {
@@ -148,7 +143,7 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
   const std::string base = NormalisedBase(options.base);
   if (base.empty()) {
     return fail(SyncResult::Outcome::BadAnswer,
-                "the database URL must be http:// or https:// without a query: " + options.base);
+                "the database URL must be http:// or https:// without a query: " + Shown(options.base));
   }
   const std::string shownBase = NormalisedBase(Shown(base));
   const std::string key = SyncStateKey(shownBase, options.norad);

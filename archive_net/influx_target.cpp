@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "share/credentials.h"
+
 namespace kvt {
 namespace {
 
@@ -49,35 +51,17 @@ bool HasParameter(const std::vector<std::string>& parameters, std::string_view n
   return false;
 }
 
-// The URL with its user information dropped and the value of p= (a 1.x password) hidden.
-std::string Shown(const Url& url) {
-  Url shown(curl_url_dup(url.get()), curl_url_cleanup);
-  if (!shown) return {};
-  curl_url_set(shown.get(), CURLUPART_USER, nullptr, 0);
-  curl_url_set(shown.get(), CURLUPART_PASSWORD, nullptr, 0);
-  std::vector<std::string> parameters = Split(Part(shown, CURLUPART_QUERY), '&');
-  for (std::string& parameter : parameters) {
-    if (parameter.starts_with("p=")) parameter = "p=...";
-  }
-  curl_url_set(shown.get(), CURLUPART_QUERY, parameters.empty() ? nullptr : Joined(parameters).c_str(), 0);
-  return Part(shown, CURLUPART_URL);
-}
-
 }  // namespace
 
-std::string UrlWithoutCredentials(const std::string& url) {
-  const Url parsed = ParsedUrl(url);
-  return parsed ? Shown(parsed) : url;
-}
-
-InfluxTargetParse ParseInfluxTarget(const std::string& url, const std::optional<std::string>& token) {
+InfluxTargetParse ParseInfluxTarget(const std::string& url, const std::optional<std::string>& token,
+                                    std::string_view tokenSource) {
   InfluxTargetParse parse;
+  const std::string shown = UrlForMessages(url);
   const Url parsed = ParsedUrl(url);
   if (!parsed) {
-    parse.error = "not a URL: " + UrlWithoutCredentials(url);
+    parse.error = "not a URL: " + shown;
     return parse;
   }
-  const std::string shown = Shown(parsed);
   const std::string scheme = Part(parsed, CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") {
     parse.error = "the InfluxDB URL must start with http:// or https://: " + shown;
@@ -100,13 +84,13 @@ InfluxTargetParse ParseInfluxTarget(const std::string& url, const std::optional<
     parse.error = "the InfluxDB URL is no write URL (.../write?db=NAME or .../api/v2/write?org=O&bucket=B): " + shown;
     return parse;
   }
-  if (token && (token->empty() || token->find_first_of("\r\n") != std::string::npos)) {
-    parse.error = "--token: an empty token or one with a line break cannot be sent";
-    return parse;
+  if (token) {
+    parse.error = TokenProblem(*token, tokenSource);
+    if (!parse.error.empty()) return parse;
   }
 
   std::erase_if(parameters, [](const std::string& parameter) { return parameter.starts_with("precision="); });
-  parameters.push_back("precision=ms");
+  parameters.push_back("precision=ns");
   Url written(curl_url_dup(parsed.get()), curl_url_cleanup);
   if (!written || curl_url_set(written.get(), CURLUPART_QUERY, Joined(parameters).c_str(), 0) != CURLUE_OK) {
     parse.error = "out of memory";

@@ -7,9 +7,11 @@ namespace kvt::cli {
 std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live, const RunSettings& settings,
                                                   std::string& error) {
   if (!live.influxUrl) return nullptr;
+  // Empty counts as not set.
   const char* token = std::getenv("INFLUX_TOKEN");
   const InfluxTargetParse target = ParseInfluxTarget(
-      *live.influxUrl, token != nullptr && token[0] != '\0' ? std::optional<std::string>(token) : std::nullopt);
+      *live.influxUrl, token != nullptr && token[0] != '\0' ? std::optional<std::string>(token) : std::nullopt,
+      "$INFLUX_TOKEN");
   if (!target.target) {
     error = "--influx: " + target.error;
     return nullptr;
@@ -22,7 +24,7 @@ std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live,
   try {
     return std::make_unique<InfluxLivePusher>(*target.target, settings.comment, folder);
   } catch (const std::exception& failure) {
-    error = failure.what();
+    error = "--influx: " + std::string(failure.what());
     return nullptr;
   }
 }

@@ -12,7 +12,8 @@
 namespace kvt::cli {
 
 // The pusher the options ask for (none without --influx), or an error message.
-// The token comes from $INFLUX_TOKEN; the station tag is the comment.
+// The token comes from $INFLUX_TOKEN; the station tag is the comment, as the
+// archive keeps a station name (base/station_name.h).
 std::unique_ptr<InfluxLivePusher> StartInfluxPush(const CommandLine::Live& live, const RunSettings& settings,
                                                   std::string& error);
 

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "share/credentials.h"
+
 namespace kvt {
 namespace {
 
@@ -37,15 +39,7 @@ bool ShareSettings::Ready() const {
   return webAddress && noradId > 0 && plainCallsign && InRange(latitude, 90) && InRange(longitude, 180);
 }
 
-std::string UrlToShow(std::string_view url) {
-  // The user information ends with the last "@" of the authority, which ends at the first "/", "?" or "#".
-  const std::size_t scheme = url.find("://");
-  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", start), url.size());
-  const std::size_t at = url.substr(start, authorityEnd - start).rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
-}
+std::string UrlToShow(std::string_view url) { return UrlForMessages(url); }
 
 PositionParse ParsePosition(std::string_view text) {
   const std::string form = "the position is LAT,LON in decimal degrees, north and east positive (49.73145,8.95564), not \"" +

@@ -31,7 +31,8 @@ struct ShareSettings {
 };
 
 // `url` as messages show it: without the user name and password it may
-// carry ("http://user:secret@host/..." shows as "http://host/...").
+// carry ("http://user:secret@host/..." shows as "http://host/..."); see
+// UrlForMessages in share/credentials.h.
 std::string UrlToShow(std::string_view url);
 
 // A position typed as "LAT,LON" in decimal degrees ("49.73145,8.95564").

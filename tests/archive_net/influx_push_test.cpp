@@ -165,7 +165,7 @@ TEST_F(InfluxPush, ASecondPushSendsOnlyNewerRecords) {
   SharedInfluxd().CreateDatabase(db);
   const std::string url = SharedInfluxd().WriteUrl(db);
   EXPECT_EQ(Push(url).records, 2u);
-  EXPECT_EQ(PushState(url), std::to_string(kPass + 60'000));
+  EXPECT_EQ(PushState(url), std::to_string(kPass + 60'000) + " 0");  // the time and number of the last record
 
   Add({{kPass + 120'000, "DL1ABC", Telemetry(3, 30)}, {kPass + 180'000, "DL1ABC", Telemetry(4, 40)}});
   const PushResult second = Push(url);
@@ -188,6 +188,22 @@ TEST_F(InfluxPush, ASecondPushSendsOnlyNewerRecords) {
   EXPECT_EQ(PointsByStation(SharedInfluxd().Points(db)).begin()->second.size(), 4u);
 }
 
+TEST_F(InfluxPush, WhatAnEarlierVersionPushedIsNotSentAgain) {
+  // It kept the millisecond of the last record pushed, all of whose records it had sent.
+  Add({{kPass, "A", Telemetry(1, 10)}, {kPass, "A", Telemetry(2, 20)}, {kPass + 1000, "A", Telemetry(3, 30)}});
+  TestHttpServer server;
+  server.AnswerWith(Reply::Status(204, "No Content"));
+  const std::string url = server.BaseUrl() + "/write?db=kvt";
+  {
+    std::string error;
+    ArchiveStore::Batch batch = store_->Begin(error);
+    ASSERT_EQ(batch.SetState(PushStateKey(*ParseInfluxTarget(url, std::nullopt).target), std::to_string(kPass)), "");
+    ASSERT_EQ(batch.Commit(), "");
+  }
+  EXPECT_EQ(Push(url).message, "pushed 1 record (1 line) to " + url);
+  EXPECT_EQ(PushState(url), std::to_string(kPass + 1000) + " 0");
+}
+
 TEST_F(InfluxPush, ARefusalMarksNothingAndSaysWhatTheServerSaid) {
   Add({{kPass, "DL1ABC", Telemetry(1, 10)}});
   const std::string url = SharedInfluxd().WriteUrl("nosuchdatabase");
@@ -197,8 +213,7 @@ TEST_F(InfluxPush, ARefusalMarksNothingAndSaysWhatTheServerSaid) {
   EXPECT_EQ(PushState(url), std::nullopt);
 }
 
-TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
-  // Two different frames in the same millisecond never go in different batches.
+TEST_F(InfluxPush, BatchesEndAfterTheirLinesEvenInsideAMillisecondAndAFailedOneKeepsTheOnesBefore) {
   Add({{kPass, "A", Telemetry(1, 10)},
        {kPass + 10'000, "A", Telemetry(2, 20)},
        {kPass + 10'000, "B", Telemetry(3, 30)},
@@ -207,7 +222,7 @@ TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
   TestHttpServer server;
   int answered = 0;
   server.AnswerBy([&](const sharetest::RecordedRequest&) {
-    return ++answered == 2 ? Reply::Json(400, "Bad Request", R"({"error":"partial write: field type conflict"})")
+    return ++answered == 2 ? Reply::Json(500, "Internal Server Error", R"({"error":"timeout"})")
                            : Reply::Status(204, "No Content");
   });
   const std::string url = server.BaseUrl() + "/write?db=kvt";
@@ -216,8 +231,8 @@ TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
   const PushResult result = Push(url, std::nullopt, options);
   EXPECT_EQ(result.outcome, PushResult::Outcome::Refused);
   EXPECT_EQ(result.message, url +
-                                " refused the records: 400 Bad Request: partial write: field type conflict; "
-                                "3 records (3 lines) were pushed before");
+                                " refused the records: 500 Internal Server Error: timeout; "
+                                "2 records (2 lines) were pushed before");
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   auto timesOf = [](const std::string& body) {
@@ -228,10 +243,104 @@ TEST_F(InfluxPush, BatchesEndAtANewTimeAndARefusedBatchKeepsTheOnesBefore) {
     }
     return times;
   };
-  auto ms = [](std::int64_t t) { return std::to_string(t); };
-  EXPECT_EQ(timesOf(requests[0].body), (std::vector<std::string>{ms(kPass), ms(kPass + 10'000), ms(kPass + 10'000)}));
-  EXPECT_EQ(timesOf(requests[1].body), (std::vector<std::string>{ms(kPass + 20'000), ms(kPass + 30'000)}));
-  EXPECT_EQ(PushState(url), std::to_string(kPass + 10'000));
+  auto ns = [](std::int64_t ms, int number) { return std::to_string(ms * 1'000'000 + number); };
+  EXPECT_EQ(timesOf(requests[0].body), (std::vector<std::string>{ns(kPass, 0), ns(kPass + 10'000, 0)}));
+  EXPECT_EQ(timesOf(requests[1].body), (std::vector<std::string>{ns(kPass + 10'000, 1), ns(kPass + 20'000, 0)}));
+  EXPECT_EQ(PushState(url), std::to_string(kPass + 10'000) + " 0");
+
+  // The next push goes on with the second record of that millisecond.
+  const PushResult rest = Push(url, std::nullopt, options);
+  EXPECT_EQ(rest.outcome, PushResult::Outcome::Pushed) << rest.message;
+  EXPECT_EQ(rest.records, 3u);
+  EXPECT_EQ(timesOf(server.Requests().at(2).body), timesOf(requests[1].body));
+}
+
+TEST_F(InfluxPush, EachRecordOfAMillisecondIsAPointOfItsOwnAndPushingAgainChangesNothing) {
+  std::vector<Heard> heard;
+  for (int i = 0; i < 40; ++i) heard.push_back({kPass, "DL1ABC", Telemetry(i, static_cast<std::uint8_t>(10 + i))});
+  heard.push_back({kPass, "OK2XYZ", Telemetry(0, 10)});  // the first record, heard by a second station
+  Add(heard);
+  const std::string db = "one_millisecond";
+  SharedInfluxd().CreateDatabase(db);
+  const std::string url = SharedInfluxd().WriteUrl(db);
+  PushOptions small;
+  small.batchLines = 7;
+  const PushResult first = Push(url, std::nullopt, small);
+  EXPECT_EQ(first.outcome, PushResult::Outcome::Pushed) << first.message;
+  EXPECT_EQ(first.message, "pushed 40 records (41 lines) to " + url);
+  EXPECT_EQ(SharedInfluxd().PointCount(db), 41);
+
+  // A record of that millisecond added later goes with the next push, alone.
+  Add({{kPass, "DL1ABC", Telemetry(100, 99)}});
+  const PushResult second = Push(url, std::nullopt, small);
+  EXPECT_EQ(second.message, "pushed 1 record (1 line) to " + url);
+  EXPECT_EQ(SharedInfluxd().PointCount(db), 42);
+
+  PushOptions all = small;
+  all.all = true;
+  EXPECT_EQ(Push(url, std::nullopt, all).lines, 42u);
+  EXPECT_EQ(SharedInfluxd().PointCount(db), 42);
+}
+
+TEST_F(InfluxPush, ALineTheServerRefusesForGoodIsDroppedNamedAndCountedAndTheRestArrives) {
+  // battery_bus_v written as text first: InfluxDB refuses our numbers for it
+  // in the shard of that week, and takes the other weeks' lines of the batch.
+  constexpr std::int64_t kWeek = 7 * 24 * 3600 * 1000LL;
+  const std::string db = "conflict";
+  SharedInfluxd().CreateDatabase(db);
+  SharedInfluxd().Write(db, "zevorin_kvt,station=X battery_bus_v=\"text\" " + std::to_string(kPass * 1'000'000) + "\n");
+  Add({{kPass - 2 * kWeek, "DL1ABC", Telemetry(1, 10)},
+       {kPass - 2 * kWeek + 1, "DL1ABC", Telemetry(2, 10)},
+       {kPass + 1000, "DL1ABC", Telemetry(3, 10)},
+       {kPass + 2000, "DL1ABC", Telemetry(4, 10)},
+       {kPass + 2 * kWeek, "DL1ABC", Telemetry(5, 10)}});
+  const std::string url = SharedInfluxd().WriteUrl(db);
+  const PushResult result = Push(url);
+  EXPECT_EQ(result.outcome, PushResult::Outcome::Pushed) << result.message;
+  EXPECT_EQ(result.message, "pushed 3 records (3 lines) to " + url + "; 2 lines refused for good");
+  EXPECT_EQ(result.refusedLines, 2u);
+  ASSERT_EQ(result.refusals.size(), 2u);
+  EXPECT_TRUE(result.refusals[0].starts_with(
+      "2024-03-09T07:05:04.000Z DL1ABC: 400 Bad Request: partial write: field type conflict: "
+      "input field \"battery_bus_v\" on measurement \"zevorin_kvt\" is type float, already exists as type string"))
+      << result.refusals[0];
+  EXPECT_EQ(SharedInfluxd().PointCount(db), 3);
+  // Dropped for good: the next push does not send them again.
+  EXPECT_EQ(Push(url).message, "nothing new to push to " + url);
+}
+
+TEST_F(InfluxPush, AServerThatRefusesAWholeBatchForOneLineStillGetsEveryOtherLine) {
+  // As InfluxDB 2.x does with a line it cannot read: the batch is halved until the line is alone.
+  std::vector<Heard> heard;
+  for (int i = 0; i < 20; ++i) heard.push_back({kPass + i * 1000, "Good", Telemetry(i, 10)});
+  heard.push_back({kPass + 7000, "Bad", Telemetry(7, 10)});
+  heard.push_back({kPass + 30'000, "Bad", Telemetry(30, 10)});
+  // Beyond 2262-04-11 InfluxDB holds no time: refused here, never sent.
+  heard.push_back({10'413'792'000'000, "Good", Telemetry(99, 10)});
+  Add(heard);
+  TestHttpServer server;
+  server.AnswerBy([](const sharetest::RecordedRequest& request) {
+    return request.body.find("station=Bad") != std::string::npos
+               ? Reply::Json(400, "Bad Request", R"({"code":"invalid","message":"unable to parse"})")
+               : Reply::Status(204, "No Content");
+  });
+  const std::string url = server.BaseUrl() + "/api/v2/write?org=o&bucket=b";
+  const PushResult result = Push(url, "token");
+  EXPECT_EQ(result.outcome, PushResult::Outcome::Pushed) << result.message;
+  EXPECT_EQ(result.records, 20u);
+  EXPECT_EQ(result.lines, 20u);
+  EXPECT_EQ(result.refusedLines, 3u);
+  EXPECT_EQ(result.refusals, (std::vector<std::string>{
+                                 "2024-03-09T07:05:10.000Z Bad: 400 Bad Request: unable to parse",
+                                 "2024-03-09T07:05:33.000Z Bad: 400 Bad Request: unable to parse",
+                                 "2300-01-01T00:00:00.000Z Good: a time InfluxDB cannot hold (it holds 1677 to 2262)",
+                             }));
+  std::string delivered;
+  for (const std::string& body : server.DeliveredBodies()) delivered += body;
+  std::size_t goodLines = 0;
+  for (std::size_t at = 0; (at = delivered.find("station=Good ", at)) != std::string::npos; ++at) ++goodLines;
+  EXPECT_EQ(goodLines, 20u);  // each once
+  EXPECT_EQ(delivered.find("station=Bad"), std::string::npos);
 }
 
 TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
@@ -245,7 +354,7 @@ TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
   ASSERT_EQ(server.Requests().size(), 1u);
   const sharetest::RecordedRequest request = server.Requests()[0];
   EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.path, "/api/v2/write?org=club&bucket=kvt&precision=ms");
+  EXPECT_EQ(request.path, "/api/v2/write?org=club&bucket=kvt&precision=ns");
   EXPECT_EQ(request.headers.at("authorization"), "Token tok3n");
   EXPECT_EQ(request.headers.at("content-type"), "text/plain; charset=utf-8");
   EXPECT_EQ(PushState(v2), std::nullopt);
@@ -256,7 +365,7 @@ TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
   server.AnswerWith(Reply::Json(401, "Unauthorized", R"({"error":"authorization failed"})"));
   const PushResult unauthorized = Push(withPassword);
   EXPECT_EQ(unauthorized.message,
-            server.BaseUrl() + "/write?db=kvt&u=ham&p=... refused the records: 401 Unauthorized: authorization failed");
+            server.BaseUrl() + "/write?db=kvt&u=...&p=... refused the records: 401 Unauthorized: authorization failed");
   EXPECT_EQ(server.Requests().back().headers.at("authorization"), "Basic aGFtOnNlY3JldA==");  // ham:secret
 
   sharetest::RefusingPort closed;
@@ -270,7 +379,7 @@ TEST_F(InfluxPush, Version2GetsTheTokenAndCredentialsAreNeverShown) {
   server.AnswerWith(Reply::Status(204, "No Content"));
   EXPECT_EQ(Push(withPassword).outcome, PushResult::Outcome::Pushed);
   // The key of what was pushed holds no password: another one is the same URL.
-  EXPECT_EQ(PushState(server.BaseUrl() + "/write?db=kvt&u=ham&p=other"), std::to_string(kPass));
+  EXPECT_EQ(PushState(server.BaseUrl() + "/write?db=kvt&u=ham&p=other"), std::to_string(kPass) + " 0");
 }
 
 }  // namespace

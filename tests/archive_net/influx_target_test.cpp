@@ -7,28 +7,28 @@
 namespace kvt {
 namespace {
 
-TEST(InfluxTarget, TakesVersion1And2WriteUrlsAlwaysInMilliseconds) {
+TEST(InfluxTarget, TakesVersion1And2WriteUrlsAlwaysInNanoseconds) {
   struct Case {
     std::string url;
     std::string written;
     std::string shown;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:8086/write?db=kvt", "http://127.0.0.1:8086/write?db=kvt&precision=ms",
+      {"http://127.0.0.1:8086/write?db=kvt", "http://127.0.0.1:8086/write?db=kvt&precision=ns",
        "http://127.0.0.1:8086/write?db=kvt"},
       {"https://influx.example.org/write?db=kvt&precision=s&rp=year",
-       "https://influx.example.org/write?db=kvt&rp=year&precision=ms",
+       "https://influx.example.org/write?db=kvt&rp=year&precision=ns",
        "https://influx.example.org/write?db=kvt&precision=s&rp=year"},
-      {"http://ham:secret@127.0.0.1:8086/write?db=kvt", "http://ham:secret@127.0.0.1:8086/write?db=kvt&precision=ms",
+      {"http://ham:secret@127.0.0.1:8086/write?db=kvt", "http://ham:secret@127.0.0.1:8086/write?db=kvt&precision=ns",
        "http://127.0.0.1:8086/write?db=kvt"},
       {"http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret",
-       "http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret&precision=ms",
-       "http://127.0.0.1:8086/write?db=kvt&u=ham&p=..."},
+       "http://127.0.0.1:8086/write?db=kvt&u=ham&p=secret&precision=ns",
+       "http://127.0.0.1:8086/write?db=kvt&u=...&p=..."},
       {"http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt",
-       "http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt&precision=ms",
+       "http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt&precision=ns",
        "http://127.0.0.1:8086/api/v2/write?org=club&bucket=kvt"},
       {"http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt",
-       "http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt&precision=ms",
+       "http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt&precision=ns",
        "http://127.0.0.1:8086/api/v2/write?orgID=0123&bucket=kvt"},
   };
   for (const Case& c : cases) {

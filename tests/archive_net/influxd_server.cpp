@@ -142,6 +142,24 @@ nlohmann::json InfluxdServer::Query(const std::string& statement, const std::str
 
 void InfluxdServer::CreateDatabase(const std::string& name) const { Query("CREATE DATABASE " + name); }
 
+void InfluxdServer::Write(const std::string& database, const std::string& lines) const {
+  HttpClient client;
+  HttpRequest request;
+  request.method = HttpRequest::Method::Post;
+  request.url = BaseUrl() + "/write?precision=ns&db=" + database;
+  request.body = lines;
+  request.timeouts.total = std::chrono::seconds(20);
+  const HttpAnswer answer = client.Exchange(request);
+  if (answer.status != 204) {
+    throw std::runtime_error("write failed: " + std::to_string(answer.status) + " " + answer.body + answer.failure);
+  }
+}
+
+std::int64_t InfluxdServer::PointCount(const std::string& database) const {
+  const nlohmann::json result = Query("SELECT count(edac) FROM zevorin_kvt", database).at("results").at(0);
+  return result.contains("series") ? result["series"][0]["values"][0][1].get<std::int64_t>() : 0;
+}
+
 nlohmann::json InfluxdServer::Points(const std::string& database, const std::string& groupBy) const {
   const nlohmann::json answer =
       Query("SELECT * FROM zevorin_kvt" + (groupBy.empty() ? "" : " GROUP BY " + groupBy), database);

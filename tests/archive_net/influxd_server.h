@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -30,6 +31,10 @@ class InfluxdServer {
   // An InfluxQL statement through /query; its JSON answer. Throws on a failed request.
   nlohmann::json Query(const std::string& statement, const std::string& database = {}) const;
   void CreateDatabase(const std::string& name) const;
+  // Lines of line protocol (times in nanoseconds), written as they are. Throws when the server refuses them.
+  void Write(const std::string& database, const std::string& lines) const;
+  // The points of zevorin_kvt, every station's: count(edac).
+  std::int64_t PointCount(const std::string& database) const;
   // The "series" of SELECT * FROM zevorin_kvt [GROUP BY ...], times in milliseconds.
   nlohmann::json Points(const std::string& database, const std::string& groupBy = {}) const;
 

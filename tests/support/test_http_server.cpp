@@ -10,19 +10,20 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kvt::sharetest {
 namespace {
 
-// A socket bound to 127.0.0.1 on a free port; returns the port through `port`.
+// A socket bound to 127.0.0.1 on `port`, or on a free one when it is 0; returns the port through `port`.
 int BoundSocket(int& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("no socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t length = sizeof address;
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -76,7 +77,7 @@ void SendAll(int fd, const std::string& text) {
 
 }  // namespace
 
-TestHttpServer::TestHttpServer() {
+TestHttpServer::TestHttpServer(int port) : port_(port) {
   listenFd_ = BoundSocket(port_);
   if (::listen(listenFd_, 16) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("cannot listen");
   thread_ = std::thread(&TestHttpServer::Serve, this);

@@ -43,7 +43,9 @@ struct Reply {
 
 class TestHttpServer {
  public:
-  TestHttpServer();  // listening on a free port
+  // Listening on `port`, or on a free one when it is 0 (a port a RefusingPort
+  // held: the server that was away comes back at the same address).
+  explicit TestHttpServer(int port = 0);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -85,10 +87,11 @@ class RefusingPort {
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;
   std::string Url() const;
+  int Port() const { return port_; }
 
  private:
+  int port_ = 0;  // before fd_: binding sets it
   int fd_ = -1;
-  int port_ = 0;
 };
 
 }  // namespace kvt::sharetest
