@@ -199,6 +199,8 @@ std::string UsageText() {
          "while a log is decoded: a second decoder writing the same reports at the\n"
          "same time writes none. SIGINT, SIGTERM and SIGHUP stop the decoder at the\n"
          "next frame; the report files then hold every frame decoded so far.\n"
+         "A LOG is a regular file or a FIFO, whose writer is waited for; with\n"
+         "--archive only a regular file.\n"
          "\n"
          "An export has one frame a line: the reception time in UTC\n"
          "(\"YYYY-MM-DD HH:MM:SS\" or \"YYYY-MM-DDTHH:MM:SS[.fff]Z\", years 2000 to\n"

@@ -66,7 +66,8 @@ void PrintError(const std::string& what, const std::string& text) {
 LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, OutputStream& out) {
   LogFramer framer;
   CliHost host(settings, out, log);
-  LoadSummary summary = LoadLog(framer, log, host);
+  // The archive reads a log again (to know it by its contents): only a regular file will do.
+  LoadSummary summary = LoadLog(framer, log, host, settings.archive ? LogKind::ArchivedFile : LogKind::FileOrFifo);
 
   if (summary.result == LoadResult::LogUnreadable) {
     const std::string systemText = host.Failures().empty() ? "cannot be read" : host.Failures().front().systemText;

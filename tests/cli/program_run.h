@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,16 @@ struct RunOptions {
   // RLIMIT_FSIZE for the program: a write beyond it fails as on a full disk.
   std::optional<rlim_t> fileSizeLimit;
 };
+
+// Waits up to `wait` for a program under test to exit; true once it has
+// (its run still collects the exit status).
+bool ExitsWithin(pid_t program, std::chrono::milliseconds wait);
+
+// Sends `signal` to a program under test; one that has not exited `grace`
+// later is killed (its run then has exit status -1), so that a program that
+// does not hear the signal fails its test instead of hanging it. True when it
+// exited in time.
+bool StopWithin(pid_t program, int signal, std::chrono::milliseconds grace);
 
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
                       const RunOptions& options = {});
