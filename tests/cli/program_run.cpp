@@ -74,6 +74,10 @@ bool StopWithin(pid_t program, int signal, std::chrono::milliseconds grace) {
   return false;
 }
 
+StopsAtEnd::~StopsAtEnd() {
+  if (!ExitsWithin(program_, std::chrono::milliseconds(0))) StopWithin(program_, signal_, std::chrono::seconds(10));
+}
+
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
                       const RunOptions& options) {
   return RunProgram(KVT_DECODE_PROGRAM, arguments, folder, options);

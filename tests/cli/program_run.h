@@ -43,6 +43,21 @@ bool ExitsWithin(pid_t program, std::chrono::milliseconds wait);
 // exited in time.
 bool StopWithin(pid_t program, int signal, std::chrono::milliseconds grace);
 
+// Ends a program under test once the test's steps are over, however they
+// went (a failed ASSERT returns early): `signal`, then SIGKILL if it has not
+// exited within a few seconds. Nothing when it has exited already.
+class StopsAtEnd {
+ public:
+  StopsAtEnd(pid_t program, int signal) : program_(program), signal_(signal) {}
+  ~StopsAtEnd();
+  StopsAtEnd(const StopsAtEnd&) = delete;
+  StopsAtEnd& operator=(const StopsAtEnd&) = delete;
+
+ private:
+  pid_t program_;
+  int signal_;
+};
+
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
                       const RunOptions& options = {});
 
