@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,24 @@ Bytes OneRecordLog() {
          fixtures::TelemetryFrame(0x1234, 0x81, 0x49, {172, 100, 130, 168, 155, 189, 182});
 }
 
+// Whether `program` has the file at `path` open.
+bool HoldsOpen(pid_t program, const std::string& path) {
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  }
+  return false;
+}
+
 TEST(FifoLog, ASilentFifoIsStoppedBySignal) {
   TempFolder folder;
   ASSERT_EQ(::mkfifo(folder.File("fifo.kss").c_str(), 0600), 0);  // no writer will come
   RunOptions options;
   bool stoppedInTime = false;
   options.whileRunning = [&](pid_t program) {
-    ::usleep(300000);
+    // Once it has the FIFO open (or after a while: one that waits in its open never has), it is told to stop.
+    for (int i = 0; i < 500 && !HoldsOpen(program, folder.File("fifo.kss")); ++i) ::usleep(10000);
+    ::usleep(100000);
     stoppedInTime = StopWithin(program, SIGTERM, kGrace);
   };
 
