@@ -74,7 +74,8 @@ void PrintError(const std::string& what, const std::string& text) {
 LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, OutputStream& out) {
   LogFramer framer;
   CliHost host(settings, out, log);
-  // The archive reads a log again (to know it by its contents): only a regular file will do.
+  // A FIFO is decoded as its writer writes; into the archive, which knows a
+  // log by its contents read once more, goes only a regular file.
   LoadSummary summary = LoadLog(framer, log, host, settings.archive ? LogKind::ArchivedFile : LogKind::FileOrFifo);
 
   if (summary.result == LoadResult::LogUnreadable) {

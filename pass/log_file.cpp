@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace kvt {
 namespace {
@@ -14,19 +16,21 @@ constexpr std::size_t kChunkSize = 256 * 1024;
 // How long a silent FIFO is waited on before the caller gets its turn again.
 constexpr int kFifoWaitMs = 100;
 
-// What each kind of log takes, and how it refuses the rest.
+// What each kind of log takes besides a regular file, and how it refuses the rest.
 struct KindRule {
+  LogKind kind;
   bool fifoTaken;
   const char* refusal;
 };
 
-KindRule RuleOf(LogKind kind) {
-  switch (kind) {
-    case LogKind::FileOrFifo: return {true, "not a regular file or a FIFO"};
-    case LogKind::RegularFile: return {false, kNotARegularFile};
-    case LogKind::ArchivedFile: return {false, "not a regular file: only a file goes into the archive"};
-  }
-  return {false, kNotARegularFile};
+constexpr KindRule kKindRules[] = {
+    {LogKind::FileOrFifo, true, "not a regular file or a FIFO"},
+    {LogKind::RegularFile, false, kNotARegularFile},
+    {LogKind::ArchivedFile, false, "not a regular file: only a file goes into the archive"},
+};
+
+const KindRule& RuleOf(LogKind kind) {
+  return *std::find_if(std::begin(kKindRules), std::end(kKindRules), [kind](const KindRule& rule) { return rule.kind == kind; });
 }
 
 }  // namespace
@@ -47,7 +51,7 @@ std::optional<IoFailure> LogFile::Open(const std::string& path, LogKind kind) {
     errno = EISDIR;
     return LastIoFailure(path, IoOperation::Open);
   }
-  const KindRule rule = RuleOf(kind);
+  const KindRule& rule = RuleOf(kind);
   fifo_ = S_ISFIFO(info.st_mode);
   if (!S_ISREG(info.st_mode) && !(fifo_ && rule.fifoTaken)) {
     fd_.Reset();
