@@ -30,7 +30,8 @@ constexpr KindRule kKindRules[] = {
 };
 
 const KindRule& RuleOf(LogKind kind) {
-  return *std::find_if(std::begin(kKindRules), std::end(kKindRules), [kind](const KindRule& rule) { return rule.kind == kind; });
+  return *std::find_if(std::begin(kKindRules), std::end(kKindRules),
+                       [kind](const KindRule& rule) { return rule.kind == kind; });
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ class ArchiveSink::Writer {
       earlierLogIn_ = true;  // nothing to try again
       const std::string failure =
           archiving.readFailure.empty() ? setup_.logPath + ": cannot be read" : archiving.readFailure;
-      sink_.Tell(ArchiveNews::Kind::Trouble, failure + "; what it held before this reception did not go into the archive");
+      sink_.Tell(ArchiveNews::Kind::Trouble,
+                 failure + "; what it held before this reception did not go into the archive");
       return;
     }
     if (!archiving.failure.empty()) {
@@ -141,8 +142,7 @@ class ArchiveSink::Writer {
     }
     if (committed_ == received) {
       if (received > 0) {
-        sink_.Tell(ArchiveNews::Kind::Closed,
-                   "all " + Records(received) + " of this reception are in the archive");
+        sink_.Tell(ArchiveNews::Kind::Closed, "all " + Records(received) + " of this reception are in the archive");
       }
     } else {
       const std::string why = lastTrouble_.empty() ? std::string() : " (" + lastTrouble_ + ")";
@@ -164,8 +164,8 @@ class ArchiveSink::Writer {
   std::vector<Queued> batch_;  // taken from the queue, not yet committed
   std::uint64_t committed_ = 0;
   bool earlierLogIn_;
-  std::string toldTrouble_;            // the last trouble told
-  std::string lastTrouble_;            // since the last commit that went in
+  std::string toldTrouble_;  // the last trouble told
+  std::string lastTrouble_;  // since the last commit that went in
 };
 
 namespace {
@@ -189,7 +189,8 @@ void ArchiveSink::RecordReceived(int slot, const Payload& payload, std::string_v
   if (waiting_ >= setup_.maxWaiting) {
     if (leftOut_++ == 0) {
       news_.push_back({ArchiveNews::Kind::Trouble,
-                       "more than " + Records(setup_.maxWaiting) + " wait for the archive: later ones are left out of it" +
+                       "more than " + Records(setup_.maxWaiting) +
+                           " wait for the archive: later ones are left out of it" +
                            (setup_.logPath.empty() ? std::string() : " (they are in " + setup_.logPath + ")")});
     }
     return;

@@ -59,9 +59,8 @@ bool ExitsWithin(pid_t program, std::chrono::milliseconds wait) {
   for (;;) {
     siginfo_t info{};
     // WNOWAIT: the run still collects the exit status.
-    if (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == program) {
-      return true;
-    }
+    const int found = ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (found == 0 && info.si_pid == program) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     ::usleep(5000);
   }

@@ -181,7 +181,8 @@ class MainWindow::Reception : private kvt::ReceptionListener {
 
   // The archive's news in a box that does not wait: the reception goes on.
   void SinkNews(std::string_view sink, const std::string& text) override {
-    if (sink == "archive") window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Archive: %1.").arg(PathText(text)));
+    if (sink != "archive") return;
+    window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Archive: %1.").arg(PathText(text)));
   }
 
   void SharingNews(const std::string& text) override {
