@@ -44,7 +44,7 @@ LogArchiving ArchiveLog(ArchiveStore& store, const std::string& station, const s
   ArchiveWriter writer(store, station, FileSourceName("log", path));
   ArchiveHost host(writer, stop);
   LogFramer framer;
-  archiving.result = LoadLog(framer, path, host).result;
+  archiving.result = LoadLog(framer, path, host, LogKind::ArchivedFile).result;
   archiving.readFailure = host.ReadFailure();
   // The writer's batch, never committed, is rolled back as it goes.
   archiving.stopped = host.Stopped() || (stop && stop());

@@ -40,10 +40,17 @@ class CliHost : public LoadHost {
   PassControl Yield() override { return PassControl::Stop; }
   void LoadEnded(const LoadSummary& summary) override {
     if (json_) json_->End(summary);
-    // The log's records go into the archive in one transaction: all or, on a failure, none.
-    if (archive_ && archiveFailure_.empty()) archiveFailure_ = archive_->Commit();
+    // The log's records go into the archive in one transaction: all or, on a
+    // failure or a stop, none (the batch is rolled back as the writer goes).
+    if (!archive_ || !archiveFailure_.empty()) return;
+    if (summary.result == LoadResult::Interrupted) {
+      archiveStopped_ = true;
+    } else {
+      archiveFailure_ = archive_->Commit();
+    }
   }
   const std::string& ArchiveFailure() const { return archiveFailure_; }
+  bool ArchiveStopped() const { return archiveStopped_; }
   void IoFailed(const IoFailure& failure) override { failures_.push_back(failure); }
 
   const std::vector<IoFailure>& Failures() const { return failures_; }
@@ -53,6 +60,7 @@ class CliHost : public LoadHost {
   std::optional<JsonLoadWriter> json_;
   std::optional<ArchiveWriter> archive_;
   std::string archiveFailure_;
+  bool archiveStopped_ = false;
   std::vector<IoFailure> failures_;
 };
 
@@ -66,7 +74,9 @@ void PrintError(const std::string& what, const std::string& text) {
 LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, OutputStream& out) {
   LogFramer framer;
   CliHost host(settings, out, log);
-  LoadSummary summary = LoadLog(framer, log, host);
+  // A FIFO is decoded as its writer writes; into the archive, which knows a
+  // log by its contents read once more, goes only a regular file.
+  LoadSummary summary = LoadLog(framer, log, host, settings.archive ? LogKind::ArchivedFile : LogKind::FileOrFifo);
 
   if (summary.result == LoadResult::LogUnreadable) {
     const std::string systemText = host.Failures().empty() ? "cannot be read" : host.Failures().front().systemText;
@@ -81,6 +91,7 @@ LoadSummary DecodeLog(const std::string& log, const RunSettings& settings, Outpu
     PrintError(log, "not added to the archive: " + host.ArchiveFailure());
     summary.ioFailed = true;  // exit status 2
   }
+  if (host.ArchiveStopped()) PrintError(log, "stopped: not added to the archive, which was left as it was");
   if (summary.reportsRefused == ReportRefusal::Link || summary.reportsRefused == ReportRefusal::Locked) {
     PrintError(log, "no report files written: " + RefusalText(summary.reportsRefused, summary.refusedPath));
   }

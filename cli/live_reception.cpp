@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -169,7 +170,11 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
   }
   host.StartReceiving();
   if (settings.archive) {
-    engine.AddSink(std::make_unique<ArchiveSink>(*settings.archive, settings.comment, "live " + live.host + ":" + live.port));
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    engine.AddSink(std::make_unique<ArchiveSink>(ArchiveSink::Setup{
+        settings.archive->Path(), settings.comment,
+        LiveSourceName(live.host, live.port, std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
+        live.record}));
   }
 
   engine.Start();

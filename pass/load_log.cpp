@@ -18,8 +18,8 @@ LoadSummary LoadLog(LogFramer& framer, const std::string& path, LoadHost& host, 
   pass.Begin(path);
   while (pass.Running()) {
     const auto bytes = log.Read();
-    if (bytes.empty()) break;
-    pass.Feed(bytes);
+    if (log.Ended()) break;
+    pass.Feed(bytes);  // none from a silent FIFO: the host gets its turn all the same
   }
   if (log.ReadError()) pass.ReadFailed(*log.ReadError());
   return pass.End();

@@ -12,8 +12,10 @@ namespace kvt {
 
 // Loads the log at `path`: writes the reports when the host's switch is on,
 // hands every telemetry record to the host and tells it as it goes. A log
-// that cannot be opened changes nothing, report files included.
+// that cannot be opened changes nothing, report files included. While a
+// FIFO's writer is silent the host is asked whether to yield, as between
+// frames, so that a stop request is heard.
 LoadSummary LoadLog(LogFramer& framer, const std::string& path, LoadHost& host,
-                    LogKind kind = LogKind::AnyReadable);
+                    LogKind kind = LogKind::FileOrFifo);
 
 }  // namespace kvt

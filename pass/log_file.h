@@ -12,10 +12,11 @@
 
 namespace kvt {
 
-// What a log may be.
+// What a log may be. Opening one never waits (a FIFO's open would wait for its writer).
 enum class LogKind {
-  AnyReadable,  // also a pipe or a device, read until it ends (the command line)
-  RegularFile,  // only a regular file: a pipe or device may never end (the window)
+  FileOrFifo,    // the command line: a FIFO is read as its writer writes; a device may never end
+  RegularFile,   // the window: a pipe or device may never end
+  ArchivedFile,  // into the archive, which reads a log again: a regular file only
 };
 
 class LogFile {
@@ -25,14 +26,19 @@ class LogFile {
   // Opens the log read-only; the failure if it cannot be opened or is not of the kind asked for.
   std::optional<IoFailure> Open(const std::string& path, LogKind kind);
 
-  // The next bytes of the log; empty at its end. A read error of the system
-  // ends the log too, and is kept in ReadError().
+  // The next bytes of the log; empty at its end (Ended()), and empty after a
+  // short wait while a FIFO's writer is silent, so that the caller can
+  // hear a stop request meanwhile. A read error of the system ends the log
+  // too, and is kept in ReadError().
   std::span<const std::uint8_t> Read();
+  bool Ended() const { return ended_; }
   const std::optional<IoFailure>& ReadError() const { return readError_; }
 
  private:
   UniqueFd fd_;
   std::string path_;
+  bool fifo_ = false;
+  bool ended_ = false;
   std::unique_ptr<std::uint8_t[]> buffer_;  // kChunkSize bytes
   std::optional<IoFailure> readError_;
 };

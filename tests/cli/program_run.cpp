@@ -1,6 +1,7 @@
 #include "cli/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,29 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool ExitsWithin(pid_t program, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    siginfo_t info{};
+    // WNOWAIT: the run still collects the exit status.
+    const int found = ::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (found == 0 && info.si_pid == program) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(5000);
+  }
+}
+
+bool StopWithin(pid_t program, int signal, std::chrono::milliseconds grace) {
+  ::kill(program, signal);
+  if (ExitsWithin(program, grace)) return true;
+  ::kill(program, SIGKILL);
+  return false;
+}
+
+StopsAtEnd::~StopsAtEnd() {
+  if (!ExitsWithin(program_, std::chrono::milliseconds(0))) StopWithin(program_, signal_, std::chrono::seconds(10));
+}
 
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,
                       const RunOptions& options) {

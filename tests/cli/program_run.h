@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,31 @@ struct RunOptions {
   std::function<void(pid_t)> whileRunning;
   // RLIMIT_FSIZE for the program: a write beyond it fails as on a full disk.
   std::optional<rlim_t> fileSizeLimit;
+};
+
+// Waits up to `wait` for a program under test to exit; true once it has
+// (its run still collects the exit status).
+bool ExitsWithin(pid_t program, std::chrono::milliseconds wait);
+
+// Sends `signal` to a program under test; one that has not exited `grace`
+// later is killed (its run then has exit status -1), so that a program that
+// does not hear the signal fails its test instead of hanging it. True when it
+// exited in time.
+bool StopWithin(pid_t program, int signal, std::chrono::milliseconds grace);
+
+// Ends a program under test once the test's steps are over, however they
+// went (a failed ASSERT returns early): `signal`, then SIGKILL if it has not
+// exited within a few seconds. Nothing when it has exited already.
+class StopsAtEnd {
+ public:
+  StopsAtEnd(pid_t program, int signal) : program_(program), signal_(signal) {}
+  ~StopsAtEnd();
+  StopsAtEnd(const StopsAtEnd&) = delete;
+  StopsAtEnd& operator=(const StopsAtEnd&) = delete;
+
+ private:
+  pid_t program_;
+  int signal_;
 };
 
 ProgramRun RunDecoder(const std::vector<std::string>& arguments, const std::string& folder,

@@ -215,8 +215,8 @@ TEST(Pass, LogThatCannotBeOpenedTellsTheHostOnly) {
     LogKind kind;
     int error;
   };
-  const Case cases[] = {{dir.File("missing.kss"), LogKind::AnyReadable, ENOENT},
-                        {dir.Path(), LogKind::AnyReadable, EISDIR},
+  const Case cases[] = {{dir.File("missing.kss"), LogKind::FileOrFifo, ENOENT},
+                        {dir.Path(), LogKind::FileOrFifo, EISDIR},
                         // Without a writer, opening it to read would wait for ever.
                         {dir.File("fifo.kss"), LogKind::RegularFile, 0}};
   for (const Case& c : cases) {

@@ -12,6 +12,8 @@
 #include <csignal>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -22,7 +24,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "answer_modal.h"
 #include "archive/archive_store.h"
@@ -58,6 +62,14 @@ Bytes SendTelemetry(fixtures::KissServer& server, int first, int last) {
 // The report files beside `log`: the text report, then the CSV table.
 std::pair<std::string, std::string> Reports(const LogFile& log, const std::string& name) {
   return {fixtures::ReadFile(log.Folder().File(name + ".tlm")), fixtures::ReadFile(log.Folder().File(name + ".csv"))};
+}
+
+// The records of the archive at `path`, read as another program would (none when there is none).
+std::uint64_t ArchivedRecords(const std::string& path) {
+  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path, kvt::OpenMode::ReadOnly);
+  kvt::ArchiveStats stats;
+  if (opened.store) opened.store->Stats(stats);
+  return stats.records;
 }
 
 // Files of this process may grow to `bytes` and no further while it lives
@@ -106,6 +118,7 @@ class ReceptionTest : public QObject {
   void logThatCannotBeRecordedIntoIsTold();
   void tornLogIsMendedAndFramesTooLongAreNamed();
   void receivedRecordsGoIntoTheArchive();
+  void aBusyArchiveNeverHoldsUpReception();
   void archiveThatCannotBeOpenedIsToldAside();
 };
 
@@ -172,7 +185,8 @@ void ReceptionTest::newLogNameIsNeverTaken() {
 
 // Settings → Keep in Archive (on by default): the records received go into
 // the archive, committed as they come and when the reception ends; what the
-// log held before is no record of this reception.
+// log held before goes in too, as the log (a reception that was killed may
+// have left its last records out).
 void ReceptionTest::receivedRecordsGoIntoTheArchive() {
   const testing::UserConfigFolder config;  // an archive of this test's own
   fixtures::KissServer server;
@@ -180,17 +194,51 @@ void ReceptionTest::receivedRecordsGoIntoTheArchive() {
   MainWindow window;
   const QSignalSpy archived(&window, &MainWindow::RecordsArchived);
   QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QTRY_COMPARE(ArchivedRecords(config.ArchivePath()), 3u);
   QVERIFY(server.Accept());
   SendTelemetry(server, 1, 4);
   QTRY_COMPARE(window.RecordCount(), 3 + 4);
   window.StopReceiving();
   QVERIFY(archived.count() >= 1);
+  QCOMPARE(ArchivedRecords(config.ArchivePath()), 3u + 4u);
+}
 
-  kvt::OpenedArchive opened = kvt::ArchiveStore::Open(config.ArchivePath(), kvt::OpenMode::ReadOnly);
-  QVERIFY2(opened.store, opened.error.c_str());
-  kvt::ArchiveStats stats;
-  QCOMPARE(opened.store->Stats(stats), std::string());
-  QCOMPARE(stats.records, 4u);
+// Another program holds the archive's write lock: the records received show
+// all the same, the window's events never waiting out the archive's wait
+// for another writer (3 s); once it lets go, the archive catches up.
+void ReceptionTest::aBusyArchiveNeverHoldsUpReception() {
+  const testing::UserConfigFolder config;
+  fixtures::KissServer server;
+  const LogFile log("pass.kss", {});
+  std::filesystem::remove(log.Raw());
+  RecordedMessages messages;
+  std::unique_ptr<kvt::ArchiveStore> other = kvt::ArchiveStore::Open(config.ArchivePath()).store;
+  QVERIFY(other);
+  std::string error;
+  std::optional<kvt::ArchiveStore::Batch> holding(other->Begin(error));
+  QCOMPARE(error, std::string());
+
+  MainWindow window(nullptr, &messages);
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QVERIFY(server.Accept());
+  SendTelemetry(server, 1, 4);
+  QElapsedTimer waiting;
+  waiting.start();
+  qint64 longestTurn = 0;
+  while (window.RecordCount() < 4 && waiting.elapsed() < 20000) {
+    QElapsedTimer turn;
+    turn.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    longestTurn = std::max(longestTurn, turn.elapsed());
+  }
+  QCOMPARE(window.RecordCount(), 4);
+  QVERIFY2(longestTurn < 3000, qPrintable(QString::number(longestTurn)));
+
+  holding.reset();
+  QTRY_COMPARE_WITH_TIMEOUT(ArchivedRecords(config.ArchivePath()), 4u, 10000);
+  window.StopReceiving();
+  QCOMPARE(ArchivedRecords(config.ArchivePath()), 4u);
+  QCOMPARE(messages.notices, QStringList());
 }
 
 // The reception goes on; the box does not wait for the user.

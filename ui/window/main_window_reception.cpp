@@ -54,29 +54,35 @@ constexpr double kSmallestStatus = 0.85;
 }  // namespace
 
 // Settings → Keep in Archive while receiving: the command line's archive
-// sink, and the window hears of each commit that added records.
+// sink (its own thread and connection: a busy archive never holds up the
+// window), and the window hears of each commit that added records. Of its
+// news, what is not in the archive and what came back go to the user; the
+// end's "all went in" is the command line's.
 class MainWindow::ArchiveSinkView : public kvt::ReceptionSink {
  public:
-  ArchiveSinkView(MainWindow& window, kvt::ArchiveStore& store, std::string station, std::string source)
-      : window_(window), sink_(store, std::move(station), std::move(source)) {}
+  ArchiveSinkView(MainWindow& window, kvt::ArchiveSink::Setup setup) : window_(window), sink_(std::move(setup)) {}
 
   std::string_view Name() const override { return sink_.Name(); }
   void RecordReceived(int slot, const kvt::Payload& payload, std::string_view timestamp) override {
     sink_.RecordReceived(slot, payload, timestamp);
   }
-  void Stepped(kvt::Clock::time_point now) override {
-    sink_.Stepped(now);
-    TellCommits();
-  }
+  void Stepped(kvt::Clock::time_point /*now*/) override { TellCommits(); }
   void Close() override {
     sink_.Close();
     TellCommits();
   }
-  std::vector<std::string> TakeNews() override { return sink_.TakeNews(); }
+  std::vector<std::string> TakeNews() override {
+    TellCommits();
+    std::vector<std::string> texts;
+    for (kvt::ArchiveNews& news : sink_.TakeArchiveNews()) {
+      if (news.kind != kvt::ArchiveNews::Kind::Closed) texts.push_back(std::move(news.text));
+    }
+    return texts;
+  }
 
  private:
   void TellCommits() {
-    const kvt::AddCounts& counts = sink_.Counts();
+    const kvt::AddCounts counts = sink_.Counts();
     const std::uint64_t added = counts.newRecords + counts.newReceptions;
     if (added == told_) return;
     told_ = added;
@@ -100,12 +106,6 @@ class MainWindow::Reception : private kvt::ReceptionListener {
                 kvt::ModemChoice{choice.modem.host.toStdString(), choice.modem.port.toStdString(),
                                  choice.modem.kissPort},
                 *this) {
-    // Into the archive from the first frame received on, as the command line's --archive.
-    if (kvt::ArchiveStore* store = window.ArchiveToKeepIn(true)) {
-      engine_.AddSink(std::make_unique<ArchiveSinkView>(
-          window, *store, window.bottomBar_->CommentBox()->text().toStdString(),
-          "live " + choice.modem.host.toStdString() + ":" + choice.modem.port.toStdString()));
-    }
     ticker_.setInterval(kViewInterval);
     QObject::connect(&ticker_, &QTimer::timeout, [this] { Tick(); });
   }
@@ -137,6 +137,7 @@ class MainWindow::Reception : private kvt::ReceptionListener {
   void Start(const kvt::ShareSettings& sharing) {
     load_.ReceptionBegins();
     ShareWith(sharing);
+    KeepInArchive();
     driver_ = std::make_unique<KissClientDriver>(engine_, [this] { AfterStep(); });
     driver_->Start();
     ticker_.start();
@@ -178,13 +179,28 @@ class MainWindow::Reception : private kvt::ReceptionListener {
     ShowStatus();
   }
 
+  // The archive's news in a box that does not wait: the reception goes on.
   void SinkNews(std::string_view sink, const std::string& text) override {
-    if (sink == "archive") window_.TellArchiveFailure(text, true);
+    if (sink != "archive") return;
+    window_.messageBoxes_.ShowNoticeAside(&window_, QStringLiteral("Archive: %1.").arg(PathText(text)));
   }
 
   void SharingNews(const std::string& text) override {
     justTaken_ << PathText(text);
     AddSharingNews(justTaken_.last());
+  }
+
+  // Into the archive from the first frame received on, as the command
+  // line's --archive; what the log held (read by now) goes in too, as the log.
+  void KeepInArchive() {
+    kvt::ArchiveStore* store = window_.ArchiveToKeepIn(true);
+    if (!store) return;
+    engine_.AddSink(std::make_unique<ArchiveSinkView>(
+        window_, kvt::ArchiveSink::Setup{store->Path(), window_.bottomBar_->CommentBox()->text().toStdString(),
+                                         kvt::LiveSourceName(choice_.modem.host.toStdString(),
+                                                             choice_.modem.port.toStdString(),
+                                                             QDateTime::currentMSecsSinceEpoch()),
+                                         choice_.logPath}));
   }
 
   void AfterStep() {
