@@ -139,12 +139,13 @@ constexpr std::int64_t kCurrentVersion = std::size(kSteps);
 }  // namespace
 
 int ReadFileState(sqlite3* db, FileState& state) {
-  int rc = SQLITE_OK;
-  const std::int64_t applicationId = sqlite::QueryInt(db, "PRAGMA application_id", 0, rc);
-  if (rc != SQLITE_OK) return rc;
-  const std::int64_t version = sqlite::QueryInt(db, "PRAGMA user_version", 0, rc);
-  if (rc != SQLITE_OK) return rc;
-  const std::int64_t tables = sqlite::QueryInt(db, "SELECT count(*) FROM sqlite_schema", 0, rc);
+  // One snapshot: another program may be making the archive meanwhile.
+  const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+  int rc = ownTransaction ? sqlite::Execute(db, "BEGIN") : SQLITE_OK;
+  const std::int64_t applicationId = rc == SQLITE_OK ? sqlite::QueryInt(db, "PRAGMA application_id", 0, rc) : 0;
+  const std::int64_t version = rc == SQLITE_OK ? sqlite::QueryInt(db, "PRAGMA user_version", 0, rc) : 0;
+  const std::int64_t tables = rc == SQLITE_OK ? sqlite::QueryInt(db, "SELECT count(*) FROM sqlite_schema", 0, rc) : 0;
+  if (ownTransaction) sqlite::Execute(db, rc == SQLITE_OK ? "COMMIT" : "ROLLBACK");
   if (rc != SQLITE_OK) return rc;
   state.version = version;
   if (applicationId == 0 && version == 0 && tables == 0) {

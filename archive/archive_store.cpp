@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "archive/archive_schema.h"
@@ -545,6 +547,18 @@ int OpenConnection(const std::string& path, OpenMode mode, bool exists, sqlite::
   return rc;
 }
 
+// Another program making the same archive at this moment may hold the file
+// (SQLite does not wait for it here): asked again until the mode is set, by
+// this program or by the other.
+int SetWalMode(sqlite3* db) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (true) {
+    const int rc = sqlite::Execute(db, "PRAGMA journal_mode = WAL");
+    if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
 OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
@@ -595,11 +609,8 @@ OpenedArchive ArchiveStore::Open(const std::string& path, OpenMode mode) {
       }
       return fail("the archive needs an update to this version of the program, but it cannot be written (read-only)");
     }
-    // WAL first, as it cannot change inside a transaction; another program
-    // making the same archive at this moment may have set it already.
-    if (state.kind == FileState::Kind::Empty && (rc = sqlite::Execute(db, "PRAGMA journal_mode = WAL")) != SQLITE_OK) {
-      return fail(impl->Reason(rc));
-    }
+    // WAL first, as it cannot change inside a transaction.
+    if (state.kind == FileState::Kind::Empty && (rc = SetWalMode(db)) != SQLITE_OK) return fail(impl->Reason(rc));
     if ((rc = archive_schema::BringUpToDate(db, state)) != SQLITE_OK) return fail(impl->Reason(rc));
     if (auto refused = refusal(state)) return fail(*refused);
   }

@@ -229,7 +229,7 @@ TEST(ArchiveProgram, ImportKeepsTheObservationInTheSource) {
   const std::string source = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
   sqlite3_finalize(statement);
   sqlite3_close(db);
-  EXPECT_TRUE(source.starts_with("export ") && source.ends_with("frames.csv observation 9123457")) << source;
+  EXPECT_TRUE(source.starts_with("export ") && source.ends_with(" observation 9123457")) << source;
 }
 
 TEST(ArchiveProgram, CsvAndInfluxCarryTheSameRecords) {

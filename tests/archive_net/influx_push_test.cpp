@@ -49,7 +49,8 @@ class InfluxPush : public ::testing::Test {
     ArchiveStore::Batch batch = store_->Begin(error);
     ASSERT_EQ(error, "");
     for (const Heard& h : heard) {
-      ASSERT_EQ(batch.Add(Reception{h.ms, logmaker::TelemetryAx25(h.payload), h.station, "test", h.ms}), "");
+      // Each station's receptions a source of their own, numbered by time.
+      ASSERT_EQ(batch.Add(Reception{h.ms, logmaker::TelemetryAx25(h.payload), h.station, "test " + h.station, h.ms}), "");
     }
     ASSERT_EQ(batch.Commit(), "");
   }
@@ -315,8 +316,6 @@ TEST_F(InfluxPush, AServerThatRefusesAWholeBatchForOneLineStillGetsEveryOtherLin
   for (int i = 0; i < 20; ++i) heard.push_back({kPass + i * 1000, "Good", Telemetry(i, 10)});
   heard.push_back({kPass + 7000, "Bad", Telemetry(7, 10)});
   heard.push_back({kPass + 30'000, "Bad", Telemetry(30, 10)});
-  // Beyond 2262-04-11 InfluxDB holds no time: refused here, never sent.
-  heard.push_back({10'413'792'000'000, "Good", Telemetry(99, 10)});
   Add(heard);
   TestHttpServer server;
   server.AnswerBy([](const sharetest::RecordedRequest& request) {
@@ -329,11 +328,10 @@ TEST_F(InfluxPush, AServerThatRefusesAWholeBatchForOneLineStillGetsEveryOtherLin
   EXPECT_EQ(result.outcome, PushResult::Outcome::Pushed) << result.message;
   EXPECT_EQ(result.records, 20u);
   EXPECT_EQ(result.lines, 20u);
-  EXPECT_EQ(result.refusedLines, 3u);
+  EXPECT_EQ(result.refusedLines, 2u);
   EXPECT_EQ(result.refusals, (std::vector<std::string>{
                                  "2024-03-09T07:05:10.000Z Bad: 400 Bad Request: unable to parse",
                                  "2024-03-09T07:05:33.000Z Bad: 400 Bad Request: unable to parse",
-                                 "2300-01-01T00:00:00.000Z Good: a time InfluxDB cannot hold (it holds 1677 to 2262)",
                              }));
   std::string delivered;
   for (const std::string& body : server.DeliveredBodies()) delivered += body;

@@ -177,8 +177,8 @@ TEST_F(Sync, EachObserverIsASourceOfItsOwn) {
   EXPECT_EQ(result.counts.newRecords, 3u);
   EXPECT_EQ(result.counts.newReceptions, 1u);
   EXPECT_EQ(Records(), (std::vector<Record>{{kPass, 1, {"DL1ABC-JN49", "OK2XYZ-JN79"}},
-                                            {kPass + 60'000, 2, {""}},
-                                            {kPass + 120'000, 3, {""}}}));
+                                            {kPass + 60'000, 2, {}},
+                                            {kPass + 120'000, 3, {}}}));
   const std::string base = "db " + database_.BaseUrl();
   EXPECT_EQ(Sources(), (std::vector<std::string>{base, base + " DL1ABC-JN49", base + " OK2XYZ-JN79",
                                                  base + " observation 9123457"}));
