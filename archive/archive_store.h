@@ -85,6 +85,9 @@ struct ArchivedRecord {
 struct TimeRange {
   std::optional<std::int64_t> fromMs;
   std::optional<std::int64_t> toMs;
+  // Of the records of millisecond fromMs, those from this number on (a
+  // reader that goes on where it stopped inside a millisecond); records only.
+  std::uint32_t fromNumberInMs = 0;
 };
 
 struct ArchiveStats {

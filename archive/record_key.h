@@ -45,7 +45,8 @@ inline Payload PayloadOfStored(std::span<const std::uint8_t> stored) {
 inline std::pair<std::int64_t, std::int64_t> KeyRange(const TimeRange& range) {
   const std::int64_t from = std::clamp<std::int64_t>(range.fromMs.value_or(0), 0, kMaxTimeMs + 1);
   const std::int64_t to = std::clamp<std::int64_t>(range.toMs.value_or(kMaxTimeMs + 1), 0, kMaxTimeMs + 1);
-  return {KeyOf(from, 0), KeyOf(to, 0)};
+  const std::int64_t fromNumber = range.fromMs && from == *range.fromMs ? std::min<std::int64_t>(range.fromNumberInMs, kKeySlots) : 0;
+  return {KeyOf(from, fromNumber), KeyOf(to, 0)};
 }
 
 }  // namespace kvt

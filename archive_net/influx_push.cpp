@@ -38,8 +38,11 @@ struct Position {
   }
   std::string Text() const { return std::to_string(ms) + " " + std::to_string(number.value_or(0)); }
 
-  // The first millisecond that may hold records after this one.
-  std::int64_t NextMs() const { return number ? ms : ms + 1; }
+  // Where the records after this one begin.
+  void StartAfter(TimeRange& range) const {
+    range.fromMs = number ? ms : ms + 1;
+    range.fromNumberInMs = number ? *number + 1 : 0;
+  }
   bool Covers(const ArchivedRecord& record) const {
     return *record.timeMs < ms || (*record.timeMs == ms && (!number || record.numberInMs <= *number));
   }
@@ -119,7 +122,7 @@ PushResult PushRecords(ArchiveStore& store, InfluxWriter& writer, const PushOpti
     // One batch, read afresh from after the last one.
     Batch batch;
     TimeRange range;
-    if (done) range.fromMs = done->NextMs();
+    if (done) done->StartAfter(range);
     error = store.ForEachRecord(range, false, [&](const ArchivedRecord& record) {
       if (done && done->Covers(record)) return true;
       if (batch.LineCount() >= options.batchLines) return false;

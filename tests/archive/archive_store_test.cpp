@@ -167,6 +167,10 @@ TEST(Archive, FramesOfOneSourceKeepTheirTimeAndAreNeverMerged) {
     EXPECT_EQ(records[i].stations, (std::vector<std::string>{"A"})) << i;
   }
   ExpectMinuteSumsMatch(*store, kJan2024, kJan2024 + 60'000);
+  // A reader goes on inside the millisecond where it stopped.
+  const auto rest = AllRecords(*store, TimeRange{stamp, std::nullopt, kFrames - 10}, false);
+  ASSERT_EQ(rest.size(), 10u);
+  EXPECT_EQ(rest.front().numberInMs, static_cast<std::uint32_t>(kFrames - 10));
 
   {
     ArchiveStore::Batch again = store->Begin(error);

@@ -63,7 +63,9 @@ TEST(InfluxLine, TheTimeInNanosecondsTellsTheRecordsOfAMillisecondApart) {
     record.stations = {"A"};
     std::string lines;
     EXPECT_EQ(AppendInfluxLines(lines, record), c.time.empty() ? 0u : 1u) << c.time;
-    if (!c.time.empty()) EXPECT_TRUE(lines.ends_with(" " + c.time + "\n")) << lines;
+    if (!c.time.empty()) {
+      EXPECT_TRUE(lines.ends_with(" " + c.time + "\n")) << lines;
+    }
   }
 }
 
