@@ -25,9 +25,9 @@
 #include "archive/bucket_stats.h"
 #include "decoder/telemetry_record.h"
 
-struct sqlite3;
-
 namespace kvt {
+
+struct StoreConnection;
 
 // $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, ~/.local/share/zevorin-kvt/archive.sqlite
 // when XDG_DATA_HOME is unset or empty. Empty when neither it nor HOME is set.
@@ -123,7 +123,7 @@ class ArchiveStore {
   ArchiveStore(const ArchiveStore&) = delete;
   ArchiveStore& operator=(const ArchiveStore&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const;
 
   // One transaction. Rolled back when destroyed without a successful
   // Commit(). Only one batch at a time per store; a second writer (another
@@ -196,15 +196,8 @@ class ArchiveStore {
   std::string DataVersion(std::int64_t& version);
 
  private:
-  // The record listing sorts and pages the records on the store's own connection.
-  friend class RecordListing;
-  sqlite3* Connection() const;
-  std::string Failure(int code) const;
-
-  struct Impl;
-  explicit ArchiveStore(std::unique_ptr<Impl> impl, std::string path);
-  std::unique_ptr<Impl> impl_;
-  std::string path_;
+  explicit ArchiveStore(std::unique_ptr<StoreConnection> connection);
+  std::unique_ptr<StoreConnection> connection_;
 };
 
 }  // namespace kvt

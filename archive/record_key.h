@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "archive/archive_store.h"
@@ -34,6 +36,11 @@ constexpr bool OnTimeline(std::int64_t timeMs) { return timeMs >= kFirstTimeMs &
 constexpr std::int64_t KeyOf(std::int64_t timeMs, std::int64_t numberInMs) { return timeMs * kKeySlots + numberInMs; }
 constexpr std::int64_t KeyTime(std::int64_t key) { return key / kKeySlots; }
 constexpr std::int64_t KeyNumberInMs(std::int64_t key) { return key % kKeySlots; }
+
+// A key column's time in milliseconds, in SQL.
+inline std::string KeyTimeSql(std::string_view keyColumn) {
+  return "(" + std::string(keyColumn) + " / " + std::to_string(kKeySlots) + ")";
+}
 
 inline Payload PayloadOfStored(std::span<const std::uint8_t> stored) {
   Payload payload{};

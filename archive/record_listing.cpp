@@ -6,7 +6,10 @@
 #include <cstdio>
 
 #include "archive/record_key.h"
+#include "archive/record_rows.h"
 #include "archive/sqlite_db.h"
+#include "archive/store_connection.h"
+#include "archive/sums_reader.h"
 #include "decoder/channels.h"
 
 namespace kvt {
@@ -43,8 +46,8 @@ constexpr const char* kStationsText =
 
 // The time text of TableTime, from the key.
 std::string TimeText() {
-  return "(strftime('%Y-%m-%d %H:%M:%S', key / " + std::to_string(kKeySlots * 1000) +
-         ", 'unixepoch') || printf('.%03d', key / " + std::to_string(kKeySlots) + " % 1000))";
+  const std::string ms = KeyTimeSql("key");
+  return "(strftime('%Y-%m-%d %H:%M:%S', " + ms + " / 1000, 'unixepoch') || printf('.%03d', " + ms + " % 1000))";
 }
 
 std::string SortExpression(const ListingOrder& order) {
@@ -91,14 +94,10 @@ RecordListing::~RecordListing() = default;
 std::unique_ptr<RecordListing> RecordListing::Open(const std::string& archivePath, const TimeRange& range,
                                                    const ListingOrder& order, const ListingFilter& filter,
                                                    std::string& error, const std::atomic<bool>* cancel) {
-  error.clear();
-  OpenedArchive opened = ArchiveStore::Open(archivePath, OpenMode::ReadOnly);
-  if (!opened.store) {
-    error = opened.error;
-    return nullptr;
-  }
+  std::unique_ptr<StoreConnection> connection = StoreConnection::Open(archivePath, OpenMode::ReadOnly, error);
+  if (!connection) return nullptr;
   std::unique_ptr<RecordListing> listing(new RecordListing);
-  listing->store_ = std::move(opened.store);
+  listing->connection_ = std::move(connection);
   listing->range_ = range;
   listing->order_ = order;
   listing->order_.channel = std::clamp(order.channel, 0, kChannelCount - 1);
@@ -108,29 +107,17 @@ std::unique_ptr<RecordListing> RecordListing::Open(const std::string& archivePat
   return listing;
 }
 
-std::string RecordListing::ReadStationNames() {
-  Statement stations(store_->Connection(), "SELECT id, name FROM station");
-  if (!stations.Ok()) return store_->Failure(stations.PrepareResult());
-  stationNames_.clear();
-  int rc;
-  while ((rc = stations.Step()) == SQLITE_ROW) {
-    const auto id = static_cast<std::size_t>(std::max<std::int64_t>(stations.Int(0), 0));
-    if (id >= stationNames_.size()) stationNames_.resize(id + 1);
-    stationNames_[id] = stations.Text(1);
-  }
-  return rc == SQLITE_DONE ? std::string() : store_->Failure(rc);
-}
-
 std::string RecordListing::Build(const std::atomic<bool>* cancel) {
-  if (std::string error = ReadStationNames(); !error.empty()) return error;
+  if (const int rc = stationNames_.Read(connection_->db.get()); rc != SQLITE_OK) return connection_->Failure(rc);
   sorted_ = order_.key != ListingKey::Time || !filter_.Empty();
   if (!sorted_) return IndexTimeOrder();
 
   std::string where = "key >= ?1 AND key < ?2";
   if (!filter_.text.empty()) {
     std::string ids;
-    for (std::size_t id = 0; id < stationNames_.size(); ++id) {
-      if (stationNames_[id].empty() || !ContainsIgnoringCase(stationNames_[id], filter_.text)) continue;
+    const std::vector<std::string>& names = stationNames_.All();
+    for (std::size_t id = 0; id < names.size(); ++id) {
+      if (names[id].empty() || !ContainsIgnoringCase(names[id], filter_.text)) continue;
       ids += (ids.empty() ? "" : ", ") + std::to_string(id);
     }
     // Making the time text of every record is most of a filter's time: only a text a time could hold needs it.
@@ -154,13 +141,13 @@ std::string RecordListing::Build(const std::atomic<bool>* cancel) {
   const std::string sql = "INSERT INTO temp.listing(key) SELECT key FROM record WHERE " + where + " ORDER BY " +
                           SortExpression(order_) + (RawDescending(order_) ? " DESC" : "") + ", key";
 
-  sqlite3* db = store_->Connection();
+  sqlite3* db = connection_->db.get();
   int rc = sqlite::Execute(db,
                            "DROP TABLE IF EXISTS temp.listing;"
                            "CREATE TEMP TABLE listing(row INTEGER PRIMARY KEY, key INTEGER NOT NULL)");
-  if (rc != SQLITE_OK) return store_->Failure(rc);
+  if (rc != SQLITE_OK) return connection_->Failure(rc);
   Statement fill(db, sql);
-  if (!fill.Ok()) return store_->Failure(fill.PrepareResult());
+  if (!fill.Ok()) return connection_->Failure(fill.PrepareResult());
   const auto [fromKey, toKey] = KeyRange(range_);
   fill.Bind(1, fromKey).Bind(2, toKey);
   if (where.find("?3") != std::string::npos) fill.Bind(3, filter_.text);
@@ -168,18 +155,18 @@ std::string RecordListing::Build(const std::atomic<bool>* cancel) {
   rc = fill.Step();
   sqlite3_progress_handler(db, 0, nullptr, nullptr);
   if (rc == SQLITE_INTERRUPT) return "cancelled";
-  if (rc != SQLITE_DONE) return store_->Failure(rc);
+  if (rc != SQLITE_DONE) return connection_->Failure(rc);
   count_ = static_cast<std::uint64_t>(sqlite3_changes64(db));
   return {};
 }
 
 std::string RecordListing::IndexTimeOrder() {
   std::uint64_t total = 0;
-  if (std::string error = store_->CountRecords(range_, total); !error.empty()) return error;
+  if (std::string error = CountRecords(*connection_, range_, total); !error.empty()) return error;
   const auto spans = static_cast<int>(std::clamp<std::uint64_t>(total / kRowsPerStretch, 1, kMaxStretches));
   stretches_.clear();
   count_ = 0;
-  return store_->ForEachSpan(range_, spans, [&](const BucketStats& stretch) {
+  return ForEachSpan(*connection_, range_, spans, [&](const BucketStats& stretch) {
     stretches_.push_back({count_, stretch.firstMs});
     count_ += stretch.count;
     return true;
@@ -199,14 +186,14 @@ std::string RecordListing::Rows(std::uint64_t first, std::size_t count, std::vec
 }
 
 std::string RecordListing::ReadRows(std::uint64_t first, std::size_t count, std::vector<ArchivedRecord>& rows) {
-  sqlite3* db = store_->Connection();
+  sqlite3* db = connection_->db.get();
   Statement records;
   if (sorted_) {
     records = Statement(db,
                         "SELECT listing.key, record.frame, record.station FROM temp.listing "
                         "JOIN record ON record.key = listing.key WHERE listing.row > ?1 AND listing.row <= ?2 "
                         "ORDER BY listing.row");
-    if (!records.Ok()) return store_->Failure(records.PrepareResult());
+    if (!records.Ok()) return connection_->Failure(records.PrepareResult());
     records.Bind(1, static_cast<std::int64_t>(first)).Bind(2, static_cast<std::int64_t>(first + count));
   } else {
     // The stretch the first row lies in, and the row's place in it.
@@ -214,36 +201,26 @@ std::string RecordListing::ReadRows(std::uint64_t first, std::size_t count, std:
     const Stretch& stretch = *(after - 1);
     const auto [fromKey, toKey] = KeyRange(range_);
     records = Statement(db, "SELECT key, frame, station FROM record WHERE key >= ?1 AND key < ?2 ORDER BY key LIMIT ?3 OFFSET ?4");
-    if (!records.Ok()) return store_->Failure(records.PrepareResult());
+    if (!records.Ok()) return connection_->Failure(records.PrepareResult());
     records.Bind(1, std::max(fromKey, KeyOf(stretch.firstMs, 0)))
         .Bind(2, toKey)
         .Bind(3, static_cast<std::int64_t>(count))
         .Bind(4, static_cast<std::int64_t>(first - stretch.firstRow));
   }
   Statement receptions(db, "SELECT station FROM reception WHERE record = ?1 ORDER BY station");
-  if (!receptions.Ok()) return store_->Failure(receptions.PrepareResult());
+  if (!receptions.Ok()) return connection_->Failure(receptions.PrepareResult());
 
-  auto nameOf = [&](std::int64_t id) -> std::string {
-    if (id < 0 || static_cast<std::size_t>(id) >= stationNames_.size()) {
-      if (ReadStationNames().empty() && id >= 0 && static_cast<std::size_t>(id) < stationNames_.size()) return stationNames_[id];
-      return {};
-    }
-    return stationNames_[id];
-  };
   int rc;
   while ((rc = records.Step()) == SQLITE_ROW) {
-    ArchivedRecord& record = rows.emplace_back();
     const std::int64_t key = records.Int(0);
-    record.timeMs = KeyTime(key);
-    record.numberInMs = static_cast<std::uint32_t>(KeyNumberInMs(key));
-    record.payload = PayloadOfStored(records.Blob(1));
-    record.AddStation(nameOf(records.Int(2)));
+    ArchivedRecord& record = rows.emplace_back(RecordOfRow(key, records.Blob(1)));
+    record.AddStation(stationNames_.Of(db, records.Int(2)));
     receptions.Bind(1, key);
     int stationRc;
-    while ((stationRc = receptions.Step()) == SQLITE_ROW) record.AddStation(nameOf(receptions.Int(0)));
-    if (stationRc != SQLITE_DONE) return store_->Failure(stationRc);
+    while ((stationRc = receptions.Step()) == SQLITE_ROW) record.AddStation(stationNames_.Of(db, receptions.Int(0)));
+    if (stationRc != SQLITE_DONE) return connection_->Failure(stationRc);
   }
-  return rc == SQLITE_DONE ? std::string() : store_->Failure(rc);
+  return rc == SQLITE_DONE ? std::string() : connection_->Failure(rc);
 }
 
 }  // namespace kvt

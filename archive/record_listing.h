@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "archive/archive_store.h"
+#include "archive/record_rows.h"
 #include "limits/channel_limits.h"
 
 namespace kvt {
+
+struct StoreConnection;
 
 // What the rows are ordered by. Channel values by their raw byte, which
 // orders them as their values (the calibration is linear; a negative factor
@@ -77,16 +80,15 @@ class RecordListing {
   RecordListing() = default;
   std::string Build(const std::atomic<bool>* cancel);
   std::string IndexTimeOrder();
-  std::string ReadStationNames();
   std::string ReadRows(std::uint64_t first, std::size_t count, std::vector<ArchivedRecord>& rows);
 
-  std::unique_ptr<ArchiveStore> store_;
+  std::unique_ptr<StoreConnection> connection_;
   TimeRange range_;
   ListingOrder order_;
   ListingFilter filter_;
   bool sorted_ = false;
   std::uint64_t count_ = 0;
-  std::vector<std::string> stationNames_;  // by id
+  StationNames stationNames_;
 
   // Time order: the first row and first time of each stretch of records.
   struct Stretch {

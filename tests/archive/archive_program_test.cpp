@@ -27,6 +27,7 @@ using archivetest::kJan2024;
 using archivetest::MakePass;
 using clitest::ProgramRun;
 using clitest::RunDecoder;
+using clitest::FileHoldsWithin;
 using clitest::RunOptions;
 using fixtures::TempFolder;
 using nlohmann::json;
@@ -495,12 +496,14 @@ TEST(ArchiveProgram, AStopSignalLeavesTheArchiveAsItWas) {
   const std::string before = Archive(folder, {"export"}).out;
 
   RunOptions stopped;
-  stopped.whileRunning = [](pid_t program) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stopped.stdoutPath = folder.File("out.txt");
+  stopped.whileRunning = [&](pid_t program) {
+    // Once the small log is in: the big one is being added.
+    EXPECT_TRUE(FileHoldsWithin(stopped.stdoutPath, "small.kss:", std::chrono::seconds(60)));
     ::kill(program, SIGTERM);
   };
   const ProgramRun run = Archive(folder, {"add", "--station", "A", "small.kss", "big.kss"}, stopped);
-  EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.out << run.err;
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << folder.Read("out.txt") << run.err;
   EXPECT_EQ(Archive(folder, {"export"}).out, before);
 }
 

@@ -32,15 +32,6 @@ Bytes OneRecordLog() {
          fixtures::TelemetryFrame(0x1234, 0x81, 0x49, {172, 100, 130, 168, 155, 189, 182});
 }
 
-// Whether `program` has the file at `path` open.
-bool HoldsOpen(pid_t program, const std::string& path) {
-  std::error_code error;
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", error)) {
-    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
-  }
-  return false;
-}
-
 TEST(FifoLog, ASilentFifoIsStoppedBySignal) {
   TempFolder folder;
   ASSERT_EQ(::mkfifo(folder.File("fifo.kss").c_str(), 0600), 0);  // no writer will come

@@ -449,7 +449,9 @@ TEST(ImportProgram, StopSignalEndsAnImportFromAFifo) {
         const std::string line = ExportLine(Pass()[0]);
         for (int i = 0; i < 100; ++i) (void)!::write(writer, line.data(), line.size());
       }
-      ::usleep(300000);
+      // Once the program reads the FIFO (its stop signal is heard from then on).
+      for (int i = 0; i < 1000 && !HoldsOpen(program, folder.File("export.csv")); ++i) ::usleep(10000);
+      ::usleep(100000);
       ::kill(program, SIGTERM);
     };
     const auto start = std::chrono::steady_clock::now();
@@ -474,8 +476,8 @@ TEST(ImportProgram, StopSignalDuringALongImportLeavesNothing) {
   folder.Write("export.csv", text);
   RunOptions options;
   options.whileRunning = [&](pid_t program) {
-    // Until the first run of sorted frames is on disk.
-    for (bool temporary = false; !temporary; ::usleep(1000)) {
+    // Until the first run of sorted frames is on disk (or the program ended: the test then fails, not hangs).
+    for (bool temporary = false; !temporary && !ExitsWithin(program, std::chrono::milliseconds(0)); ::usleep(1000)) {
       for (const std::string& name : folder.Names()) temporary = temporary || name.starts_with("p.kss.tmp-");
     }
     ::kill(program, SIGTERM);

@@ -139,9 +139,10 @@ TEST(LiveProgram, KeepsTryingAndGoesOnWithTheSameLog) {
   folder.Write("rec.kss", earlier);
 
   RunOptions options;
+  options.stderrPath = folder.File("err.txt");
   options.whileRunning = [&](pid_t program) {
     const StopsWith stop(program, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // refused once
+    EXPECT_TRUE(FileHoldsWithin(options.stderrPath, "Connection refused", std::chrono::seconds(20)));  // refused once
     server.Listen();
     ASSERT_TRUE(server.Accept());
     server.Send(ModemTime(kPassStart) + Kiss(0x00, TelemetryAx25(8, 8)));

@@ -66,6 +66,23 @@ bool ExitsWithin(pid_t program, std::chrono::milliseconds wait) {
   }
 }
 
+bool HoldsOpen(pid_t program, const std::string& path) {
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(program) + "/fd", error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  }
+  return false;
+}
+
+bool FileHoldsWithin(const std::string& path, const std::string& text, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (Slurp(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(10000);
+  }
+  return true;
+}
+
 bool StopWithin(pid_t program, int signal, std::chrono::milliseconds grace) {
   ::kill(program, signal);
   if (ExitsWithin(program, grace)) return true;
@@ -88,7 +105,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                                          ("kvt-cli-run-" + std::to_string(::getpid()));
   std::filesystem::create_directories(captures);
   const std::string outPath = options.stdoutPath.empty() ? (captures / "out").string() : options.stdoutPath;
-  const std::string errPath = (captures / "err").string();
+  const std::string errPath = options.stderrPath.empty() ? (captures / "err").string() : options.stderrPath;
 
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());

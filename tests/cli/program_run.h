@@ -26,6 +26,9 @@ struct RunOptions {
   std::vector<std::string> environment{"LC_ALL=C"};
   // Where standard output goes; empty: captured into ProgramRun::out.
   std::string stdoutPath;
+  // Where standard error goes, for a test that watches it while the program
+  // runs; it is read into ProgramRun::err all the same.
+  std::string stderrPath;
   // Called while the program runs, with its process id (to signal it, say);
   // the run is waited for once it returns.
   std::function<void(pid_t)> whileRunning;
@@ -36,6 +39,13 @@ struct RunOptions {
 // Waits up to `wait` for a program under test to exit; true once it has
 // (its run still collects the exit status).
 bool ExitsWithin(pid_t program, std::chrono::milliseconds wait);
+
+// Whether `program` has the file at `path` open.
+bool HoldsOpen(pid_t program, const std::string& path);
+
+// Waits up to `wait` for the file at `path` to hold `text` (what a program
+// under test writes when it has got so far); true once it does.
+bool FileHoldsWithin(const std::string& path, const std::string& text, std::chrono::milliseconds wait);
 
 // Sends `signal` to a program under test; one that has not exited `grace`
 // later is killed (its run then has exit status -1), so that a program that
