@@ -5,7 +5,7 @@
 #include <set>
 
 #include "archive/archive_store.h"
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive/record_key.h"
 #include "archive/record_window.h"
 #include "archive/store_connection.h"

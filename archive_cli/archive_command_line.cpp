@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "base/program.h"
 #include "base/whole_number.h"
 #include "share/credentials.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "archive/archive_time.h"
 #include "archive/influx_line.h"
 #include "archive_cli/commands.h"
 #include "base/number_format.h"
+#include "base/utc_time.h"
 #include "cli/json_records.h"
 #include "cli/json_text.h"
 #include "decoder/channels.h"
@@ -32,7 +32,7 @@ std::string JoinedStations(const std::vector<std::string>& stations) {
 }
 
 // The report's date and time column: "2008-03-29 14:20:04.902".
-std::string CsvTime(std::int64_t ms) { return ReceptionText(ms).substr(5, 23); }
+std::string CsvTime(std::int64_t ms) { return TableTime(ms); }
 
 // {"time": ..., <the decoder's record fields>, "stations": [...]}
 class JsonRecords {

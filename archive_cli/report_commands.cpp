@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive/pass_list.h"
 #include "archive_cli/commands.h"
 #include "base/number_format.h"

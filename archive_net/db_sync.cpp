@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive_net/db_answer.h"
 #include "archive_net/db_progress.h"
 #include "base/station_name.h"

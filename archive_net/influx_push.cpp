@@ -6,7 +6,7 @@
 #include <charconv>
 #include <optional>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive/influx_line.h"
 #include "archive_net/influx_batch.h"
 

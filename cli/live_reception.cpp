@@ -12,6 +12,7 @@
 #include "cli/json_records.h"
 #include "cli/stop_signals.h"
 #include "decoder/channels.h"
+#include "decoder/station_log.h"
 #include "cli/live_influx.h"
 #include "live/host_port.h"
 #include "station/archive_sink.h"
@@ -29,7 +30,7 @@ void Say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kDecoderPro
 // The record line of the human-readable output: time, EDAC and the seven values with units.
 std::string RecordLine(const Payload& payload, std::string_view timestamp, const std::string& decimalMark) {
   const TelemetryRecord record = FillRecord(payload, timestamp);
-  std::string line = timestamp.size() > 5 ? std::string(timestamp.substr(5)) : std::string("no timestamp");
+  std::string line = timestamp.empty() ? std::string("no timestamp") : std::string(TimestampDateTime(timestamp));
   line += "  EDAC " + std::to_string(record.edac);
   for (int c = 0; c < kChannelCount; ++c) {
     line += "  " + FormatTwoDecimals(record.values[c], decimalMark) + " " + std::string(Channels[c].Unit);

@@ -22,9 +22,20 @@ inline constexpr std::uint64_t kEarliestReceptionMs = 946684800000;
 inline constexpr std::uint64_t kLatestReceptionMs = 4102444800000;
 
 // "[RX] 2008-03-29 14:22:31.250 UTC" for a time in milliseconds since
-// 1970-01-01 UTC. Laid out so that characters 6..28 are the date and time to
-// the millisecond, 6..33 add the time zone and 17..24 are HH:MM:SS.
+// 1970-01-01 UTC.
 std::string ReceptionText(std::int64_t unixMilliseconds);
+
+// Where the parts of a timestamp text stand (from 0), as ReceptionText writes
+// them and as every view and reader takes them from any log's texts.
+inline constexpr std::size_t kTimestampDateTime = 5;         // "2008-03-29 14:22:31.250 UTC"
+inline constexpr std::size_t kTimestampDateTimeLength = 28;
+inline constexpr std::size_t kTimestampClock = 16;           // "14:22:31"
+inline constexpr std::size_t kTimestampClockLength = 8;
+
+// The date, time and time zone of a timestamp text (what follows "[RX] "),
+// and its HH:MM:SS; each cut where the text ends, empty when it ends before.
+std::string_view TimestampDateTime(std::string_view timestampText);
+std::string_view TimestampClock(std::string_view timestampText);
 
 // The reception time a timestamp text carries, in milliseconds since
 // 1970-01-01 UTC: its characters 6 on read as "YYYY-MM-DD HH:MM:SS", with an
@@ -40,7 +51,7 @@ class ReceptionTimeReader {
   std::optional<std::int64_t> Read(std::string_view timestampText);
 
   // "[RX] YYYY-MM-DD ": the part of a text that names the date.
-  static constexpr std::size_t kDatePartSize = 16;
+  static constexpr std::size_t kDatePartSize = kTimestampClock;
 
  private:
   std::array<char, kDatePartSize> lastDate_{};  // the date part last read, and its midnight

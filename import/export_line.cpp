@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/utc_time.h"
 #include "decoder/station_log.h"
 
 namespace kvt {
@@ -166,11 +167,7 @@ std::optional<std::int64_t> ExportTimeMilliseconds(std::string_view text) {
   for (const std::string_view suffix : kTimeZoneSuffixes) knownSuffix = knownSuffix || text.substr(end) == suffix;
   if (!knownSuffix) return std::nullopt;
 
-  // The date and time as our timestamp texts hold them, read the same way.
-  std::string stamp = "[RX] ";
-  stamp += text.substr(0, end);
-  stamp[5 + kDateTimeSeparator] = ' ';
-  return ReceptionMilliseconds(stamp);
+  return DateTimeMilliseconds(text.substr(0, end), " T");
 }
 
 std::optional<std::int64_t> FrameTime(std::string_view text, LineProblem& problem) {

@@ -3,10 +3,11 @@
 
 #include "share/sids_form.h"
 
-#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "base/utc_time.h"
 
 namespace kvt {
 namespace {
@@ -21,20 +22,6 @@ std::string Hemisphere(double value, char positive, char negative) {
 }
 
 }  // namespace
-
-std::string TimestampText(std::int64_t millisecondsSince1970) {
-  using namespace std::chrono;
-  const sys_time<milliseconds> time{milliseconds{millisecondsSince1970}};
-  const sys_days day = floor<days>(time);
-  const year_month_day date{day};
-  const hh_mm_ss clock{time - day};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()));
-  return text;
-}
 
 std::string LongitudeText(double longitude) { return Hemisphere(longitude, 'E', 'W'); }
 
@@ -75,7 +62,7 @@ std::string SidsFormBody(const ShareSettings& settings, const SharedFrame& frame
   const std::pair<const char*, std::string> fields[] = {
       {"noradID", std::to_string(settings.noradId)},
       {"source", settings.callsign},
-      {"timestamp", TimestampText(frame.receivedMs)},
+      {"timestamp", IsoTime(frame.receivedMs)},
       {"frame", HexText(frame.ax25)},
       {"locator", "longLat"},
       {"longitude", LongitudeText(settings.longitude.value_or(0))},

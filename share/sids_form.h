@@ -16,8 +16,6 @@ struct SharedFrame {
   std::vector<std::uint8_t> ax25;     // the AX.25 frame: no KISS framing, no frame check sequence
 };
 
-// "2024-03-09T07:05:03.042Z": UTC, always with milliseconds.
-std::string TimestampText(std::int64_t millisecondsSince1970);
 // "8.95564E" / "8.95564W": five decimals, no sign; a value that rounds to zero is east.
 std::string LongitudeText(double longitude);
 // "49.73145N" / "49.73145S"; a value that rounds to zero is north.

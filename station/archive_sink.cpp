@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive/log_archiving.h"
 #include "live/host_port.h"
 

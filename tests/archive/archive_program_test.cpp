@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive_fixtures.h"
 #include "cli/program_run.h"
 #include "decoder/station_log.h"

@@ -1,10 +1,9 @@
-// The archive's texts: times, InfluxDB lines, stored sums.
+// The archive's texts: InfluxDB lines, stored sums.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "archive/archive_time.h"
 #include "archive/bucket_stats.h"
 #include "archive/influx_line.h"
 #include "decoder/channels.h"
@@ -12,24 +11,6 @@
 
 namespace kvt {
 namespace {
-
-TEST(ArchiveTime, IsIsoUtcWithMilliseconds) {
-  EXPECT_EQ(IsoTime(1704067205037), "2024-01-01T00:00:05.037Z");
-  EXPECT_EQ(IsoTime(1206800404902), "2008-03-29T14:20:04.902Z");
-  EXPECT_EQ(IsoTime(0), "1970-01-01T00:00:00.000Z");
-}
-
-TEST(ArchiveTime, ArgumentsTakeTheirThreeForms) {
-  const struct {
-    const char* text;
-    std::optional<std::int64_t> ms;
-  } cases[] = {{"2024-01-01", 1704067200000},          {"2024-01-01T00:01", 1704067260000},
-               {"2024-01-01T00:00:05", 1704067205000}, {"2024-01-01 00:00:05", 1704067205000},
-               {"2024-02-30", std::nullopt},           {"2024-01-01T00", std::nullopt},
-               {"2024-01-01T00:00:05.5", std::nullopt}, {"yesterday", std::nullopt},
-               {"", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(ParseTimeArgument(c.text), c.ms) << c.text;
-}
 
 TEST(InfluxLine, IsOneLinePerStation) {
   ArchivedRecord record;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "archive_fixtures.h"
 #include "decoder/channels.h"
 #include "support/temp_folder.h"

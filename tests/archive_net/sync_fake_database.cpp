@@ -6,7 +6,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 
 namespace kvt::synctest {
 namespace {

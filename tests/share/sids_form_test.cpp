@@ -34,18 +34,6 @@ TEST(SidsFormBody, SouthWestStation) {
             "&locator=longLat&longitude=46.63331W&latitude=23.55052S");
 }
 
-TEST(TimestampText, AlwaysWithMilliseconds) {
-  const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "1970-01-01T00:00:00.000Z"},
-      {1644490562800, "2022-02-10T10:56:02.800Z"},
-      {1709967903042, "2024-03-09T07:05:03.042Z"},
-      {1709251199999, "2024-02-29T23:59:59.999Z"},  // leap day
-      {-1, "1969-12-31T23:59:59.999Z"},
-      {4102444800005, "2100-01-01T00:00:00.005Z"},
-  };
-  for (const auto& [ms, text] : cases) EXPECT_EQ(TimestampText(ms), text) << ms;
-}
-
 TEST(PositionTexts, FourHemispheresAndEdges) {
   struct Case {
     double latitude, longitude;

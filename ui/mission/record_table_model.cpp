@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "base/number_format.h"
 #include "decoder/channels.h"
 #include "ui/widgets/limit_mark.h"

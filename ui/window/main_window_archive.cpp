@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "decoder/station_log.h"
+#include "base/utc_time.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
 #include "ui/user_config.h"
@@ -23,7 +23,7 @@ namespace kvt::ui {
 namespace {
 
 // "2026-12-01 10:00:00" of a record's time.
-std::string DateAndTime(std::int64_t unixMilliseconds) { return kvt::ReceptionText(unixMilliseconds).substr(5, 19); }
+std::string DateAndTime(std::int64_t unixMilliseconds) { return kvt::TableTime(unixMilliseconds).substr(0, 19); }
 
 // What the path box says of records shown from the archive: "archive:
 // 2026-12-01 10:00:00 to 10:12:00 UTC" (the date once when both ends share it).
