@@ -2,9 +2,11 @@
 // The record table of the mission view: every record of a range of the
 // archive (a pass, a from/to range, the whole mission), sortable by any
 // column, filtered by a text and "crossing a limit only", values beyond a
-// limit marked; the selected rows copied (Ctrl+C) or exported as CSV.
+// limit marked; the selected rows copied (Ctrl+C: tab-separated text and
+// CSV) or exported as CSV.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -76,7 +78,8 @@ class MissionTable : public QWidget {
   // place and the selection (at the bottom, it stays at the bottom).
   void ArchiveChanged();
   void SetLimits(const kvt::Limits& limits);
-  // Ctrl+C: the selected rows to the clipboard as CSV.
+  // Ctrl+C: the selected rows to the clipboard, tab-separated as its text
+  // (what spreadsheets paste into columns) and as CSV (text/csv) beside it.
   void CopySelection();
 
  protected:
@@ -86,8 +89,13 @@ class MissionTable : public QWidget {
  private:
   void ApplyFilter();
   void ShowCount();
+  // The header's cells, then each selected row's in the table's order, with
+  // the rows visited so far; `visit` returns false to stop.
+  QString ForEachSelectedLine(const std::function<bool(const QStringList&, std::uint64_t)>& visit) const;
   // The selection as CSV in chunks, each with the rows written up to its end; `write` returns false to stop.
   QString WriteSelection(const std::function<bool(const QByteArray&, std::uint64_t)>& write) const;
+  // Why the selection cannot go to the clipboard (too many rows), or empty.
+  QString TooManyToCopy() const;
   // The selected rows of the listing, as sorted separate [first, last] runs.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> SelectedRuns() const;
   // Long listings: the row bar and the table's own scroll bar follow each other.
