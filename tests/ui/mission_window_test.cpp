@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <ctime>
@@ -198,6 +199,49 @@ class MissionWindowTest : public QObject {
     // A double click shows the whole mission again.
     QTest::mouseDClick(charts, Qt::LeftButton, {}, rect->center());
     QVERIFY(charts->ShowsAll());
+  }
+
+  // Resting on a point keeps its values shown: the tool tip the rest brings
+  // is the point's, and the charts' help shows only where no point is. The
+  // stations of a pixel's records are read once the mouse rests on it, not
+  // at every move.
+  void hoverValuesStayWhileTheMouseRests() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    QVERIFY(!charts->ShowsRecords());
+    QCPAxisRect* rect = charts->ChartOf(0);
+    QCPAxis* time = rect->axis(QCPAxis::atBottom);
+    const auto at = [&](std::int64_t ms) { return QPoint(qRound(time->coordToPixel(Seconds(ms))), rect->center().y()); };
+    const auto move = [&](QPoint pos) {
+      QMouseEvent event(QEvent::MouseMove, QPointF(pos), charts->mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::NoButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(charts, &event);
+    };
+    const auto rest = [&](QPoint pos) {
+      QHelpEvent event(QEvent::ToolTip, pos, charts->mapToGlobal(pos));
+      QCoreApplication::sendEvent(charts, &event);
+    };
+
+    // Across the first pass pixel by pixel: its values at once, no station read for them.
+    const QPoint first = at(kDec2026);
+    const QPoint last = at(kDec2026 + (kRecordsPerPass - 1) * 5000);
+    for (int x = first.x(); x <= last.x(); ++x) move(QPoint(x, first.y()));
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("min ")), qPrintable(QToolTip::text()));
+    QCOMPARE(charts->StationLookups(), 0);
+    // Resting: the stations, read once; the rest's tool tip is still the point's.
+    QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("DL1ABC")), qPrintable(QToolTip::text()));
+    rest(last);
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("min ")) && QToolTip::text().contains(QStringLiteral("DL1ABC")),
+             qPrintable(QToolTip::text()));
+    QCOMPARE(charts->StationLookups(), 1);
+
+    // Between the passes, where no point is: the help.
+    move(at(kDec2026 + kHour));
+    rest(at(kDec2026 + kHour));
+    QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Wheel: zoom")), qPrintable(QToolTip::text()));
   }
 
   // The band is written straight into the window's image on screen, and
