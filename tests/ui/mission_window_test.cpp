@@ -166,6 +166,58 @@ class MissionWindowTest : public QObject {
     QVERIFY(opened.at(0).at(0).value<TimeRange>().fromMs == range.fromMs);
   }
 
+  // The pass chosen stays chosen, its charts and its record table, whatever
+  // comes: passes above it, another station's earlier reception of it, its
+  // own records as they are received. Enter and a double click open it.
+  void theChosenPassStaysChosen() {
+    const struct {
+      const char* name;
+      int row;                  // of the pass chosen
+      std::int64_t addedFromMs;  // a pass of records from then on comes
+    } cases[] = {
+        {"an earlier log", 1, kDec2026 - 4 * kHour},
+        {"another station heard it first", 1, kDec2026 + 2 * kHour - 62'500},
+        {"its records received", 2, kDec2026 + 4 * kHour + kRecordsPerPass * 5000},
+    };
+    for (const auto& c : cases) {
+      Fixture fixture;
+      fixture.AddThreePasses();
+      auto window = fixture.Open();
+      QVERIFY(window);
+      QSignalSpy chosen(window.get(), &MissionWindow::RangeChosen);
+      QSignalSpy opened(window.get(), &MissionWindow::PassOpened);
+      QTableView* list = window->PassView();
+      list->setFocus();
+      list->setCurrentIndex(window->Passes()->index(c.row, 0));
+      const std::int64_t chosenStart = window->Passes()->Pass(c.row).firstMs;
+
+      AddPass(fixture.path, c.addedFromMs, 0, "ZL1XYZ", 5000);
+      window->ArchiveChanged();
+      const QModelIndexList selected = list->selectionModel()->selectedRows();
+      QVERIFY2(selected.size() == 1, c.name);
+      const int row = selected.front().row();
+      const BucketStats& pass = window->Passes()->Pass(row);
+      QVERIFY2(pass.firstMs <= chosenStart && chosenStart <= pass.lastMs, c.name);
+      QVERIFY2(list->currentIndex().row() == row, c.name);
+      const TimeRange range = window->Passes()->RangeOf(row);
+      const QCPRange shown = window->Charts()->ShownRange();
+      QVERIFY2(shown.lower <= Seconds(*range.fromMs) && shown.upper >= Seconds(*range.toMs), c.name);
+      const auto listed = chosen.last().at(0).value<TimeRange>();
+      QVERIFY2(listed.fromMs == range.fromMs && listed.toMs == range.toMs, c.name);
+
+      QTest::keyClick(list, Qt::Key_Return);
+      const QPoint onIt = list->visualRect(list->currentIndex()).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onIt);  // a double click: a click, then the second press
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIt);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onIt);
+      QVERIFY2(opened.size() == 2, c.name);
+      for (const QList<QVariant>& open : opened) {
+        const auto range = open.at(0).value<TimeRange>();
+        QVERIFY2(range.fromMs == pass.firstMs && range.toMs == pass.lastMs + 1, c.name);
+      }
+    }
+  }
+
   void wholeMissionShowsBandsAndARangeShowsRecords() {
     Fixture fixture;
     fixture.AddThreePasses();

@@ -43,6 +43,16 @@ constexpr char kStatusKey[] = "mission/status-bits";
 
 QDateTime Utc(double seconds) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), Qt::UTC); }
 
+// What the charts show of a pass: the pass with a little room either side.
+QCPRange ChartRangeOf(const TimeRange& pass) {
+  const double from = static_cast<double>(*pass.fromMs) / 1000.0;
+  const double to = static_cast<double>(*pass.toMs) / 1000.0;
+  const double margin = std::max((to - from) * 0.05, 10.0);
+  return QCPRange(from - margin, to + margin);
+}
+
+bool SameRange(const TimeRange& a, const TimeRange& b) { return a.fromMs == b.fromMs && a.toMs == b.toMs; }
+
 }  // namespace
 
 MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
@@ -118,8 +128,10 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
 
   // A pass chosen by the user selects its row; the view's focus alone only makes a row current.
   connect(passView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MissionWindow::OnPassChosen);
+  // Enter or a double click: the pass the charts show.
   connect(passView_, &QTableView::activated, this, [this](const QModelIndex& index) {
-    if (index.isValid()) emit PassOpened(passModel_->RangeOf(index.row()));
+    if (chosenPass_) emit PassOpened(*chosenPass_);
+    else if (index.isValid()) emit PassOpened(passModel_->RangeOf(index.row()));
   });
   connect(charts_, &TrendCharts::RangeShown, this, &MissionWindow::OnRangeShown);
   connect(charts_, &TrendCharts::Loaded, this, &MissionWindow::UpdateTimeline);
@@ -286,6 +298,7 @@ void MissionWindow::ArchiveChanged() {
     return;
   }
   const bool atEnd = passModel_->rowCount() == 0 || passView_->currentIndex().row() == passModel_->rowCount() - 1;
+  const bool passShown = chosenPass_ && charts_->ShownRange() == ChartRangeOf(*chosenPass_);
   const QString error = passModel_->Refresh(store_.get());
   ShowMessage(error.isEmpty() ? QString() : tr("The mission archive cannot be read: %1").arg(error));
   const int passes = passModel_->rowCount();
@@ -295,7 +308,29 @@ void MissionWindow::ArchiveChanged() {
   passCount_->setText(passes == 1 ? tr("1 pass, %1 records").arg(recordsText)
                                   : tr("%1 passes, %2 records").arg(QLocale().toString(passes), recordsText));
   charts_->SetArchive(store_.get(), passModel_->Mission());
+  KeepChosenPass(passShown);
   if (atEnd && passes > 0 && !passView_->currentIndex().isValid()) passView_->scrollToBottom();
+}
+
+void MissionWindow::KeepChosenPass(bool follow) {
+  if (!chosenPass_) return;
+  const int row = passModel_->RowHolding(*chosenPass_->fromMs);
+  const int rowBefore = passView_->currentIndex().row();
+  reselecting_ = true;
+  if (row < 0) passView_->selectionModel()->clearSelection();
+  else passView_->selectionModel()->setCurrentIndex(passModel_->index(row, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  reselecting_ = false;
+  if (row < 0) {
+    chosenPass_.reset();
+    return;
+  }
+  // Passes came above it: it stays in sight.
+  if (row != rowBefore) passView_->scrollTo(passModel_->index(row, 0));
+  const TimeRange range = passModel_->RangeOf(row);
+  if (SameRange(range, *chosenPass_)) return;
+  if (follow) ShowPass(range);
+  else chosenPass_ = range;
 }
 
 void MissionWindow::Poll() {
@@ -356,14 +391,19 @@ void MissionWindow::OnRangeShown(double fromSeconds, double toSeconds, bool) {
 }
 
 void MissionWindow::OnPassChosen() {
+  if (reselecting_) return;
   const QModelIndexList rows = passView_->selectionModel()->selectedRows();
-  if (rows.isEmpty()) return;
-  const QModelIndex current = rows.front();
-  const TimeRange range = passModel_->RangeOf(current.row());
-  const double from = static_cast<double>(*range.fromMs) / 1000.0;
-  const double to = static_cast<double>(*range.toMs) / 1000.0;
-  const double margin = std::max((to - from) * 0.05, 10.0);
-  charts_->ShowRange(from - margin, to + margin);
+  if (rows.isEmpty()) {
+    chosenPass_.reset();
+    return;
+  }
+  ShowPass(passModel_->RangeOf(rows.front().row()));
+}
+
+void MissionWindow::ShowPass(const TimeRange& range) {
+  chosenPass_ = range;
+  const QCPRange view = ChartRangeOf(range);
+  charts_->ShowRange(view.lower, view.upper);
   emit RangeChosen(range);
 }
 

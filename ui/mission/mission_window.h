@@ -96,6 +96,11 @@ class MissionWindow : public QMainWindow {
   void RangeEdited();
   void OnRangeShown(double fromSeconds, double toSeconds, bool all);
   void OnPassChosen();
+  // Shows the pass chosen over `range` in the charts and the table.
+  void ShowPass(const TimeRange& range);
+  // After new records: the pass chosen selected again wherever it now is,
+  // shown again as it grew where the charts showed it (`follow`).
+  void KeepChosenPass(bool follow);
   void UpdateTimeline();
   void ZoomBy(double factor);
   void PanBy(double fraction);
@@ -109,6 +114,9 @@ class MissionWindow : public QMainWindow {
 
   PassListModel* passModel_ = nullptr;
   QTableView* passView_ = nullptr;
+  // The pass chosen, as last read: found again by its start when passes come or merge.
+  std::optional<TimeRange> chosenPass_;
+  bool reselecting_ = false;  // the pass chosen is being selected again by the window, not the user
   QLabel* passCount_ = nullptr;
   TrendCharts* charts_ = nullptr;
   StatusTimeline* timeline_ = nullptr;
