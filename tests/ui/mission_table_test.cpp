@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "archive/archive_store.h"
@@ -122,6 +123,28 @@ class MissionTableTest : public QObject {
 
     MissionTable comma(path, {}, nullptr, ",");
     QCOMPARE(comma.Model()->index(0, Model::kFirstChannelColumn).data().toString(), QStringLiteral("12,62"));
+  }
+
+  void SaysWhichRangeItLists() {
+    TempFolder folder;
+    const std::string path = folder.File("archive.sqlite");
+    AddRecords(path, ThreeRecords());
+    MissionTable table(path, {}, nullptr, ".");
+    QCOMPARE(table.RangeText(), QStringLiteral("The whole mission"));
+    const struct {
+      TimeRange range;
+      QString text;
+      int rows;
+    } cases[] = {
+        {{kStartMs, kStartMs + 9251}, "2026-12-01 10:00:00 to 10:00:09 UTC", 3},
+        {{kStartMs + 4500, kStartMs + 86'400'000 + 1}, "2026-12-01 10:00:04 to 2026-12-02 10:00:00 UTC", 2},
+        {{}, "The whole mission", 3},
+    };
+    for (const auto& c : cases) {
+      table.ShowRange(c.range);
+      QCOMPARE(table.RangeText(), c.text);
+      QCOMPARE(table.Model()->rowCount(), c.rows);
+    }
   }
 
   void SortsByAnyColumnBothWays() {
@@ -331,6 +354,16 @@ class MissionTableTest : public QObject {
     QVERIFY(folder.Read("all.csv") == whole);
     QVERIFY(WaitIdle(table));
     QCOMPARE(table.Model()->Count(), static_cast<std::uint64_t>(kCount + 10));
+
+    // So does a range the charts came to meanwhile.
+    table.View()->selectAll();
+    bool ranged = false;
+    QCOMPARE(table.ExportSelection(csv, [&](std::uint64_t, std::uint64_t) {
+      if (!std::exchange(ranged, true)) table.ShowRange({kStartMs, kStartMs + 100'000});
+      return true;
+    }), QString());
+    QCOMPARE(QString::fromStdString(folder.Read("all.csv")).count(QStringLiteral("\r\n")), kCount + 10 + 1);
+    QCOMPARE(table.Model()->Count(), std::uint64_t{100});
   }
 
   void ScrollsALongListingInSlices() {

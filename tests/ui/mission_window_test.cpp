@@ -1,12 +1,15 @@
 // The mission window over a small archive of three passes: the pass list
-// and its limit marks, choosing and opening a pass, channels added and
-// removed under a zoom, bands and records, the status bits, live following,
-// a missing archive, and what it remembers.
+// and its limit marks, choosing and opening a pass (which stays chosen),
+// channels added and removed under a zoom, bands and records and hovering
+// them, the status bits, live following, the record table following the
+// charts, a missing archive, and what it remembers.
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QDateTimeEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -20,8 +23,10 @@
 #include "archive/archive_store.h"
 #include "decoder/channels.h"
 #include "ui/mission/dotted_grid.h"
+#include "ui/mission/mission_table.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/pass_list_model.h"
+#include "ui/mission/record_table_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"
 
@@ -541,6 +546,73 @@ class MissionWindowTest : public QObject {
     QVERIFY(again);
     QCOMPARE(again->Charts()->Channels(), (std::vector<int>{0, 5}));
     QVERIFY(again->StatusBox()->isChecked());
+  }
+
+  // The record table lists what the charts show: a pass chosen or a range
+  // typed at once; the wheel, a drag and Whole Mission once the charts rest a
+  // moment; a pass being received grows in it.
+  void theTableListsWhatTheChartsShow() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    auto* table = new MissionTable(fixture.path, BatteryLimits(), nullptr, ".");
+    window->SetTable(table);
+    QSignalSpy listed(window.get(), &MissionWindow::RangeChosen);
+    TrendCharts* charts = window->Charts();
+    const auto listsTheCharts = [&] {
+      const QCPRange shown = charts->ShownRange();
+      const auto range = listed.last().at(0).value<TimeRange>();
+      return range.fromMs == static_cast<std::int64_t>(std::floor(shown.lower * 1000)) &&
+             range.toMs == static_cast<std::int64_t>(std::ceil(shown.upper * 1000)) + 1 &&
+             table->Model()->Count() == static_cast<std::uint64_t>(charts->LoadedCount());
+    };
+    QCOMPARE(table->RangeText(), QStringLiteral("The whole mission"));
+    QCOMPARE(table->CountText(), QStringLiteral("1,200 records"));
+
+    window->PassView()->setCurrentIndex(window->Passes()->index(1, 0));
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 12:00:00 to 12:33:15 UTC"));
+    QCOMPARE(table->CountText(), QStringLiteral("400 records"));
+
+    // Wheel steps: listed once the charts rest.
+    QCPAxisRect* rect = charts->ChartOf(0);
+    QWheelEvent wheel(QPointF(rect->center()), charts->mapToGlobal(QPointF(rect->center())), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    for (int step = 0; step < 3; ++step) QCoreApplication::sendEvent(charts, &wheel);
+    QCOMPARE(listed.size(), 1);
+    QTRY_COMPARE(listed.size(), 2);
+    QVERIFY(listsTheCharts());
+    QVERIFY(table->RangeText().startsWith(QStringLiteral("2026-12-01 12:")));
+
+    // A drag.
+    const QPointF from(rect->center());
+    const QPointF to = from + QPointF(60, 0);
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent event(type, at, charts->mapToGlobal(at), button, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(charts, &event);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QTRY_COMPARE(listed.size(), 3);
+    QVERIFY(listsTheCharts());
+
+    // Whole Mission.
+    window->findChild<QPushButton*>(QStringLiteral("wholeMission"))->click();
+    QTRY_COMPARE(table->RangeText(), QStringLiteral("The whole mission"));
+    QCOMPARE(table->CountText(), QStringLiteral("1,200 records"));
+
+    // The last pass chosen, being received: its new records come into the table, its rows keep their place.
+    window->PassView()->setCurrentIndex(window->Passes()->index(2, 0));
+    QCOMPARE(table->CountText(), QStringLiteral("400 records"));
+    QItemSelectionModel* rows = table->View()->selectionModel();
+    rows->select(QItemSelection(table->Model()->index(5, 0), table->Model()->index(6, 0)),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    AddPass(fixture.path, kDec2026 + 4 * kHour + kRecordsPerPass * 5000, 0, "ZL1XYZ", 5000);
+    QTRY_COMPARE(table->CountText(), QStringLiteral("800 records"));  // found by the poll
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 14:00:00 to 15:06:35 UTC"));
+    QCOMPARE(rows->selectedRows().size(), 2);
+    QCOMPARE(rows->selectedRows().front().row(), 5);
   }
 
   void tableTakesItsPlace() {

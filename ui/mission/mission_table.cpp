@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -60,6 +61,19 @@ void AppendLine(QString& text, const QStringList& cells, const TextTableForm& fo
   text += form.lineEnd;
 }
 
+// "2026-12-01 12:00:00 to 12:33:15 UTC": the end's date only where it is another day.
+QString RangeDescription(const TimeRange& range) {
+  if (!range.fromMs && !range.toMs) return QStringLiteral("The whole mission");
+  const auto at = [](std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); };
+  const QString dayAndTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  const QString from = range.fromMs ? at(*range.fromMs).toString(dayAndTime) : QStringLiteral("The first record");
+  if (!range.toMs) return from + QStringLiteral(" to the last record");
+  const QDateTime to = at(*range.toMs - 1);  // the range ends before its end
+  const bool sameDay = range.fromMs && at(*range.fromMs).date() == to.date();
+  const QString end = to.toString(sameDay ? QStringLiteral("HH:mm:ss") : dayAndTime);
+  return from + QStringLiteral(" to ") + end + QStringLiteral(" UTC");
+}
+
 QString GroupedNumber(std::uint64_t n) {
   QLocale locale;
   locale.setNumberOptions(QLocale::DefaultNumberOptions);
@@ -99,6 +113,8 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   crossingOnly_->setToolTip(QStringLiteral("Shows only the records with a value beyond a yellow or red limit (Settings \u2192 Limits\u2026)"));
   countLabel_ = new QLabel(this);
   countLabel_->setObjectName(QStringLiteral("tableCount"));
+  rangeLabel_ = new QLabel(RangeDescription({}), this);
+  rangeLabel_->setObjectName(QStringLiteral("tableRange"));
 
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("recordTable"));
@@ -159,6 +175,7 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   view_->viewport()->installEventFilter(this);
 
   auto* bar = new QHBoxLayout;
+  bar->addWidget(rangeLabel_);
   bar->addWidget(filterBox_, 1);
   bar->addWidget(crossingOnly_);
   bar->addStretch();
@@ -194,6 +211,7 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
 }
 
 QString MissionTable::CountText() const { return countLabel_->text(); }
+QString MissionTable::RangeText() const { return rangeLabel_->text(); }
 
 void MissionTable::ShowCount() {
   if (!busyText_.isEmpty()) countLabel_->setText(busyText_);
@@ -315,7 +333,12 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> MissionTable::SelectedRuns(
 }
 
 void MissionTable::ShowRange(const TimeRange& range) {
+  if (exporting_) {
+    rangeMeanwhile_ = range;
+    return;
+  }
   message_.clear();
+  rangeLabel_->setText(RangeDescription(range));
   model_->SetRange(range);
 }
 
@@ -456,6 +479,10 @@ QString MissionTable::ExportSelection(const QString& path, const ExportProgress&
   if (limitsMeanwhile_) {
     SetLimits(*limitsMeanwhile_);
     limitsMeanwhile_.reset();
+  }
+  if (rangeMeanwhile_) {
+    ShowRange(*rangeMeanwhile_);
+    rangeMeanwhile_.reset();
   }
   if (!failure.isEmpty()) {
     file.cancelWriting();

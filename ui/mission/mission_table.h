@@ -55,6 +55,8 @@ class MissionTable : public QWidget {
   QCheckBox* CrossingOnlyBox() const { return crossingOnly_; }
   // "12,345 records", or what the table is doing.
   QString CountText() const;
+  // Which range the table lists: "The whole mission", "2026-12-01 12:00:00 to 12:33:15 UTC".
+  QString RangeText() const;
 
   bool HasSelection() const;
   // The selected rows as CSV: the header line, then one line per row in the
@@ -73,6 +75,8 @@ class MissionTable : public QWidget {
   QString ExportSelection(const QString& path, const ExportProgress& progress = {});
 
  public slots:
+  // Lists the records of `range`; where it only reaches further (a pass being
+  // received), the rows listed keep their place and selection.
   void ShowRange(const kvt::TimeRange& range);
   // New records in the archive: the table follows them, keeping the scroll
   // place and the selection (at the bottom, it stays at the bottom).
@@ -111,6 +115,7 @@ class MissionTable : public QWidget {
   QLineEdit* filterBox_ = nullptr;
   QCheckBox* crossingOnly_ = nullptr;
   QLabel* countLabel_ = nullptr;
+  QLabel* rangeLabel_ = nullptr;
   QTimer* filterDelay_ = nullptr;
   QString busyText_;
   QString message_;  // of the last copy that failed
@@ -123,6 +128,7 @@ class MissionTable : public QWidget {
   bool exporting_ = false;
   bool archiveChangedMeanwhile_ = false;
   std::optional<Limits> limitsMeanwhile_;
+  std::optional<TimeRange> rangeMeanwhile_;
   // Selected rows the slice has moved away from (a plain click forgets them; Ctrl or Shift adds to them).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> outside_;
 };

@@ -22,9 +22,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
+#include "ui/mission/mission_table.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"
@@ -34,6 +36,8 @@ namespace {
 
 // How often the window looks whether another program added records, while it shows.
 constexpr int kPollMs = 1000;
+// How long the charts rest before the table lists their range: a zoom or pan of steps is read once.
+constexpr int kTableDelayMs = 300;
 
 constexpr char kGeometryKey[] = "mission/geometry";
 constexpr char kSplitKey[] = "mission/split";
@@ -136,6 +140,9 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   connect(charts_, &TrendCharts::RangeShown, this, &MissionWindow::OnRangeShown);
   connect(charts_, &TrendCharts::Loaded, this, &MissionWindow::UpdateTimeline);
   connect(charts_, &QCustomPlot::afterLayout, this, &MissionWindow::UpdateTimeline);
+  tableDelay_.setSingleShot(true);
+  tableDelay_.setInterval(kTableDelayMs);
+  connect(&tableDelay_, &QTimer::timeout, this, [this] { ListInTable(ChartsRange()); });
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &MissionWindow::Poll);
 
@@ -271,6 +278,12 @@ void MissionWindow::SetTableWidget(QWidget* table) {
   setTabOrder(statusBox_, table);
 }
 
+void MissionWindow::SetTable(MissionTable* table) {
+  SetTableWidget(table);
+  table_ = table;
+  connect(this, &MissionWindow::RangeChosen, table, &MissionTable::ShowRange);
+}
+
 QString MissionWindow::Message() const { return message_->text(); }
 
 void MissionWindow::ShowMessage(const QString& text) {
@@ -309,6 +322,7 @@ void MissionWindow::ArchiveChanged() {
                                   : tr("%1 passes, %2 records").arg(QLocale().toString(passes), recordsText));
   charts_->SetArchive(store_.get(), passModel_->Mission());
   KeepChosenPass(passShown);
+  if (table_) table_->ArchiveChanged();
   if (atEnd && passes > 0 && !passView_->currentIndex().isValid()) passView_->scrollToBottom();
 }
 
@@ -379,7 +393,7 @@ void MissionWindow::RangeEdited() {
   if (std::abs(from - shown.lower) < 1 && std::abs(to - shown.upper) < 1) return;
   if (to > from) {
     charts_->ShowRange(from, to);
-    emit RangeChosen(TimeRange{static_cast<std::int64_t>(from * 1000), static_cast<std::int64_t>(to * 1000)});
+    ListInTable(ChartsRange());
   }
 }
 
@@ -388,6 +402,7 @@ void MissionWindow::OnRangeShown(double fromSeconds, double toSeconds, bool) {
   const QSignalBlocker blockTo(toEdit_);
   fromEdit_->setDateTime(Utc(fromSeconds));
   toEdit_->setDateTime(Utc(toSeconds));
+  tableDelay_.start();
 }
 
 void MissionWindow::OnPassChosen() {
@@ -404,7 +419,23 @@ void MissionWindow::ShowPass(const TimeRange& range) {
   chosenPass_ = range;
   const QCPRange view = ChartRangeOf(range);
   charts_->ShowRange(view.lower, view.upper);
+  ListInTable(range);
+}
+
+void MissionWindow::ListInTable(const TimeRange& range) {
+  tableDelay_.stop();
+  if (SameRange(range, listed_)) return;
+  listed_ = range;
   emit RangeChosen(range);
+}
+
+TimeRange MissionWindow::ChartsRange() const {
+  if (charts_->ShowsAll()) return {};
+  const QCPRange shown = charts_->ShownRange();
+  if (chosenPass_ && shown == ChartRangeOf(*chosenPass_)) return *chosenPass_;
+  // Both ends in, as the charts read them.
+  return {static_cast<std::int64_t>(std::floor(shown.lower * 1000)),
+          static_cast<std::int64_t>(std::ceil(shown.upper * 1000)) + 1};
 }
 
 void MissionWindow::UpdateTimeline() {

@@ -30,6 +30,7 @@ class QTableView;
 
 namespace kvt::ui {
 
+class MissionTable;
 class PassListModel;
 class StatusTimeline;
 class TrendCharts;
@@ -53,6 +54,8 @@ class MissionWindow : public QMainWindow {
 
   // The record table's place under the charts (the window takes ownership).
   void SetTableWidget(QWidget* table);
+  // The record table in its place, listing what the charts show and following the archive.
+  void SetTable(MissionTable* table);
   QAction* exportSelectionAction() const { return exportSelection_; }
 
   // What the window shows, for the program and its tests.
@@ -76,7 +79,8 @@ class MissionWindow : public QMainWindow {
   void SetLimits(const Limits& limits);
 
  signals:
-  // A pass was chosen (or a range typed): the record table shows it.
+  // The record table lists this range: the charts', at once for a pass chosen
+  // or a range typed, else once the charts rest (all open: the whole mission).
   void RangeChosen(kvt::TimeRange range);
   // Enter or a double click on a pass: the main window's record view shows it.
   void PassOpened(kvt::TimeRange range);
@@ -102,6 +106,10 @@ class MissionWindow : public QMainWindow {
   // shown again as it grew where the charts showed it (`follow`).
   void KeepChosenPass(bool follow);
   void UpdateTimeline();
+  // The record table lists `range` (a message only when it is another than the last).
+  void ListInTable(const TimeRange& range);
+  // What the charts show, as the table lists it: the pass chosen, a range, or the whole mission.
+  TimeRange ChartsRange() const;
   void ZoomBy(double factor);
   void PanBy(double fraction);
   void SaveSettings() const;
@@ -130,6 +138,9 @@ class MissionWindow : public QMainWindow {
   bool chartSplitRestored_ = false;  // the charts' and the table's share, as the user left them
   QSplitter* mainSplit_ = nullptr;
   QWidget* tableSlot_ = nullptr;
+  MissionTable* table_ = nullptr;
+  TimeRange listed_;  // what the table lists: the whole mission at first
+  QTimer tableDelay_;  // the charts rest a moment before the table lists their range
   QAction* exportSelection_ = nullptr;
 };
 
