@@ -115,6 +115,9 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   countLabel_->setObjectName(QStringLiteral("tableCount"));
   rangeLabel_ = new QLabel(RangeDescription({}), this);
   rangeLabel_->setObjectName(QStringLiteral("tableRange"));
+  // As wide as its widest text, so that the filter box stays in place as the charts zoom.
+  rangeLabel_->setMinimumWidth(rangeLabel_->fontMetrics().horizontalAdvance(
+      RangeDescription({std::int64_t{1796119200000}, std::int64_t{1796205600000}})));
 
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("recordTable"));
