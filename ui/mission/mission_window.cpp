@@ -310,6 +310,7 @@ void MissionWindow::ArchiveChanged() {
     OpenArchive();
     return;
   }
+  store_->DataVersion(dataVersion_);  // what is read now, the poll need not read again
   const bool atEnd = passModel_->rowCount() == 0 || passView_->currentIndex().row() == passModel_->rowCount() - 1;
   const bool passShown = chosenPass_ && charts_->ShownRange() == ChartRangeOf(*chosenPass_);
   const QString error = passModel_->Refresh(store_.get());
