@@ -1,7 +1,7 @@
 #pragma once
 // The mission window (View → Mission…): the archive's passes, the trends of
 // the chosen channels over the mission or a range of it, the status bits
-// on demand, and a place below for the record table of the range chosen.
+// on demand, and below them the record table of what the charts show.
 //
 // It reads the archive alone (opened read-only) and follows it: the main
 // window says when it archived records (ArchiveChanged), and a poll once a
