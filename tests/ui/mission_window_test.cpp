@@ -549,8 +549,9 @@ class MissionWindowTest : public QObject {
   }
 
   // The record table lists what the charts show: a pass chosen or a range
-  // typed at once; the wheel, a drag and Whole Mission once the charts rest a
-  // moment; a pass being received grows in it.
+  // typed at once; the wheel, a drag, Ctrl+0 and Whole Mission once the
+  // charts rest a moment (a pass chosen meanwhile wins); a pass being
+  // received grows in it.
   void theTableListsWhatTheChartsShow() {
     Fixture fixture;
     fixture.AddThreePasses();
@@ -596,6 +597,22 @@ class MissionWindowTest : public QObject {
     mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     QTRY_COMPARE(listed.size(), 3);
     QVERIFY(listsTheCharts());
+
+    // Ctrl+0.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(charts, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(charts->ShowsAll());
+    QTRY_COMPARE(table->RangeText(), QStringLiteral("The whole mission"));
+    QCOMPARE(table->CountText(), QStringLiteral("1,200 records"));
+
+    // A pass chosen before the charts rest from a zoom: the pass stays listed.
+    for (int step = 0; step < 3; ++step) QCoreApplication::sendEvent(charts, &wheel);
+    window->PassView()->setCurrentIndex(window->Passes()->index(0, 0));
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 10:00:00 to 10:33:15 UTC"));
+    QTest::qWait(600);
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 10:00:00 to 10:33:15 UTC"));
+    QCOMPARE(table->CountText(), QStringLiteral("400 records"));
 
     // Whole Mission.
     window->findChild<QPushButton*>(QStringLiteral("wholeMission"))->click();
