@@ -213,6 +213,12 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   ShowCount();
 }
 
+MissionTable::~MissionTable() {
+  // The table is hidden as it goes, which moves the view's scroll bar: nothing of it may answer then.
+  view_->verticalScrollBar()->disconnect(this);
+  rowBar_->disconnect(this);
+}
+
 QString MissionTable::CountText() const { return countLabel_->text(); }
 QString MissionTable::RangeText() const { return rangeLabel_->text(); }
 

@@ -41,6 +41,7 @@ class MissionTable : public QWidget {
                std::string decimalMark = {});
   MissionTable(kvt::ArchiveStore& store, const kvt::Limits& limits, QWidget* parent = nullptr)
       : MissionTable(store.Path(), limits, parent) {}
+  ~MissionTable() override;
 
   // The most rows Ctrl+C puts on the clipboard; more are exported to a file.
   static constexpr std::uint64_t kMostClipboardRows = 100'000;
