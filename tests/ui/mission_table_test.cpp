@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "archive/archive_store.h"
@@ -96,6 +98,12 @@ const char kFirstRow[] = "2026-12-01 10:00:00.000,DL1ABC,12.62,737.80,-29.00,200
 const char kSecondRow[] =
     "2026-12-01 10:00:04.500,\"Club \"\"Alpha\"\", Bonn\",8.57,107.80,82.60,20.00,0.65,0.90,1.10,259,00,FF\r\n";
 
+// What the clipboard holds as text/csv.
+QString ClipboardCsv() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return data ? QString::fromUtf8(data->data(QStringLiteral("text/csv"))) : QString();
+}
+
 class MissionTableTest : public QObject {
   Q_OBJECT
 
@@ -115,6 +123,28 @@ class MissionTableTest : public QObject {
 
     MissionTable comma(path, {}, nullptr, ",");
     QCOMPARE(comma.Model()->index(0, Model::kFirstChannelColumn).data().toString(), QStringLiteral("12,62"));
+  }
+
+  void SaysWhichRangeItLists() {
+    TempFolder folder;
+    const std::string path = folder.File("archive.sqlite");
+    AddRecords(path, ThreeRecords());
+    MissionTable table(path, {}, nullptr, ".");
+    QCOMPARE(table.RangeText(), QStringLiteral("The whole mission"));
+    const struct {
+      TimeRange range;
+      QString text;
+      int rows;
+    } cases[] = {
+        {{kStartMs, kStartMs + 9251}, "2026-12-01 10:00:00 to 10:00:09 UTC", 3},
+        {{kStartMs + 4500, kStartMs + 86'400'000 + 1}, "2026-12-01 10:00:04 to 2026-12-02 10:00:00 UTC", 2},
+        {{}, "The whole mission", 3},
+    };
+    for (const auto& c : cases) {
+      table.ShowRange(c.range);
+      QCOMPARE(table.RangeText(), c.text);
+      QCOMPARE(table.Model()->rowCount(), c.rows);
+    }
   }
 
   void SortsByAnyColumnBothWays() {
@@ -196,7 +226,8 @@ class MissionTableTest : public QObject {
     SelectRows(table, 0, 1);
     table.CopySelection();
     const QString expected = QString::fromUtf8(kHeader) + QString::fromUtf8(kFirstRow) + QString::fromUtf8(kSecondRow);
-    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(ClipboardCsv(), expected);
+    QCOMPARE(table.SelectionCsv(), expected);
 
     // Ctrl+C on the table does the same.
     QApplication::clipboard()->clear();
@@ -205,7 +236,7 @@ class MissionTableTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&table));
     table.View()->setFocus();
     QTest::keyClick(table.View(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(ClipboardCsv(), expected);
 
     const QString csv = QString::fromStdString(folder.File("selection.csv"));
     QCOMPARE(table.ExportSelection(csv), QString());
@@ -225,6 +256,51 @@ class MissionTableTest : public QObject {
       QCOMPARE(folder.Read("locked/selection.csv"), std::string("old"));
     }
     ::chmod(folder.File("locked").c_str(), 0755);
+  }
+
+  // Copied rows paste into a spreadsheet's columns: text/plain holds them
+  // tab-separated, a field with a leading quote quoted as spreadsheets read
+  // it (the archive holds no tab or line end in a name); text/csv beside it
+  // as the CSV export.
+  void CopiesRowsThatPasteIntoColumns() {
+    const struct {
+      std::string station;
+      QString tabbed;  // the field in text/plain
+      QString csv;     // in text/csv
+    } cases[] = {
+        {"DL1ABC", "DL1ABC", "DL1ABC"},
+        {"Club \"Alpha\", Bonn", "Club \"Alpha\", Bonn", "\"Club \"\"Alpha\"\", Bonn\""},
+        {"\"Q\" club", "\"\"\"Q\"\" club\"", "\"\"\"Q\"\" club\""},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("archive.sqlite");
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      records.push_back({kStartMs + static_cast<std::int64_t>(i) * 1000, cases[i].station,
+                         PayloadOf(static_cast<int>(i), 0x81, 0x42, 200)});
+    }
+    AddRecords(path, records);
+    MissionTable table(path, {}, nullptr, ".");
+    QCOMPARE(table.Model()->rowCount(), static_cast<int>(std::size(cases)));
+    SelectRows(table, 0, static_cast<int>(std::size(cases)) - 1);
+    table.CopySelection();
+
+    const auto tabbedLine = [](QString csvLine) {
+      return csvLine.replace(QLatin1Char(','), QLatin1Char('\t')).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    QString tabbed = tabbedLine(QString::fromUtf8(kHeader));
+    QString csv = QString::fromUtf8(kHeader);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const QString time = QStringLiteral("2026-12-01 10:00:0%1.000").arg(i);
+      const QString values = QStringLiteral("12.62,737.80,-29.00,200.00,6.47,8.99,11.00,%1,81,42").arg(i);
+      tabbed += time + QLatin1Char('\t') + cases[i].tabbed + QLatin1Char('\t');
+      tabbed += tabbedLine(values + QStringLiteral("\r\n"));
+      csv += QStringList({time, cases[i].csv, values}).join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), tabbed);
+    QCOMPARE(QString::fromUtf8(copied->data(QStringLiteral("text/csv"))), csv);
   }
 
   void ReadsOnlyThePagesShown() {
@@ -278,6 +354,16 @@ class MissionTableTest : public QObject {
     QVERIFY(folder.Read("all.csv") == whole);
     QVERIFY(WaitIdle(table));
     QCOMPARE(table.Model()->Count(), static_cast<std::uint64_t>(kCount + 10));
+
+    // So does a range the charts came to meanwhile.
+    table.View()->selectAll();
+    bool ranged = false;
+    QCOMPARE(table.ExportSelection(csv, [&](std::uint64_t, std::uint64_t) {
+      if (!std::exchange(ranged, true)) table.ShowRange({kStartMs, kStartMs + 100'000});
+      return true;
+    }), QString());
+    QCOMPARE(QString::fromStdString(folder.Read("all.csv")).count(QStringLiteral("\r\n")), kCount + 10 + 1);
+    QCOMPARE(table.Model()->Count(), std::uint64_t{100});
   }
 
   void ScrollsALongListingInSlices() {

@@ -1,16 +1,20 @@
 // The mission window over a small archive of three passes: the pass list
-// and its limit marks, choosing and opening a pass, channels added and
-// removed under a zoom, bands and records, the status bits, live following,
-// a missing archive, and what it remembers.
+// and its limit marks, choosing and opening a pass (which stays chosen),
+// channels added and removed under a zoom, bands and records and hovering
+// them, the status bits, live following, the record table following the
+// charts, a missing archive, and what it remembers.
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QDateTimeEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <ctime>
@@ -19,8 +23,10 @@
 #include "archive/archive_store.h"
 #include "decoder/channels.h"
 #include "ui/mission/dotted_grid.h"
+#include "ui/mission/mission_table.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/pass_list_model.h"
+#include "ui/mission/record_table_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"
 
@@ -165,6 +171,58 @@ class MissionWindowTest : public QObject {
     QVERIFY(opened.at(0).at(0).value<TimeRange>().fromMs == range.fromMs);
   }
 
+  // The pass chosen stays chosen, its charts and its record table, whatever
+  // comes: passes above it, another station's earlier reception of it, its
+  // own records as they are received. Enter and a double click open it.
+  void theChosenPassStaysChosen() {
+    const struct {
+      const char* name;
+      int row;                  // of the pass chosen
+      std::int64_t addedFromMs;  // a pass of records from then on comes
+    } cases[] = {
+        {"an earlier log", 1, kDec2026 - 4 * kHour},
+        {"another station heard it first", 1, kDec2026 + 2 * kHour - 62'500},
+        {"its records received", 2, kDec2026 + 4 * kHour + kRecordsPerPass * 5000},
+    };
+    for (const auto& c : cases) {
+      Fixture fixture;
+      fixture.AddThreePasses();
+      auto window = fixture.Open();
+      QVERIFY(window);
+      QSignalSpy chosen(window.get(), &MissionWindow::RangeChosen);
+      QSignalSpy opened(window.get(), &MissionWindow::PassOpened);
+      QTableView* list = window->PassView();
+      list->setFocus();
+      list->setCurrentIndex(window->Passes()->index(c.row, 0));
+      const std::int64_t chosenStart = window->Passes()->Pass(c.row).firstMs;
+
+      AddPass(fixture.path, c.addedFromMs, 0, "ZL1XYZ", 5000);
+      window->ArchiveChanged();
+      const QModelIndexList selected = list->selectionModel()->selectedRows();
+      QVERIFY2(selected.size() == 1, c.name);
+      const int row = selected.front().row();
+      const BucketStats& pass = window->Passes()->Pass(row);
+      QVERIFY2(pass.firstMs <= chosenStart && chosenStart <= pass.lastMs, c.name);
+      QVERIFY2(list->currentIndex().row() == row, c.name);
+      const TimeRange range = window->Passes()->RangeOf(row);
+      const QCPRange shown = window->Charts()->ShownRange();
+      QVERIFY2(shown.lower <= Seconds(*range.fromMs) && shown.upper >= Seconds(*range.toMs), c.name);
+      const auto listed = chosen.last().at(0).value<TimeRange>();
+      QVERIFY2(listed.fromMs == range.fromMs && listed.toMs == range.toMs, c.name);
+
+      QTest::keyClick(list, Qt::Key_Return);
+      const QPoint onIt = list->visualRect(list->currentIndex()).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onIt);  // a double click: a click, then the second press
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onIt);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, onIt);
+      QVERIFY2(opened.size() == 2, c.name);
+      for (const QList<QVariant>& open : opened) {
+        const auto range = open.at(0).value<TimeRange>();
+        QVERIFY2(range.fromMs == pass.firstMs && range.toMs == pass.lastMs + 1, c.name);
+      }
+    }
+  }
+
   void wholeMissionShowsBandsAndARangeShowsRecords() {
     Fixture fixture;
     fixture.AddThreePasses();
@@ -198,6 +256,49 @@ class MissionWindowTest : public QObject {
     // A double click shows the whole mission again.
     QTest::mouseDClick(charts, Qt::LeftButton, {}, rect->center());
     QVERIFY(charts->ShowsAll());
+  }
+
+  // Resting on a point keeps its values shown: the tool tip the rest brings
+  // is the point's, and the charts' help shows only where no point is. The
+  // stations of a pixel's records are read once the mouse rests on it, not
+  // at every move.
+  void hoverValuesStayWhileTheMouseRests() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    QVERIFY(!charts->ShowsRecords());
+    QCPAxisRect* rect = charts->ChartOf(0);
+    QCPAxis* time = rect->axis(QCPAxis::atBottom);
+    const auto at = [&](std::int64_t ms) { return QPoint(qRound(time->coordToPixel(Seconds(ms))), rect->center().y()); };
+    const auto move = [&](QPoint pos) {
+      QMouseEvent event(QEvent::MouseMove, QPointF(pos), charts->mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::NoButton,
+                        Qt::NoModifier);
+      QCoreApplication::sendEvent(charts, &event);
+    };
+    const auto rest = [&](QPoint pos) {
+      QHelpEvent event(QEvent::ToolTip, pos, charts->mapToGlobal(pos));
+      QCoreApplication::sendEvent(charts, &event);
+    };
+
+    // Across the first pass pixel by pixel: its values at once, no station read for them.
+    const QPoint first = at(kDec2026);
+    const QPoint last = at(kDec2026 + (kRecordsPerPass - 1) * 5000);
+    for (int x = first.x(); x <= last.x(); ++x) move(QPoint(x, first.y()));
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("min ")), qPrintable(QToolTip::text()));
+    QCOMPARE(charts->StationLookups(), 0);
+    // Resting: the stations, read once; the rest's tool tip is still the point's.
+    QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("DL1ABC")), qPrintable(QToolTip::text()));
+    rest(last);
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("min ")) && QToolTip::text().contains(QStringLiteral("DL1ABC")),
+             qPrintable(QToolTip::text()));
+    QCOMPARE(charts->StationLookups(), 1);
+
+    // Between the passes, where no point is: the help.
+    move(at(kDec2026 + kHour));
+    rest(at(kDec2026 + kHour));
+    QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Wheel: zoom")), qPrintable(QToolTip::text()));
   }
 
   // The band is written straight into the window's image on screen, and
@@ -445,6 +546,90 @@ class MissionWindowTest : public QObject {
     QVERIFY(again);
     QCOMPARE(again->Charts()->Channels(), (std::vector<int>{0, 5}));
     QVERIFY(again->StatusBox()->isChecked());
+  }
+
+  // The record table lists what the charts show: a pass chosen or a range
+  // typed at once; the wheel, a drag, Ctrl+0 and Whole Mission once the
+  // charts rest a moment (a pass chosen meanwhile wins); a pass being
+  // received grows in it.
+  void theTableListsWhatTheChartsShow() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    auto window = fixture.Open();
+    QVERIFY(window);
+    auto* table = new MissionTable(fixture.path, BatteryLimits(), nullptr, ".");
+    window->SetTable(table);
+    QSignalSpy listed(window.get(), &MissionWindow::RangeChosen);
+    TrendCharts* charts = window->Charts();
+    const auto listsTheCharts = [&] {
+      const QCPRange shown = charts->ShownRange();
+      const auto range = listed.last().at(0).value<TimeRange>();
+      return range.fromMs == static_cast<std::int64_t>(std::floor(shown.lower * 1000)) &&
+             range.toMs == static_cast<std::int64_t>(std::ceil(shown.upper * 1000)) + 1 &&
+             table->Model()->Count() == static_cast<std::uint64_t>(charts->LoadedCount());
+    };
+    QCOMPARE(table->RangeText(), QStringLiteral("The whole mission"));
+    QCOMPARE(table->CountText(), QStringLiteral("1,200 records"));
+
+    window->PassView()->setCurrentIndex(window->Passes()->index(1, 0));
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 12:00:00 to 12:33:15 UTC"));
+    QCOMPARE(table->CountText(), QStringLiteral("400 records"));
+
+    // Wheel steps: listed once the charts rest.
+    QCPAxisRect* rect = charts->ChartOf(0);
+    QWheelEvent wheel(QPointF(rect->center()), charts->mapToGlobal(QPointF(rect->center())), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    for (int step = 0; step < 3; ++step) QCoreApplication::sendEvent(charts, &wheel);
+    QCOMPARE(listed.size(), 1);
+    QTRY_COMPARE(listed.size(), 2);
+    QVERIFY(listsTheCharts());
+    QVERIFY(table->RangeText().startsWith(QStringLiteral("2026-12-01 12:")));
+
+    // A drag.
+    const QPointF from(rect->center());
+    const QPointF to = from + QPointF(60, 0);
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent event(type, at, charts->mapToGlobal(at), button, held, Qt::NoModifier);
+      QCoreApplication::sendEvent(charts, &event);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QTRY_COMPARE(listed.size(), 3);
+    QVERIFY(listsTheCharts());
+
+    // Ctrl+0.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(charts, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(charts->ShowsAll());
+    QTRY_COMPARE(table->RangeText(), QStringLiteral("The whole mission"));
+    QCOMPARE(table->CountText(), QStringLiteral("1,200 records"));
+
+    // A pass chosen before the charts rest from a zoom: the pass stays listed.
+    for (int step = 0; step < 3; ++step) QCoreApplication::sendEvent(charts, &wheel);
+    window->PassView()->setCurrentIndex(window->Passes()->index(0, 0));
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 10:00:00 to 10:33:15 UTC"));
+    QTest::qWait(600);
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 10:00:00 to 10:33:15 UTC"));
+    QCOMPARE(table->CountText(), QStringLiteral("400 records"));
+
+    // Whole Mission.
+    window->findChild<QPushButton*>(QStringLiteral("wholeMission"))->click();
+    QTRY_COMPARE(table->RangeText(), QStringLiteral("The whole mission"));
+    QCOMPARE(table->CountText(), QStringLiteral("1,200 records"));
+
+    // The last pass chosen, being received: its new records come into the table, its rows keep their place.
+    window->PassView()->setCurrentIndex(window->Passes()->index(2, 0));
+    QCOMPARE(table->CountText(), QStringLiteral("400 records"));
+    QItemSelectionModel* rows = table->View()->selectionModel();
+    rows->select(QItemSelection(table->Model()->index(5, 0), table->Model()->index(6, 0)),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    AddPass(fixture.path, kDec2026 + 4 * kHour + kRecordsPerPass * 5000, 0, "ZL1XYZ", 5000);
+    QTRY_COMPARE(table->CountText(), QStringLiteral("800 records"));  // found by the poll
+    QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 14:00:00 to 15:06:35 UTC"));
+    QCOMPARE(rows->selectedRows().size(), 2);
+    QCOMPARE(rows->selectedRows().front().row(), 5);
   }
 
   void tableTakesItsPlace() {

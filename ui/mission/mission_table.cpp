@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTableView>
@@ -29,14 +31,47 @@ namespace {
 
 constexpr int kFilterDelayMs = 300;
 
-// RFC 4180: a field with a comma, quote or line end in quotes, its quotes doubled.
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
-      !text.contains(QLatin1Char('\n')))
-    return text;
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
+// How a text table writes its fields. CSV (RFC 4180) quotes a field with a
+// comma, quote or line end; tab-separated text, what spreadsheets paste into
+// columns, one with a tab or line end, or a leading quote, which they would
+// take for the start of a quoted field (a quote within is plain text there).
+struct TextTableForm {
+  QChar separator;
+  QLatin1String lineEnd;
+  bool quoteAnyQuote;
+};
+constexpr TextTableForm kCsvForm{u',', QLatin1String("\r\n"), true};
+constexpr TextTableForm kTabbedForm{u'\t', QLatin1String("\n"), false};
+
+QString Field(const QString& text, const TextTableForm& form) {
+  const bool lineEnd = text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+  const bool quote = form.quoteAnyQuote ? text.contains(QLatin1Char('"')) : text.startsWith(QLatin1Char('"'));
+  const bool quoted = text.contains(form.separator) || lineEnd || quote;
+  if (!quoted) return text;
+  QString inQuotes = text;
+  inQuotes.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + inQuotes + QLatin1Char('"');
+}
+
+void AppendLine(QString& text, const QStringList& cells, const TextTableForm& form) {
+  for (qsizetype i = 0; i < cells.size(); ++i) {
+    if (i > 0) text += form.separator;
+    text += Field(cells[i], form);
+  }
+  text += form.lineEnd;
+}
+
+// "2026-12-01 12:00:00 to 12:33:15 UTC": the end's date only where it is another day.
+QString RangeDescription(const TimeRange& range) {
+  if (!range.fromMs && !range.toMs) return QStringLiteral("The whole mission");
+  const auto at = [](std::int64_t ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC); };
+  const QString dayAndTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  const QString from = range.fromMs ? at(*range.fromMs).toString(dayAndTime) : QStringLiteral("The first record");
+  if (!range.toMs) return from + QStringLiteral(" to the last record");
+  const QDateTime to = at(*range.toMs - 1);  // the range ends before its end
+  const bool sameDay = range.fromMs && at(*range.fromMs).date() == to.date();
+  const QString end = to.toString(sameDay ? QStringLiteral("HH:mm:ss") : dayAndTime);
+  return from + QStringLiteral(" to ") + end + QStringLiteral(" UTC");
 }
 
 QString GroupedNumber(std::uint64_t n) {
@@ -78,6 +113,11 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   crossingOnly_->setToolTip(QStringLiteral("Shows only the records with a value beyond a yellow or red limit (Settings \u2192 Limits\u2026)"));
   countLabel_ = new QLabel(this);
   countLabel_->setObjectName(QStringLiteral("tableCount"));
+  rangeLabel_ = new QLabel(RangeDescription({}), this);
+  rangeLabel_->setObjectName(QStringLiteral("tableRange"));
+  // As wide as its widest text, so that the filter box stays in place as the charts zoom.
+  rangeLabel_->setMinimumWidth(rangeLabel_->fontMetrics().horizontalAdvance(
+      RangeDescription({std::int64_t{1796119200000}, std::int64_t{1796205600000}})));
 
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("recordTable"));
@@ -138,6 +178,7 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   view_->viewport()->installEventFilter(this);
 
   auto* bar = new QHBoxLayout;
+  bar->addWidget(rangeLabel_);
   bar->addWidget(filterBox_, 1);
   bar->addWidget(crossingOnly_);
   bar->addStretch();
@@ -172,7 +213,14 @@ MissionTable::MissionTable(const std::string& archivePath, const Limits& limits,
   ShowCount();
 }
 
+MissionTable::~MissionTable() {
+  // The table is hidden as it goes, which moves the view's scroll bar: nothing of it may answer then.
+  view_->verticalScrollBar()->disconnect(this);
+  rowBar_->disconnect(this);
+}
+
 QString MissionTable::CountText() const { return countLabel_->text(); }
+QString MissionTable::RangeText() const { return rangeLabel_->text(); }
 
 void MissionTable::ShowCount() {
   if (!busyText_.isEmpty()) countLabel_->setText(busyText_);
@@ -294,7 +342,12 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> MissionTable::SelectedRuns(
 }
 
 void MissionTable::ShowRange(const TimeRange& range) {
+  if (exporting_) {
+    rangeMeanwhile_ = range;
+    return;
+  }
   message_.clear();
+  rangeLabel_->setText(RangeDescription(range));
   model_->SetRange(range);
 }
 
@@ -328,32 +381,40 @@ void MissionTable::ApplyFilter() {
 
 bool MissionTable::HasSelection() const { return allSelected_ || view_->selectionModel()->hasSelection(); }
 
-QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&, std::uint64_t)>& write) const {
-  QStringList header;
-  for (int column = 0; column < RecordTableModel::kColumnCount; ++column) header << CsvField(RecordTableModel::HeaderText(column));
-  if (!write((header.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8(), 0)) return QStringLiteral("stopped");
-  QString chunk;
-  bool writing = true;
+QString MissionTable::ForEachSelectedLine(const std::function<bool(const QStringList&, std::uint64_t)>& visit) const {
+  QStringList cells;
+  for (int column = 0; column < RecordTableModel::kColumnCount; ++column) cells << RecordTableModel::HeaderText(column);
+  if (!visit(cells, 0)) return QStringLiteral("stopped");
+  bool going = true;
   std::uint64_t rows = 0;
   for (const auto& [first, last] : SelectedRuns()) {
     const QString error = model_->ForEachRow(first, last - first + 1,
                                              [&](const ArchivedRecord& record, const TelemetryRecord& values) {
       for (int column = 0; column < RecordTableModel::kColumnCount; ++column) {
-        if (column > 0) chunk += QLatin1Char(',');
-        chunk += CsvField(model_->CellText(record, values, column));
+        cells[column] = model_->CellText(record, values, column);
       }
-      chunk += QStringLiteral("\r\n");
-      ++rows;
-      if (chunk.size() >= 64 * 1024) {
-        writing = write(chunk.toUtf8(), rows);
-        chunk.clear();
-      }
-      return writing;
+      going = visit(cells, ++rows);
+      return going;
     });
     if (!error.isEmpty()) return error;
-    if (!writing) return QStringLiteral("stopped");
+    if (!going) return QStringLiteral("stopped");
   }
-  if (!chunk.isEmpty() && !write(chunk.toUtf8(), rows)) return QStringLiteral("stopped");
+  return {};
+}
+
+QString MissionTable::WriteSelection(const std::function<bool(const QByteArray&, std::uint64_t)>& write) const {
+  QString chunk;
+  std::uint64_t lines = 0;
+  const QString failure = ForEachSelectedLine([&](const QStringList& cells, std::uint64_t rows) {
+    AppendLine(chunk, cells, kCsvForm);
+    lines = rows;
+    if (chunk.size() < 64 * 1024) return true;
+    const bool going = write(chunk.toUtf8(), rows);
+    chunk.clear();
+    return going;
+  });
+  if (!failure.isEmpty()) return failure;
+  if (!chunk.isEmpty() && !write(chunk.toUtf8(), lines)) return QStringLiteral("stopped");
   return {};
 }
 
@@ -363,32 +424,41 @@ std::uint64_t MissionTable::SelectedRowCount() const {
   return rows;
 }
 
+QString MissionTable::TooManyToCopy() const {
+  const std::uint64_t rows = SelectedRowCount();
+  if (rows <= kMostClipboardRows) return {};
+  return QStringLiteral("%1 rows are too many for the clipboard (at most %2): "
+                        "use File \u2192 Export Selection\u2026 for them")
+      .arg(GroupedNumber(rows), GroupedNumber(kMostClipboardRows));
+}
+
 QString MissionTable::SelectionCsv(QString* error) const {
-  if (const std::uint64_t rows = SelectedRowCount(); rows > kMostClipboardRows) {
-    if (error) {
-      *error = QStringLiteral("%1 rows are too many for the clipboard (at most %2): use File \u2192 Export Selection\u2026 for them")
-                   .arg(GroupedNumber(rows), GroupedNumber(kMostClipboardRows));
-    }
-    return {};
-  }
-  QByteArray text;
-  const QString failure = WriteSelection([&](const QByteArray& chunk, std::uint64_t) {
-    text += chunk;
+  QString failure = TooManyToCopy();
+  QString csv;
+  if (failure.isEmpty()) failure = ForEachSelectedLine([&](const QStringList& cells, std::uint64_t) {
+    AppendLine(csv, cells, kCsvForm);
     return true;
   });
-  if (!failure.isEmpty()) {
-    if (error) *error = failure;
-    return {};
-  }
-  return QString::fromUtf8(text);
+  if (error) *error = failure;
+  return failure.isEmpty() ? csv : QString();
 }
 
 void MissionTable::CopySelection() {
-  QString error;
-  const QString text = SelectionCsv(&error);
-  message_ = error;
+  // Read once, written in both forms: tab-separated as the plain text, CSV beside it.
+  QString tabbed;
+  QString csv;
+  message_ = TooManyToCopy();
+  if (message_.isEmpty()) message_ = ForEachSelectedLine([&](const QStringList& cells, std::uint64_t) {
+    AppendLine(tabbed, cells, kTabbedForm);
+    AppendLine(csv, cells, kCsvForm);
+    return true;
+  });
   ShowCount();
-  if (error.isEmpty()) QApplication::clipboard()->setText(text);
+  if (!message_.isEmpty()) return;
+  auto* copied = new QMimeData;
+  copied->setText(tabbed);
+  copied->setData(QStringLiteral("text/csv"), csv.toUtf8());
+  QApplication::clipboard()->setMimeData(copied);
 }
 
 QString MissionTable::ExportSelection(const QString& path, const ExportProgress& progress) {
@@ -418,6 +488,10 @@ QString MissionTable::ExportSelection(const QString& path, const ExportProgress&
   if (limitsMeanwhile_) {
     SetLimits(*limitsMeanwhile_);
     limitsMeanwhile_.reset();
+  }
+  if (rangeMeanwhile_) {
+    ShowRange(*rangeMeanwhile_);
+    rangeMeanwhile_.reset();
   }
   if (!failure.isEmpty()) {
     file.cancelWriting();

@@ -2,9 +2,11 @@
 // The record table of the mission view: every record of a range of the
 // archive (a pass, a from/to range, the whole mission), sortable by any
 // column, filtered by a text and "crossing a limit only", values beyond a
-// limit marked; the selected rows copied (Ctrl+C) or exported as CSV.
+// limit marked; the selected rows copied (Ctrl+C: tab-separated text and
+// CSV) or exported as CSV.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,6 +41,7 @@ class MissionTable : public QWidget {
                std::string decimalMark = {});
   MissionTable(kvt::ArchiveStore& store, const kvt::Limits& limits, QWidget* parent = nullptr)
       : MissionTable(store.Path(), limits, parent) {}
+  ~MissionTable() override;
 
   // The most rows Ctrl+C puts on the clipboard; more are exported to a file.
   static constexpr std::uint64_t kMostClipboardRows = 100'000;
@@ -53,6 +56,8 @@ class MissionTable : public QWidget {
   QCheckBox* CrossingOnlyBox() const { return crossingOnly_; }
   // "12,345 records", or what the table is doing.
   QString CountText() const;
+  // Which range the table lists: "The whole mission", "2026-12-01 12:00:00 to 12:33:15 UTC".
+  QString RangeText() const;
 
   bool HasSelection() const;
   // The selected rows as CSV: the header line, then one line per row in the
@@ -71,12 +76,15 @@ class MissionTable : public QWidget {
   QString ExportSelection(const QString& path, const ExportProgress& progress = {});
 
  public slots:
+  // Lists the records of `range`; where it only reaches further (a pass being
+  // received), the rows listed keep their place and selection.
   void ShowRange(const kvt::TimeRange& range);
   // New records in the archive: the table follows them, keeping the scroll
   // place and the selection (at the bottom, it stays at the bottom).
   void ArchiveChanged();
   void SetLimits(const kvt::Limits& limits);
-  // Ctrl+C: the selected rows to the clipboard as CSV.
+  // Ctrl+C: the selected rows to the clipboard, tab-separated as its text
+  // (what spreadsheets paste into columns) and as CSV (text/csv) beside it.
   void CopySelection();
 
  protected:
@@ -86,8 +94,13 @@ class MissionTable : public QWidget {
  private:
   void ApplyFilter();
   void ShowCount();
+  // The header's cells, then each selected row's in the table's order, with
+  // the rows visited so far; `visit` returns false to stop.
+  QString ForEachSelectedLine(const std::function<bool(const QStringList&, std::uint64_t)>& visit) const;
   // The selection as CSV in chunks, each with the rows written up to its end; `write` returns false to stop.
   QString WriteSelection(const std::function<bool(const QByteArray&, std::uint64_t)>& write) const;
+  // Why the selection cannot go to the clipboard (too many rows), or empty.
+  QString TooManyToCopy() const;
   // The selected rows of the listing, as sorted separate [first, last] runs.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> SelectedRuns() const;
   // Long listings: the row bar and the table's own scroll bar follow each other.
@@ -103,6 +116,7 @@ class MissionTable : public QWidget {
   QLineEdit* filterBox_ = nullptr;
   QCheckBox* crossingOnly_ = nullptr;
   QLabel* countLabel_ = nullptr;
+  QLabel* rangeLabel_ = nullptr;
   QTimer* filterDelay_ = nullptr;
   QString busyText_;
   QString message_;  // of the last copy that failed
@@ -115,6 +129,7 @@ class MissionTable : public QWidget {
   bool exporting_ = false;
   bool archiveChangedMeanwhile_ = false;
   std::optional<Limits> limitsMeanwhile_;
+  std::optional<TimeRange> rangeMeanwhile_;
   // Selected rows the slice has moved away from (a plain click forgets them; Ctrl or Shift adds to them).
   std::vector<std::pair<std::uint64_t, std::uint64_t>> outside_;
 };

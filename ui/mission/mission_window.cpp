@@ -22,9 +22,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
+#include "ui/mission/mission_table.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"
@@ -34,6 +36,8 @@ namespace {
 
 // How often the window looks whether another program added records, while it shows.
 constexpr int kPollMs = 1000;
+// How long the charts rest before the table lists their range: a zoom or pan of steps is read once.
+constexpr int kTableDelayMs = 300;
 
 constexpr char kGeometryKey[] = "mission/geometry";
 constexpr char kSplitKey[] = "mission/split";
@@ -42,6 +46,16 @@ constexpr char kChannelsKey[] = "mission/channels";
 constexpr char kStatusKey[] = "mission/status-bits";
 
 QDateTime Utc(double seconds) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), Qt::UTC); }
+
+// What the charts show of a pass: the pass with a little room either side.
+QCPRange ChartRangeOf(const TimeRange& pass) {
+  const double from = static_cast<double>(*pass.fromMs) / 1000.0;
+  const double to = static_cast<double>(*pass.toMs) / 1000.0;
+  const double margin = std::max((to - from) * 0.05, 10.0);
+  return QCPRange(from - margin, to + margin);
+}
+
+bool SameRange(const TimeRange& a, const TimeRange& b) { return a.fromMs == b.fromMs && a.toMs == b.toMs; }
 
 }  // namespace
 
@@ -118,12 +132,17 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
 
   // A pass chosen by the user selects its row; the view's focus alone only makes a row current.
   connect(passView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MissionWindow::OnPassChosen);
+  // Enter or a double click: the pass the charts show.
   connect(passView_, &QTableView::activated, this, [this](const QModelIndex& index) {
-    if (index.isValid()) emit PassOpened(passModel_->RangeOf(index.row()));
+    if (chosenPass_) emit PassOpened(*chosenPass_);
+    else if (index.isValid()) emit PassOpened(passModel_->RangeOf(index.row()));
   });
   connect(charts_, &TrendCharts::RangeShown, this, &MissionWindow::OnRangeShown);
   connect(charts_, &TrendCharts::Loaded, this, &MissionWindow::UpdateTimeline);
   connect(charts_, &QCustomPlot::afterLayout, this, &MissionWindow::UpdateTimeline);
+  tableDelay_.setSingleShot(true);
+  tableDelay_.setInterval(kTableDelayMs);
+  connect(&tableDelay_, &QTimer::timeout, this, [this] { ListInTable(ChartsRange()); });
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &MissionWindow::Poll);
 
@@ -259,6 +278,12 @@ void MissionWindow::SetTableWidget(QWidget* table) {
   setTabOrder(statusBox_, table);
 }
 
+void MissionWindow::SetTable(MissionTable* table) {
+  SetTableWidget(table);
+  table_ = table;
+  connect(this, &MissionWindow::RangeChosen, table, &MissionTable::ShowRange);
+}
+
 QString MissionWindow::Message() const { return message_->text(); }
 
 void MissionWindow::ShowMessage(const QString& text) {
@@ -285,7 +310,9 @@ void MissionWindow::ArchiveChanged() {
     OpenArchive();
     return;
   }
+  store_->DataVersion(dataVersion_);  // what is read now, the poll need not read again
   const bool atEnd = passModel_->rowCount() == 0 || passView_->currentIndex().row() == passModel_->rowCount() - 1;
+  const bool passShown = chosenPass_ && charts_->ShownRange() == ChartRangeOf(*chosenPass_);
   const QString error = passModel_->Refresh(store_.get());
   ShowMessage(error.isEmpty() ? QString() : tr("The mission archive cannot be read: %1").arg(error));
   const int passes = passModel_->rowCount();
@@ -295,7 +322,30 @@ void MissionWindow::ArchiveChanged() {
   passCount_->setText(passes == 1 ? tr("1 pass, %1 records").arg(recordsText)
                                   : tr("%1 passes, %2 records").arg(QLocale().toString(passes), recordsText));
   charts_->SetArchive(store_.get(), passModel_->Mission());
+  KeepChosenPass(passShown);
+  if (table_) table_->ArchiveChanged();
   if (atEnd && passes > 0 && !passView_->currentIndex().isValid()) passView_->scrollToBottom();
+}
+
+void MissionWindow::KeepChosenPass(bool follow) {
+  if (!chosenPass_) return;
+  const int row = passModel_->RowHolding(*chosenPass_->fromMs);
+  const int rowBefore = passView_->currentIndex().row();
+  reselecting_ = true;
+  if (row < 0) passView_->selectionModel()->clearSelection();
+  else passView_->selectionModel()->setCurrentIndex(passModel_->index(row, 0),
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  reselecting_ = false;
+  if (row < 0) {
+    chosenPass_.reset();
+    return;
+  }
+  // Passes came above it: it stays in sight.
+  if (row != rowBefore) passView_->scrollTo(passModel_->index(row, 0));
+  const TimeRange range = passModel_->RangeOf(row);
+  if (SameRange(range, *chosenPass_)) return;
+  if (follow) ShowPass(range);
+  else chosenPass_ = range;
 }
 
 void MissionWindow::Poll() {
@@ -344,7 +394,7 @@ void MissionWindow::RangeEdited() {
   if (std::abs(from - shown.lower) < 1 && std::abs(to - shown.upper) < 1) return;
   if (to > from) {
     charts_->ShowRange(from, to);
-    emit RangeChosen(TimeRange{static_cast<std::int64_t>(from * 1000), static_cast<std::int64_t>(to * 1000)});
+    ListInTable(ChartsRange());
   }
 }
 
@@ -353,18 +403,40 @@ void MissionWindow::OnRangeShown(double fromSeconds, double toSeconds, bool) {
   const QSignalBlocker blockTo(toEdit_);
   fromEdit_->setDateTime(Utc(fromSeconds));
   toEdit_->setDateTime(Utc(toSeconds));
+  tableDelay_.start();
 }
 
 void MissionWindow::OnPassChosen() {
+  if (reselecting_) return;
   const QModelIndexList rows = passView_->selectionModel()->selectedRows();
-  if (rows.isEmpty()) return;
-  const QModelIndex current = rows.front();
-  const TimeRange range = passModel_->RangeOf(current.row());
-  const double from = static_cast<double>(*range.fromMs) / 1000.0;
-  const double to = static_cast<double>(*range.toMs) / 1000.0;
-  const double margin = std::max((to - from) * 0.05, 10.0);
-  charts_->ShowRange(from - margin, to + margin);
+  if (rows.isEmpty()) {
+    chosenPass_.reset();
+    return;
+  }
+  ShowPass(passModel_->RangeOf(rows.front().row()));
+}
+
+void MissionWindow::ShowPass(const TimeRange& range) {
+  chosenPass_ = range;
+  const QCPRange view = ChartRangeOf(range);
+  charts_->ShowRange(view.lower, view.upper);
+  ListInTable(range);
+}
+
+void MissionWindow::ListInTable(const TimeRange& range) {
+  tableDelay_.stop();
+  if (SameRange(range, listed_)) return;
+  listed_ = range;
   emit RangeChosen(range);
+}
+
+TimeRange MissionWindow::ChartsRange() const {
+  if (charts_->ShowsAll()) return {};
+  const QCPRange shown = charts_->ShownRange();
+  if (chosenPass_ && shown == ChartRangeOf(*chosenPass_)) return *chosenPass_;
+  // Both ends in, as the charts read them.
+  return {static_cast<std::int64_t>(std::floor(shown.lower * 1000)),
+          static_cast<std::int64_t>(std::ceil(shown.upper * 1000)) + 1};
 }
 
 void MissionWindow::UpdateTimeline() {

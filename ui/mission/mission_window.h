@@ -1,7 +1,7 @@
 #pragma once
 // The mission window (View → Mission…): the archive's passes, the trends of
 // the chosen channels over the mission or a range of it, the status bits
-// on demand, and a place below for the record table of the range chosen.
+// on demand, and below them the record table of what the charts show.
 //
 // It reads the archive alone (opened read-only) and follows it: the main
 // window says when it archived records (ArchiveChanged), and a poll once a
@@ -30,6 +30,7 @@ class QTableView;
 
 namespace kvt::ui {
 
+class MissionTable;
 class PassListModel;
 class StatusTimeline;
 class TrendCharts;
@@ -53,6 +54,8 @@ class MissionWindow : public QMainWindow {
 
   // The record table's place under the charts (the window takes ownership).
   void SetTableWidget(QWidget* table);
+  // The record table in its place, listing what the charts show and following the archive.
+  void SetTable(MissionTable* table);
   QAction* exportSelectionAction() const { return exportSelection_; }
 
   // What the window shows, for the program and its tests.
@@ -76,7 +79,8 @@ class MissionWindow : public QMainWindow {
   void SetLimits(const Limits& limits);
 
  signals:
-  // A pass was chosen (or a range typed): the record table shows it.
+  // The record table lists this range: the charts', at once for a pass chosen
+  // or a range typed, else once the charts rest (all open: the whole mission).
   void RangeChosen(kvt::TimeRange range);
   // Enter or a double click on a pass: the main window's record view shows it.
   void PassOpened(kvt::TimeRange range);
@@ -96,7 +100,16 @@ class MissionWindow : public QMainWindow {
   void RangeEdited();
   void OnRangeShown(double fromSeconds, double toSeconds, bool all);
   void OnPassChosen();
+  // Shows the pass chosen over `range` in the charts and the table.
+  void ShowPass(const TimeRange& range);
+  // After new records: the pass chosen selected again wherever it now is,
+  // shown again as it grew where the charts showed it (`follow`).
+  void KeepChosenPass(bool follow);
   void UpdateTimeline();
+  // The record table lists `range` (a message only when it is another than the last).
+  void ListInTable(const TimeRange& range);
+  // What the charts show, as the table lists it: the pass chosen, a range, or the whole mission.
+  TimeRange ChartsRange() const;
   void ZoomBy(double factor);
   void PanBy(double fraction);
   void SaveSettings() const;
@@ -109,6 +122,9 @@ class MissionWindow : public QMainWindow {
 
   PassListModel* passModel_ = nullptr;
   QTableView* passView_ = nullptr;
+  // The pass chosen, as last read: found again by its start when passes come or merge.
+  std::optional<TimeRange> chosenPass_;
+  bool reselecting_ = false;  // the pass chosen is being selected again by the window, not the user
   QLabel* passCount_ = nullptr;
   TrendCharts* charts_ = nullptr;
   StatusTimeline* timeline_ = nullptr;
@@ -122,6 +138,9 @@ class MissionWindow : public QMainWindow {
   bool chartSplitRestored_ = false;  // the charts' and the table's share, as the user left them
   QSplitter* mainSplit_ = nullptr;
   QWidget* tableSlot_ = nullptr;
+  MissionTable* table_ = nullptr;
+  TimeRange listed_;  // what the table lists: the whole mission at first
+  QTimer tableDelay_;  // the charts rest a moment before the table lists their range
   QAction* exportSelection_ = nullptr;
 };
 

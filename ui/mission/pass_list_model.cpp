@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QPixmap>
 
+#include <algorithm>
+#include <iterator>
+
 #include "decoder/channels.h"
 #include "ui/mission/trend_charts.h"
 
@@ -76,6 +79,13 @@ int PassListModel::columnCount(const QModelIndex& parent) const { return parent.
 TimeRange PassListModel::RangeOf(int row) const {
   const BucketStats& pass = Pass(row);
   return {pass.firstMs, pass.lastMs + 1};
+}
+
+int PassListModel::RowHolding(std::int64_t ms) const {
+  const std::vector<BucketStats>& passes = index_.Passes();
+  const auto after = std::ranges::upper_bound(passes, ms, {}, &BucketStats::firstMs);
+  if (after == passes.begin() || std::prev(after)->lastMs < ms) return -1;
+  return static_cast<int>(std::prev(after) - passes.begin());
 }
 
 std::optional<TimeRange> PassListModel::Mission() const {

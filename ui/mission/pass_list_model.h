@@ -34,6 +34,8 @@ class PassListModel : public QAbstractTableModel {
   const BucketStats& Pass(int row) const { return index_.Passes()[static_cast<std::size_t>(row)]; }
   // [first record, last record + 1 ms) of the pass.
   TimeRange RangeOf(int row) const;
+  // The row of the pass that holds the time `ms`; -1 when none does.
+  int RowHolding(std::int64_t ms) const;
   // The mission's span: from the first pass's start to the last one's end; none without passes.
   std::optional<TimeRange> Mission() const;
   // The worst limit a value of the pass crossed, with a text naming it; none when none.

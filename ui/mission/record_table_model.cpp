@@ -65,8 +65,9 @@ RecordTableModel::RecordTableModel(std::string archivePath, std::string decimalM
 RecordTableModel::~RecordTableModel() { building_.reset(); }
 
 void RecordTableModel::SetRange(const TimeRange& range) {
+  const bool reachesFurther = range.fromMs == range_.fromMs && range.toMs && range_.toMs && *range.toMs >= *range_.toMs;
   range_ = range;
-  Rebuild(false);
+  Rebuild(reachesFurther);
 }
 
 void RecordTableModel::SetFilter(const ListingFilter& filter) {

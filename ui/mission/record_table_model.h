@@ -43,6 +43,7 @@ class RecordTableModel : public QAbstractTableModel {
   ~RecordTableModel() override;
 
   // What is listed; each reads the archive again (the time order at once, others on the sorting thread).
+  // A range that only reaches further than the last keeps the rows listed, as Refresh does.
   void SetRange(const kvt::TimeRange& range);
   void SetFilter(const kvt::ListingFilter& filter);
   void SetLimits(const kvt::Limits& limits);  // marks, and the "crossing a limit only" filter

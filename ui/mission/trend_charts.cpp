@@ -28,6 +28,8 @@ const QColor kRedBand(220, 0, 0, 55);
 // How long the charts wait after a zoom or pan step before reading again:
 // steps of one wheel turn or one drag come closer than this and are read once.
 constexpr int kReloadDelayMs = 15;
+// How long the mouse rests on a pixel before its stations are read for the tool tip.
+constexpr int kHoverRestMs = 200;
 constexpr double kTickFontRatio = 0.9;
 
 double Seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000.0; }
@@ -97,6 +99,9 @@ TrendCharts::TrendCharts(QWidget* parent) : QCustomPlot(parent) {
   reloadTimer_.setSingleShot(true);
   reloadTimer_.setInterval(kReloadDelayMs);
   connect(&reloadTimer_, &QTimer::timeout, this, &TrendCharts::Reload);
+  hoverRest_.setSingleShot(true);
+  hoverRest_.setInterval(kHoverRestMs);
+  connect(&hoverRest_, &QTimer::timeout, this, [this] { ShowHover(hoverAt_, true); });
   connect(this, &QCustomPlot::afterLayout, this, &TrendCharts::FitAxisLabels);
   // A zoom or pan step of the user is read just before the redraw it asks for: one read and one drawing a step.
   connect(this, &QCustomPlot::beforeReplot, this, [this] {
@@ -314,6 +319,7 @@ void TrendCharts::Read() {
   statusMessage_.clear();
   loadError_.clear();
   exact_ = false;
+  pixelStations_.reset();
 
   if (store_ && !charts_.empty() && mission_) {
     const TimeRange range{static_cast<std::int64_t>(std::floor(range_.lower * 1000)),
@@ -435,7 +441,7 @@ int TrendCharts::NearestIndex(double key) const {
   return static_cast<int>((key - *before <= *after - key ? before : after) - keys_.begin());
 }
 
-QString TrendCharts::HoverText(QPoint pos) const {
+TrendCharts::HoveredPoint TrendCharts::PointAt(QPoint pos) const {
   const Chart* hovered = nullptr;
   for (const Chart& chart : charts_) {
     if (chart.rect->rect().contains(pos)) hovered = &chart;
@@ -445,28 +451,85 @@ QString TrendCharts::HoverText(QPoint pos) const {
   const int index = NearestIndex(x->pixelToCoord(pos.x()));
   // Only a point drawn near the mouse counts (within a few pixels of time).
   if (index < 0 || std::abs(x->coordToPixel(keys_[index]) - pos.x()) > 8) return {};
-  const int c = hovered->channel;
+  return {hovered, index};
+}
+
+bool TrendCharts::StationsKnown(int index) const {
+  return exact_ || (pixelStations_ && pixelStations_->first == index);
+}
+
+// A pixel's records name their stations only in the archive: read once per pixel hovered.
+void TrendCharts::LookUpStations(int index) const {
+  if (StationsKnown(index)) return;
+  const BucketStats& sums = sums_[static_cast<std::size_t>(index)];
+  std::vector<std::string> stations;
+  if (store_) {
+    ++stationLookups_;
+    store_->StationsIn({sums.firstMs, sums.lastMs + 1}, stations);
+  }
+  pixelStations_.emplace(index, StationsText(stations));
+}
+
+QString TrendCharts::PointText(const HoveredPoint& point) const {
+  const int c = point.chart->channel;
+  const auto index = static_cast<std::size_t>(point.index);
   if (exact_) {
     const ArchivedRecord& record = records_[index];
-    return tr("%1 UTC\n%2: %3\nheard by %4")
-        .arg(TimeText(*record.timeMs), NameOf(c), ValueText(c, ChannelValue(c, record.payload[PayloadIndexOf(c)])),
-             StationsText(record.stations));
+    QString text = tr("%1 UTC\n%2: %3")
+                       .arg(TimeText(*record.timeMs), NameOf(c),
+                            ValueText(c, ChannelValue(c, record.payload[PayloadIndexOf(c)])));
+    if (!record.stations.empty()) text += tr("\nheard by %1").arg(StationsText(record.stations));
+    return text;
   }
   const BucketStats& sums = sums_[index];
-  std::vector<std::string> stations;
-  if (store_) store_->StationsIn({sums.firstMs, sums.lastMs + 1}, stations);
-  return tr("%1 to %2 UTC\n%3: min %4, mean %5, max %6\n%7 records, heard by %8")
-      .arg(TimeText(sums.firstMs), TimeText(sums.lastMs), NameOf(c), ValueText(c, sums.Min(c)),
-           ValueText(c, sums.Mean(c)), ValueText(c, sums.Max(c)), QLocale().toString(static_cast<qulonglong>(sums.count)),
-           StationsText(stations));
+  QString text = tr("%1 to %2 UTC\n%3: min %4, mean %5, max %6\n%7 records")
+                     .arg(TimeText(sums.firstMs), TimeText(sums.lastMs), NameOf(c), ValueText(c, sums.Min(c)),
+                          ValueText(c, sums.Mean(c)), ValueText(c, sums.Max(c)),
+                          QLocale().toString(static_cast<qulonglong>(sums.count)));
+  const QString stations = StationsKnown(point.index) ? pixelStations_->second : QStringLiteral("\u2026");
+  if (!stations.isEmpty()) text += tr(", heard by %1").arg(stations);
+  return text;
+}
+
+QString TrendCharts::HoverText(QPoint pos) const {
+  const HoveredPoint point = PointAt(pos);
+  if (!point.chart) return {};
+  LookUpStations(point.index);
+  return PointText(point);
+}
+
+// The point's values at once; its stations, where they must be read, once the mouse rests on it.
+void TrendCharts::ShowHover(QPoint pos, bool resting) {
+  const HoveredPoint point = PointAt(pos);
+  if (!point.chart) {
+    hoverRest_.stop();
+    QToolTip::hideText();
+    return;
+  }
+  if (resting) LookUpStations(point.index);
+  QToolTip::showText(mapToGlobal(pos), PointText(point), this);
+  hoverAt_ = pos;
+  if (StationsKnown(point.index)) hoverRest_.stop();
+  else hoverRest_.start();
 }
 
 void TrendCharts::mouseMoveEvent(QMouseEvent* event) {
   QCustomPlot::mouseMoveEvent(event);
-  if (event->buttons() != Qt::NoButton) return;
-  const QString text = HoverText(event->pos());
-  if (text.isEmpty()) QToolTip::hideText();
-  else QToolTip::showText(event->globalPosition().toPoint(), text, this);
+  if (event->buttons() != Qt::NoButton) {
+    hoverRest_.stop();
+    return;
+  }
+  ShowHover(event->pos(), false);
+}
+
+// The tool tip a rest brings: the point's, where the mouse is on one; the charts' help only elsewhere.
+bool TrendCharts::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QCustomPlot::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  if (PointAt(help->pos()).chart) ShowHover(help->pos(), true);
+  else if (!toolTip().isEmpty()) QToolTip::showText(help->globalPos(), toolTip(), this);
+  else QToolTip::hideText();
+  return true;
 }
 
 void TrendCharts::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -521,6 +584,7 @@ void TrendCharts::resizeEvent(QResizeEvent* event) {
 
 void TrendCharts::leaveEvent(QEvent* event) {
   QCustomPlot::leaveEvent(event);
+  hoverRest_.stop();
   QToolTip::hideText();
 }
 

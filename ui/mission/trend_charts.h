@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -87,8 +88,10 @@ class TrendCharts : public QCustomPlot {
 
   // The chart of `channel` (index into Channels()); null when none.
   QCPAxisRect* ChartOf(int index) const;
-  // What hovering at `pos` shows: time, value with unit, stations; empty off the charts.
+  // What resting at `pos` shows: time, value with unit, stations; empty off the points.
   QString HoverText(QPoint pos) const;
+  // How often the stations of a pixel were read for hovering (for tests).
+  int StationLookups() const { return stationLookups_; }
 
   // "+10V Battery Bus (V)"; a channel without a unit by its name.
   static QString ChannelLabel(int channel);
@@ -100,6 +103,7 @@ class TrendCharts : public QCustomPlot {
   void Loaded();
 
  protected:
+  bool event(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   // The layers are drawn here, straight onto the widget, not into a buffer at the replot (PaintEventBuffer).
@@ -123,6 +127,17 @@ class TrendCharts : public QCustomPlot {
     DottedGrid* valueGrid = nullptr;
     std::vector<QCPItemRect*> bands;
   };
+
+  // Hovering: the point near the mouse, its text, the stations of a pixel read once the mouse rests there.
+  struct HoveredPoint {
+    const Chart* chart = nullptr;
+    int index = -1;  // into keys_
+  };
+  HoveredPoint PointAt(QPoint pos) const;
+  QString PointText(const HoveredPoint& point) const;
+  bool StationsKnown(int index) const;
+  void LookUpStations(int index) const;
+  void ShowHover(QPoint pos, bool resting);
 
   // Reads the range shown and fills the charts, without redrawing them.
   void Read();
@@ -165,6 +180,10 @@ class TrendCharts : public QCustomPlot {
   bool statusWanted_ = false;
   QString statusMessage_;
   QString loadError_;
+  QTimer hoverRest_;
+  QPoint hoverAt_;
+  mutable std::optional<std::pair<int, QString>> pixelStations_;  // the last pixel's, by index into sums_
+  mutable int stationLookups_ = 0;
 };
 
 }  // namespace kvt::ui

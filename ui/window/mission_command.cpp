@@ -43,11 +43,10 @@ void MissionCommand::Open() {
     options.settingsPath = MissionSettingsPath();
     window_ = std::make_unique<MissionWindow>(options);
     table_ = new MissionTable(archive, options.limits);
-    window_->SetTableWidget(table_);
+    window_->SetTable(table_);
 
     connect(sources_.limits, &LimitsCommand::LimitsChanged, window_.get(), &MissionWindow::SetLimits);
     connect(sources_.limits, &LimitsCommand::LimitsChanged, table_, &MissionTable::SetLimits);
-    connect(window_.get(), &MissionWindow::RangeChosen, table_, &MissionTable::ShowRange);
     connect(window_.get(), &MissionWindow::PassOpened, this, &MissionCommand::PassOpened);
     QAction* exportAction = window_->exportSelectionAction();
     connect(exportAction, &QAction::triggered, this, &MissionCommand::ExportSelection);
@@ -68,7 +67,6 @@ void MissionCommand::Close() {
 void MissionCommand::ArchiveChanged() {
   if (!window_) return;
   window_->ArchiveChanged();
-  table_->ArchiveChanged();
 }
 
 void MissionCommand::ExportSelection() {
