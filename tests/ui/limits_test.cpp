@@ -17,6 +17,7 @@
 #include "tests/ui/window_fixtures.h"
 #include "ui/control_names.h"
 #include "ui/dialogs/limits_dialog.h"
+#include "ui/widgets/lamp.h"
 #include "ui/widgets/limit_mark.h"
 #include "ui/widgets/text_box.h"
 #include "ui/window/limits_command.h"
@@ -269,6 +270,33 @@ class LimitsTest : public QObject {
     QVERIFY(baseTemp->text().startsWith(QLatin1Char('-')));  // every record of the log is below 0 °C
     QCOMPARE(baseTemp->palette().color(QPalette::Text), kRedLimitText);
     QCOMPARE(baseTemp->toolTip(), QStringLiteral("below red limit 0%1 \u00B0C").arg(QLocale().decimalPoint() + u'0'));
+  }
+
+  // "#1 / 0" (an empty file, a file that is no log) holds no record: nothing
+  // in the view may look like an alarm, neither a limit's colour nor a red lamp.
+  void NoRecordRaisesNoAlarm() {
+    const testing::UserConfigFolder config;
+    const testing::StartFolder start;
+    std::filesystem::create_directories(config.Path() + "/zevorin-kvt");
+    std::ofstream(config.Path() + "/zevorin-kvt/limits.ini") << "[channel.1]\nred_low = 9\n[channel.5]\nyellow_low = 4.5\n";
+    const testing::LogFile empty("empty.kss", {});
+    using fixtures::operator+;
+    const testing::LogFile noLog("none.kss", fixtures::Bytes{0xC0} + fixtures::Bytes(600, 0x41) + fixtures::Bytes{0xC0});
+    const testing::LogFile log("pass.kss", testing::ThreeRecordLog());
+    MainWindow window;
+    for (const testing::LogFile* file : {&empty, &log, &noLog}) {
+      window.OpenLog(file->Raw());
+      if (file == &log) continue;  // a pass with records in between: its marks must go too
+      QCOMPARE(testing::CounterText(window), QStringLiteral("#1 / 0"));
+      for (int i = 0; i < kChannelCount; ++i) {
+        auto* box = window.findChild<TextBox*>(names::Indexed(names::kValueBox, i));
+        QVERIFY2(box->palette().color(QPalette::Text) != kRedLimitText &&
+                     box->palette().color(QPalette::Text) != kYellowLimitText,
+                 qPrintable(box->objectName()));
+        QCOMPARE(box->toolTip(), QString());
+      }
+      for (const Lamp* lamp : window.findChildren<Lamp*>()) QCOMPARE(lamp->FillColor(), kUnlitLamp);
+    }
   }
 };
 

@@ -35,6 +35,7 @@
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/widgets/channel_chart.h"
 #include "ui/widgets/counter_box.h"
+#include "ui/widgets/lamp.h"
 
 namespace kvt::ui {
 namespace {
@@ -111,6 +112,7 @@ class ReceptionTest : public QObject {
   void viewFollowsTheNewestRecordUnlessScrolledBack();
   void reportSwitchAndCommentActOnEachFrame();
   void lostConnectionIsTriedAgain();
+  void receptionStartsFromACleanView();
   void openAndDropsWaitUntilStopReceiving();
   void closingTheWindowEndsTheReception();
   void aLogThatCannotBeWrittenEndsTheReception();
@@ -366,6 +368,39 @@ void ReceptionTest::reportSwitchAndCommentActOnEachFrame() {
   QCOMPARE(Count(csv, ",OLD,"), 1);
   QCOMPARE(Count(csv, ",NEW,"), 1);
   QCOMPARE(Count(csv, "\r\n"), 3);  // the header and two lines
+}
+
+// A reception that never connects shows nothing of the pass shown before,
+// neither while it tries nor after Stop receiving.
+void ReceptionTest::receptionStartsFromACleanView() {
+  const LogFile earlier("earlier.kss", ThreeRecordLog());
+  fixtures::KissServer server;
+  server.StopListening();  // the modem never answers
+  const LogFile log("new.kss", {});
+  std::filesystem::remove(log.Raw());
+  MainWindow window;
+  QVERIFY(window.OpenLog(earlier.Raw()));
+  QVERIFY(!BoxText(window, kHexDumpBox).isEmpty());
+
+  const auto viewIsClean = [&window] {
+    QStringList boxes{kTimestampBox, kRouteBox, kHexDumpBox, kEdacBox};
+    for (int i = 0; i < kChannelCount; ++i) boxes << Indexed(kValueBox, i);
+    for (const QString& box : boxes) {
+      if (!BoxText(window, box).isEmpty()) return box + QStringLiteral(" shows ") + BoxText(window, box);
+    }
+    for (const Lamp* lamp : window.findChildren<Lamp*>()) {
+      if (lamp->FillColor() != kUnlitLamp) return lamp->objectName() + QStringLiteral(" is lit");
+    }
+    if (!CounterText(window).isEmpty()) return QStringLiteral("the counter shows ") + CounterText(window);
+    if (Find<QScrollBar>(window, kRecordScrollBar)->isEnabled()) return QStringLiteral("the scroll bar steps");
+    return QString();
+  };
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QCOMPARE(viewIsClean(), QString());
+  QTest::qWait(50);
+  QCOMPARE(viewIsClean(), QString());
+  window.StopReceiving();
+  QCOMPARE(viewIsClean(), QString());
 }
 
 void ReceptionTest::lostConnectionIsTriedAgain() {

@@ -125,11 +125,23 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::ShowChannelNames() { telemetryPanel_->ShowChannelNames(); }
 
+void MainWindow::ClearRecordView() {
+  telemetryPanel_->Clear();
+  for (StatusPanel* panel : statusPanels_) panel->ShowNoBits();
+  recordBar_->Clear();
+}
+
 void MainWindow::ShowRecord(int n) {
   const kvt::TelemetryRecord record = records_.Record(n);
-  telemetryPanel_->ShowRecord(record);
-  statusPanels_[0]->ShowBits(static_cast<std::uint8_t>(record.statusLow));
-  statusPanels_[1]->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
+  if (n >= 1 && n <= RecordCount()) {
+    telemetryPanel_->ShowRecord(record);
+    statusPanels_[0]->ShowBits(static_cast<std::uint8_t>(record.statusLow));
+    statusPanels_[1]->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
+  } else {
+    // The empty slot ("#1 / 0") shows its zeros, but no record: nothing looks like an alarm.
+    telemetryPanel_->ShowEmptySlot();
+    for (StatusPanel* panel : statusPanels_) panel->ShowNoBits();
+  }
   recordBar_->ShowRecord(record);
   chartPanel_->Chart()->SetMarkedRow(n);
 }

@@ -165,6 +165,8 @@ class MainWindow : public QMainWindow {
 
   // The record view.
   void ShowChannelNames();
+  // Nothing of a record, as before the first load (a reception starts so).
+  void ClearRecordView();
   void ShowRecord(int n);
   void ShowCounter();
   // The chart.

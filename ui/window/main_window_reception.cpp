@@ -275,6 +275,7 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
   if (Loading()) return false;
   logPath_ = choice.logPath;
   ShowChannelNames();
+  ClearRecordView();  // nothing of the pass shown before stays, even when no record comes
   ShowLogPath();
   receptionView_ = {};
   reception_.reset(new Reception(*this, choice));
