@@ -331,6 +331,7 @@ void CommandsTest::exportWritesTheChart() {
   window.OpenLog(log.Raw());
   Action(window, kExportCommand)->trigger();
 
+  QCOMPARE(dialog.exportTitleShown, QStringLiteral("Export Chart"));
   QCOMPARE(dialog.suggestionShown, QString::fromStdString(log.Folder().File("pass1.png")));
   QVERIFY(dialog.filterShown.contains(QStringLiteral("*.svg")));
   QCOMPARE(messages.notices, QStringList());

@@ -220,6 +220,31 @@ class LimitsTest : public QObject {
     QCOMPARE(hot->toolTip(), QString());
   }
 
+  // The tip names the limit as the views show numbers, two decimals at most,
+  // unless that would read as the very value shown beside it.
+  void TheTipNamesTheLimitAsTheViewsShowNumbers() {
+    const struct {
+      double value;
+      double limit;  // red high
+      QString tip;
+    } cases[] = {
+        {12.44, 12.4175, QStringLiteral("above red limit 12,42 V")},   // raw 192 over raw 191's value
+        {12.4175, 12.415, QStringLiteral("above red limit 12,415 V")},  // both would show as 12,42
+        {12.44, 60.0, {}},
+        {70.0, 60.0, QStringLiteral("above red limit 60,0 V")},
+        {70.0, 13.25, QStringLiteral("above red limit 13,25 V")},
+    };
+    for (const auto& c : cases) {
+      ChannelLimits limits;
+      limits.redHigh = c.limit;
+      const auto mark = MarkOfValue(0, limits, c.value, ",");
+      QCOMPARE(mark ? mark->toolTip : QString(), c.tip);
+    }
+    ChannelLimits txPower;
+    txPower.redLow = 3.0;
+    QCOMPARE(MarkOfValue(kTxPowerChannel, txPower, 0.0, ".")->toolTip, QStringLiteral("below red limit 3.0"));
+  }
+
   void TheWindowTakesALimitsFileAsCheckDoes() {
     TempFolder folder;
     const QString path = QString::fromStdString(folder.File("limits.ini"));

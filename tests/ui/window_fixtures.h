@@ -139,7 +139,8 @@ class ScriptedDialog : public FileDialog {
     filterShown = filter;
     return answer;
   }
-  QString ChooseExportPath(QWidget*, const QString& suggestion, const QString& filter) override {
+  QString ChooseExportPath(QWidget*, const QString& title, const QString& suggestion, const QString& filter) override {
+    exportTitleShown = title;
     suggestionShown = suggestion;
     filterShown = filter;
     return exportAnswer;
@@ -168,6 +169,7 @@ class ScriptedDialog : public FileDialog {
   int shown = 0;
   int logToWriteShown = 0;
   QString titleShown;
+  QString exportTitleShown;
   QString folderShown;
   QString filterShown;
   QString suggestionShown;

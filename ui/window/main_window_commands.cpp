@@ -79,7 +79,8 @@ void MainWindow::OnExportChart() {
   const QString name = logPath_.empty() ? QStringLiteral("chart") : log.fileName().section(u'.', 0, 0);
   const QString suggestion = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(name + QStringLiteral(".png"));
 
-  const QString path = fileDialog_.ChooseExportPath(this, suggestion, QString::fromLatin1(kChartExportFilter));
+  const QString path = fileDialog_.ChooseExportPath(this, QStringLiteral("Export Chart"), suggestion,
+                                                       QString::fromLatin1(kChartExportFilter));
   if (path.isEmpty()) return;
   const QString logName = logPath_.empty() ? QStringLiteral("no log") : log.fileName();
   if (const std::optional<QString> failure = ExportChart(*chartPanel_->Chart(), path, logName)) {
