@@ -98,6 +98,7 @@ class ArchiveTest : public QObject {
   void archivedRecordsWaitWhileALoadRuns();
   void missionWindowFollowsTheMainWindow();
   void longPassShowsItsWholeDuration();
+  void archivePathKeepsItsBytes();
 };
 
 void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
@@ -165,6 +166,7 @@ void ArchiveTest::archiveThatCannotBeOpenedIsToldOnce() {
   QVERIFY2(messages.notices.first().startsWith(QStringLiteral("Not kept in the archive: ")),
            qPrintable(messages.notices.first()));
   QVERIFY(messages.notices.first().contains(QStringLiteral("Keep in Archive")));
+  QCOMPARE(messages.notices.first().count(QStringLiteral("archive.sqlite")), 1);  // the path named once
 }
 
 void ArchiveTest::logsOpenedOneAfterAnotherGoInInTurn() {
@@ -317,6 +319,36 @@ void ArchiveTest::longPassShowsItsWholeDuration() {
   QTableView* view = mission.PassView();
   const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
   QVERIFY(view->fontMetrics().horizontalAdvance(shown) + margins <= view->columnWidth(PassListModel::DurationColumn));
+}
+
+// An archive in a folder whose name is no UTF-8 (Latin-1 "lat\xe9"), named
+// in window.conf as a user writes it: the window and the mission window use
+// that very file, and nothing is made under a name of replacement characters.
+void ArchiveTest::archivePathKeepsItsBytes() {
+  const testing::UserConfigFolder config;
+  const StartFolder top;
+  const std::string archive = top.File("lat\xe9/archive.sqlite");
+  std::filesystem::create_directories(top.File("lat\xe9"));
+  WriteArchive(archive, 3);
+  const std::string folder = kvt::ui::UserConfigFolder().toStdString();
+  std::filesystem::create_directories(folder);
+  const std::string conf = folder + "/window.conf";
+  const std::string text = "[Archive]\nPath=" + archive + "\n";
+  fixtures::WriteFile(conf, fixtures::Bytes(text.begin(), text.end()));
+
+  MainWindow window;
+  QCOMPARE(window.ArchivePath(), archive);
+  Command(window, kMissionCommand)->trigger();
+  MissionWindow& mission = *window.findChild<MissionCommand*>()->Window();
+  QCOMPARE(mission.Message(), QString());
+  QCOMPARE(mission.Passes()->rowCount(), 1);
+  QVERIFY2(mission.windowTitle().endsWith(QStringLiteral("archive.sqlite")), qPrintable(mission.windowTitle()));
+  QVERIFY(window.ShowArchivedRecords({}));
+  QCOMPARE(window.RecordCount(), 3);
+
+  for (const auto& entry : std::filesystem::directory_iterator(top.Path())) {
+    QVERIFY2(entry.path().filename().string().find("\xef\xbf\xbd") == std::string::npos, entry.path().c_str());
+  }
 }
 
 }  // namespace kvt::ui

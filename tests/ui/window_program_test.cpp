@@ -50,6 +50,7 @@ class WindowProgramTest : public QObject {
   void unreadableLogEndsWithStatusTwo();
   void logNameThatIsNoUtf8();
   void archiveGivenForTheRun();
+  void archivePathThatIsNoUtf8();
   void helpAndVersionWithoutADisplay_data();
   void helpAndVersionWithoutADisplay();
 };
@@ -115,6 +116,32 @@ void WindowProgramTest::archiveGivenForTheRun() {
                                 log.Folder().Path());
   QVERIFY(withoutPath.exitCode != 0);  // a usage error, told
   QVERIFY2(withoutPath.errors.contains(QStringLiteral("archive")), qPrintable(withoutPath.errors));
+}
+
+// --archive with a folder whose name is no UTF-8: the archive is made there,
+// under the very bytes given, in either form of the option.
+void WindowProgramTest::archivePathThatIsNoUtf8() {
+  const UserConfigFolder config;
+  const LogFile log("pass.kss", ThreeRecordLog());
+  for (const QString& option : {QStringLiteral("--archive "), QStringLiteral("--archive=")}) {
+    const std::string folder = log.Folder().File(option.endsWith(u'=') ? "joined-lat\xe9" : "lat\xe9");
+    const QString name = option.endsWith(u'=') ? QStringLiteral("joined-lat") : QStringLiteral("lat");
+    // The shell hands the name's bytes on as they are; a QString could not hold them.
+    const QString script = QStringLiteral("exec \"$0\" --quit-after-load %1\"$(printf '%s/%2\\351/archive.sqlite' \"$1\")\" \"$2\"")
+                               .arg(option, name);
+    const Run window = Start(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), script, kWindowProgram, QString::fromStdString(log.Folder().Path()), log.Path()},
+                             log.Folder().Path());
+    QVERIFY2(window.exitCode == 0, qPrintable(window.errors));
+    kvt::OpenedArchive opened = kvt::ArchiveStore::Open(folder + "/archive.sqlite", kvt::OpenMode::ReadOnly);
+    QVERIFY2(opened.store, opened.error.c_str());
+    kvt::ArchiveStats stats;
+    QCOMPARE(opened.store->Stats(stats), std::string());
+    QCOMPARE(stats.records, 3u);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(log.Folder().Path())) {
+    QVERIFY2(entry.path().filename().string().find("\xef\xbf\xbd") == std::string::npos, entry.path().c_str());
+  }
 }
 
 void WindowProgramTest::helpAndVersionWithoutADisplay_data() {

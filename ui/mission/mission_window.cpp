@@ -22,9 +22,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
+#include "ui/file_names.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
 #include "ui/mission/trend_charts.h"
@@ -48,7 +51,7 @@ QDateTime Utc(double seconds) { return QDateTime::fromMSecsSinceEpoch(static_cas
 MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
   setWindowFlag(Qt::Window);
   setObjectName(QStringLiteral("missionWindow"));
-  setWindowTitle(tr("Mission – %1").arg(QFileInfo(options_.archivePath).fileName()));
+  setWindowTitle(tr("Mission – %1").arg(QFileInfo(PathText(options_.archivePath)).fileName()));
 
   passModel_ = new PassListModel(this);
   passModel_->SetLimits(options_.limits);
@@ -267,9 +270,9 @@ void MissionWindow::ShowMessage(const QString& text) {
 }
 
 void MissionWindow::OpenArchive() {
-  OpenedArchive opened = ArchiveStore::Open(options_.archivePath.toStdString(), OpenMode::ReadOnly);
+  OpenedArchive opened = ArchiveStore::Open(options_.archivePath, OpenMode::ReadOnly);
   if (!opened.store) {
-    ShowMessage(tr("The mission archive cannot be shown: %1").arg(QString::fromStdString(opened.error)));
+    ShowMessage(tr("The mission archive cannot be shown: %1").arg(PathText(opened.error)));
     return;
   }
   store_ = std::move(opened.store);
@@ -300,7 +303,8 @@ void MissionWindow::ArchiveChanged() {
 
 void MissionWindow::Poll() {
   if (!store_) {
-    if (QFileInfo::exists(options_.archivePath)) OpenArchive();
+    std::error_code ignored;
+    if (std::filesystem::exists(options_.archivePath, ignored)) OpenArchive();
     return;
   }
   std::int64_t version = 0;

@@ -38,7 +38,7 @@ void MissionCommand::Open() {
   if (!window_) {
     MissionWindow::Options options;
     const std::string archive = sources_.archivePath();
-    options.archivePath = PathText(archive);
+    options.archivePath = archive;
     options.limits = sources_.limits->Current();
     options.settingsPath = MissionSettingsPath();
     window_ = std::make_unique<MissionWindow>(options);
