@@ -28,6 +28,9 @@ class StderrMessages : public kvt::ui::MessageBoxes {
   void ShowNotice(QWidget*, const QString& text) override {
     std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(text));
   }
+  // Nobody to ask: the log goes in without a station rather than under a guess.
+  std::optional<QString> AskOwnCallsign(QWidget*, const QString&) override { return QString(); }
+  std::optional<QString> AskLogStation(QWidget*, const QString&) override { return std::nullopt; }
 };
 
 // Exit status after --quit-after-load: as the command-line decoder gives it.

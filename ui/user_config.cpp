@@ -27,6 +27,7 @@ const QString kShareCallsignKey = QStringLiteral("Sharing/Callsign");
 const QString kShareLatitudeKey = QStringLiteral("Sharing/Latitude");
 const QString kShareLongitudeKey = QStringLiteral("Sharing/Longitude");
 const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
+const QString kStationCallsignKey = QStringLiteral("Station/Callsign");
 const QString kKeepInArchiveKey = QStringLiteral("Archive/Keep");
 const QString kArchivePathKey = QStringLiteral("Archive/Path");
 
@@ -181,6 +182,10 @@ void UserConfig::SetSharing(const kvt::ShareSettings& sharing) {
   store(kShareLongitudeKey, sharing.longitude);
   settings.setValue(kShareEnabledKey, sharing.enabled);
 }
+
+QString UserConfig::StationCallsign() const { return Settings().value(kStationCallsignKey).toString(); }
+
+void UserConfig::SetStationCallsign(const QString& callsign) { Settings().setValue(kStationCallsignKey, callsign); }
 
 bool UserConfig::KeepInArchive() const { return Settings().value(kKeepInArchiveKey, true).toBool(); }
 

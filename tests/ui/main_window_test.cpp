@@ -66,7 +66,7 @@ class MainWindowTest : public QObject {
 
   // The windows of these tests keep their settings here.
   StartFolder folder_;
-  UserConfigFolder config_;
+  testing::UserConfigFolder config_;
 
  private slots:
   void layoutPlacesEveryKindOfControl_data();

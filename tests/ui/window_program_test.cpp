@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "archive/archive_store.h"
 #include "tests/ui/window_fixtures.h"
@@ -35,6 +37,16 @@ Run Start(const QString& program, const QStringList& arguments, const std::files
   return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// The stations named as having heard the records of `store`.
+std::set<std::string> StationsNamed(kvt::ArchiveStore& store) {
+  std::set<std::string> named;
+  store.ForEachRecord({}, true, [&named](const kvt::ArchivedRecord& record) {
+    named.insert(record.stations.begin(), record.stations.end());
+    return true;
+  });
+  return named;
+}
+
 const QString kWindowProgram = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt");
 const QString kCommandLine = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt-decode");
 
@@ -43,7 +55,7 @@ const QString kCommandLine = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt-decode"
 class WindowProgramTest : public QObject {
   Q_OBJECT
 
-  UserConfigFolder config_;  // the programs started inherit it
+  testing::UserConfigFolder config_;  // the programs started inherit it
 
  private slots:
   void writesTheReportsOfTheLogGiven();
@@ -96,9 +108,12 @@ void WindowProgramTest::logNameThatIsNoUtf8() {
 }
 
 // --archive PATH: the log goes into that archive, not into the one of the settings.
+// Nobody is asked for the station's call sign, and none is made up: not the
+// comment, which a second start finds holding the placeholder.
 void WindowProgramTest::archiveGivenForTheRun() {
-  const UserConfigFolder config;  // no archive yet
+  const testing::UserConfigFolder config(testing::UserConfigFolder::kNoStationYet);  // no archive yet
   const LogFile log("pass.kss", ThreeRecordLog());
+  fixtures::WriteFile(log.Folder().File("varkvt.ini"), fixtures::BytesOf("QX7ZZ\r\n"));
   const std::string archive = log.Folder().File("mission.sqlite");
   const Run window = Start(kWindowProgram,
                            {QStringLiteral("--quit-after-load"), QStringLiteral("--archive"),
@@ -110,7 +125,19 @@ void WindowProgramTest::archiveGivenForTheRun() {
   kvt::ArchiveStats stats;
   QCOMPARE(opened.store->Stats(stats), std::string());
   QCOMPARE(stats.records, 3u);
+  QCOMPARE(StationsNamed(*opened.store), std::set<std::string>());
   QVERIFY(!std::filesystem::exists(config.ArchivePath()));
+
+  // A call sign the user gave is the station's, without a question.
+  std::filesystem::create_directories(std::filesystem::path(config.Path()) / "zevorin-kvt");
+  fixtures::WriteFile(config.Path() + "/zevorin-kvt/window.conf", fixtures::BytesOf("[Station]\nCallsign=DL1ABC\n"));
+  const LogFile other("other.kss", UntimedLog(2));
+  const Run again = Start(kWindowProgram,
+                          {QStringLiteral("--quit-after-load"), QStringLiteral("--archive"),
+                           QString::fromStdString(archive), other.Path()},
+                          other.Folder().Path());
+  QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
+  QCOMPARE(StationsNamed(*opened.store), std::set<std::string>{"DL1ABC"});
 
   const Run withoutPath = Start(kWindowProgram, {QStringLiteral("--quit-after-load"), log.Path(), QStringLiteral("--archive")},
                                 log.Folder().Path());
@@ -121,7 +148,7 @@ void WindowProgramTest::archiveGivenForTheRun() {
 // --archive with a folder whose name is no UTF-8: the archive is made there,
 // under the very bytes given, in either form of the option.
 void WindowProgramTest::archivePathThatIsNoUtf8() {
-  const UserConfigFolder config;
+  const testing::UserConfigFolder config;
   const LogFile log("pass.kss", ThreeRecordLog());
   for (const QString& option : {QStringLiteral("--archive "), QStringLiteral("--archive=")}) {
     const std::string folder = log.Folder().File(option.endsWith(u'=') ? "joined-lat\xe9" : "lat\xe9");

@@ -78,6 +78,7 @@ void MainWindow::ConnectHandlers() {
   connect(chartPanel_->Chart(), &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
   connect(chartPanel_->Chart(), &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
   connect(menus_.open, &QAction::triggered, this, &MainWindow::OnOpen);
+  connect(menus_.openOtherStation, &QAction::triggered, this, &MainWindow::OnOpenOtherStation);
   connect(menus_.import, &QAction::triggered, this, &MainWindow::OnImport);
   connect(menus_.receive, &QAction::triggered, this, &MainWindow::OnReceive);
   connect(menus_.stopReceiving, &QAction::triggered, this, &MainWindow::OnStopReceiving);
@@ -87,6 +88,7 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.info, &QAction::triggered, this, &MainWindow::OnInfo);
   connect(menus_.axisChoice, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
   connect(menus_.keepInArchive, &QAction::toggled, this, &MainWindow::OnKeepInArchive);
+  connect(menus_.station, &QAction::triggered, this, &MainWindow::OnStation);
   connect(bottomBar_->CommentBox(), &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
   connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { pass_.reportsOn = on; });
   // Settings → Limits…: the telemetry values are marked by the limits of limits.ini.
