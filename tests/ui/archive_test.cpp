@@ -88,6 +88,7 @@ class ArchiveTest : public QObject {
   void init() { UserConfig().SetKeepInArchive(true); }
 
   void logOpenedGoesIntoTheArchiveOnce();
+  void logOpenedAgainUnderAnotherCommentAddsNothing();
   void keepInArchiveOffWritesNothingAndIsRemembered();
   void archiveGivenForTheRunIsUsed();
   void archiveThatCannotBeOpenedIsToldOnce();
@@ -122,6 +123,25 @@ void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
   QCOMPARE(Stats(config_.ArchivePath()).receptions, 3u);
   QCOMPARE(archived.count(), 1);
   QCOMPARE(messages.notices, QStringList());
+}
+
+// The archive knows a log by its content: a comment typed in between
+// (which the log's reports carry) adds no second reception of its records.
+void ArchiveTest::logOpenedAgainUnderAnotherCommentAddsNothing() {
+  const testing::UserConfigFolder config;  // no archive yet
+  const LogFile log("pass.kss", ThreeRecordLog());
+  MainWindow window;
+  auto* comment = Find<QLineEdit>(window, kCommentBox);
+  comment->setText(QStringLiteral("AB1CD"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(Stats(config.ArchivePath()).receptions, 3u);
+
+  comment->setText(QStringLiteral("AB1CD portable"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(Stats(config.ArchivePath()).records, 3u);
+  QCOMPARE(Stats(config.ArchivePath()).receptions, 3u);
 }
 
 void ArchiveTest::keepInArchiveOffWritesNothingAndIsRemembered() {

@@ -65,13 +65,15 @@ std::pair<std::string, std::string> Reports(const LogFile& log, const std::strin
   return {fixtures::ReadFile(log.Folder().File(name + ".tlm")), fixtures::ReadFile(log.Folder().File(name + ".csv"))};
 }
 
-// The records of the archive at `path`, read as another program would (none when there is none).
-std::uint64_t ArchivedRecords(const std::string& path) {
+// The counts of the archive at `path`, read as another program would (none when there is none).
+kvt::ArchiveStats ArchiveCounts(const std::string& path) {
   kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path, kvt::OpenMode::ReadOnly);
   kvt::ArchiveStats stats;
   if (opened.store) opened.store->Stats(stats);
-  return stats.records;
+  return stats;
 }
+
+std::uint64_t ArchivedRecords(const std::string& path) { return ArchiveCounts(path).records; }
 
 // Files of this process may grow to `bytes` and no further while it lives
 // (a write past it fails with EFBIG, as on a full disk).
@@ -120,6 +122,7 @@ class ReceptionTest : public QObject {
   void logThatCannotBeRecordedIntoIsTold();
   void tornLogIsMendedAndFramesTooLongAreNamed();
   void receivedRecordsGoIntoTheArchive();
+  void recordedLogOpenedUnderAnotherCommentAddsNothing();
   void aBusyArchiveNeverHoldsUpReception();
   void archiveThatCannotBeOpenedIsToldAside();
 };
@@ -203,6 +206,32 @@ void ReceptionTest::receivedRecordsGoIntoTheArchive() {
   window.StopReceiving();
   QVERIFY(archived.count() >= 1);
   QCOMPARE(ArchivedRecords(config.ArchivePath()), 3u + 4u);
+}
+
+// The log a reception recorded, opened after the comment changed: its
+// records are the reception's, heard by the same station, and nothing is added.
+void ReceptionTest::recordedLogOpenedUnderAnotherCommentAddsNothing() {
+  const testing::UserConfigFolder config;
+  fixtures::KissServer server;
+  const LogFile log("pass.kss", {});
+  std::filesystem::remove(log.Raw());
+  MainWindow window;
+  auto* comment = Find<QLineEdit>(window, kCommentBox);
+  comment->setText(QStringLiteral("AB1CD"));
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QVERIFY(server.Accept());
+  SendTelemetry(server, 1, 4);
+  QTRY_COMPARE(window.RecordCount(), 4);
+  window.StopReceiving();
+  const kvt::ArchiveStats received = ArchiveCounts(config.ArchivePath());
+  QCOMPARE(received.records, 4u);
+
+  comment->setText(QStringLiteral("AB1CD portable"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(ArchiveCounts(config.ArchivePath()).records, received.records);
+  QCOMPARE(ArchiveCounts(config.ArchivePath()).receptions, received.receptions);
+  QCOMPARE(ArchiveCounts(config.ArchivePath()).stations, received.stations);
 }
 
 // Another program holds the archive's write lock: the records received show
