@@ -28,9 +28,9 @@ QuestionTexts TextsOf(StationDialog::Question question) {
               "The logs you open and the frames you receive go into the mission archive as heard by your "
               "station.",
               "Your station's &call sign:",
-              "Asked once and kept (Settings \u2192 Your Station\u2026). A log another station recorded: File "
-              "\u2192 Open Another Station's Log\u2026. Cancel: nothing goes into the archive until the program "
-              "starts again.",
+              "Asked once and kept; Settings \u2192 Your Station\u2026 changes it. For a log that another "
+              "station recorded, use File \u2192 Open Another Station's Log\u2026 instead. Cancel: nothing goes "
+              "into the archive until the program starts again.",
               false};
     case StationDialog::Question::LogStation:
       return {"Another Station's Log",
@@ -69,6 +69,9 @@ StationDialog::StationDialog(Question question, const QString& text, QWidget* pa
   layout->addLayout(form);
   layout->addWidget(note);
   layout->addWidget(buttons_);
+
+  // Wide enough that the notes read as sentences, not as a column of words.
+  setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 
   connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
