@@ -77,6 +77,7 @@ class StationTest : public QObject {
   void ownLogsGoInUnderTheCallSignGivenOnce();
   void thePlaceholderIsNeverProposed();
   void declinedKeepsNothingAndAsksNoMoreThisRun();
+  void yourStationGivesItAfterAll();
   void anotherStationsLogGoesInUnderThatStation();
   void aReceptionGoesInUnderTheCallSignGiven();
   void shareProposesTheStationsCallSign();
@@ -182,6 +183,24 @@ void StationTest::declinedKeepsNothingAndAsksNoMoreThisRun() {
   QVERIFY(next.OpenLog(log.Raw()));
   next.WaitForArchive();
   QCOMPARE(messages.callsignsProposed.size(), 2);
+  QCOMPARE(HeardIn(config.ArchivePath()).stations, std::set<std::string>{"DL1ABC"});
+}
+
+// Declined at first, given by Settings → Your Station… in the same run: the
+// logs opened from then on go in.
+void StationTest::yourStationGivesItAfterAll() {
+  const testing::UserConfigFolder config(testing::UserConfigFolder::kNoStationYet);
+  const StartFolder start;
+  const LogFile log("pass.kss", TimedLog(10));
+  RecordedMessages messages;  // the user declines
+  MainWindow window(nullptr, &messages);
+  QVERIFY(window.OpenLog(log.Raw()));
+  messages.ownCallsignAnswer = QStringLiteral("DL1ABC");
+  Find<QAction>(window, QLatin1String(kStationCommand))->trigger();
+  QCOMPARE(UserConfig().StationCallsign(), QStringLiteral("DL1ABC"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(messages.callsignsProposed.size(), 2);  // the first log's question, then the command's
   QCOMPARE(HeardIn(config.ArchivePath()).stations, std::set<std::string>{"DL1ABC"});
 }
 
