@@ -47,6 +47,7 @@ inline constexpr char kPathBox[] = "Text4";
 // The menus and their commands.
 inline constexpr char kFileMenu[] = "MnuFile";
 inline constexpr char kOpenCommand[] = "MenuFileOpen";
+inline constexpr char kOpenOtherStationCommand[] = "MenuFileOpenOtherStation";
 inline constexpr char kImportCommand[] = "MenuFileImport";
 inline constexpr char kReceiveCommand[] = "MenuFileReceive";
 inline constexpr char kStopReceivingCommand[] = "MenuFileStopReceiving";
@@ -57,6 +58,7 @@ inline constexpr char kSettingsMenu[] = "MnuSettings";
 inline constexpr char kReportSwitch[] = "WriteTLMFile";
 inline constexpr char kShareCommand[] = "ShareFrames";
 inline constexpr char kKeepInArchiveSwitch[] = "KeepInArchive";
+inline constexpr char kStationCommand[] = "SettingsStation";
 inline constexpr char kLimitsCommand[] = "SettingsLimits";
 inline constexpr char kViewMenu[] = "MnuView";
 inline constexpr char kByTimeCommand[] = "ViewByTime";

@@ -28,6 +28,9 @@ class StderrMessages : public kvt::ui::MessageBoxes {
   void ShowNotice(QWidget*, const QString& text) override {
     std::fprintf(stderr, "zevorin-kvt: %s\n", qPrintable(text));
   }
+  // Nobody to ask: the log goes in without a station rather than under a guess.
+  std::optional<QString> AskOwnCallsign(QWidget*, const QString&) override { return QString(); }
+  std::optional<QString> AskLogStation(QWidget*, const QString&) override { return std::nullopt; }
 };
 
 // Exit status after --quit-after-load: as the command-line decoder gives it.
@@ -40,6 +43,25 @@ std::string RawArgument(int argc, char* argv[], const QString& log) {
     if (QFile::decodeName(argv[i]) == log) return argv[i];
   }
   return QFile::encodeName(log).toStdString();
+}
+
+// The value of --archive as the bytes the command line gave ("--archive PATH"
+// or "--archive=PATH", the last one given), for the same reason.
+std::string RawArchiveArgument(int argc, char* argv[], const QString& path) {
+  static constexpr std::string_view kSpellings[] = {"--archive", "-archive"};
+  std::string raw;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    for (const std::string_view option : kSpellings) {
+      if (argument == option && i + 1 < argc) {
+        raw = argv[i + 1];
+      } else if (argument.starts_with(option) && argument.substr(option.size()).starts_with('=')) {
+        raw = argument.substr(option.size() + 1);
+      }
+    }
+  }
+  return QFile::decodeName(QByteArray::fromStdString(raw)) == path ? raw : QFile::encodeName(path).toStdString();
 }
 
 // The program's names, set before any QCoreApplication exists.
@@ -122,7 +144,7 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "zevorin-kvt: --archive needs a path\n");
       return 2;
     }
-    window.SetArchivePath(QFile::encodeName(archive).toStdString());
+    window.SetArchivePath(RawArchiveArgument(argc, argv, archive));
   }
   window.show();
 

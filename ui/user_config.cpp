@@ -27,6 +27,7 @@ const QString kShareCallsignKey = QStringLiteral("Sharing/Callsign");
 const QString kShareLatitudeKey = QStringLiteral("Sharing/Latitude");
 const QString kShareLongitudeKey = QStringLiteral("Sharing/Longitude");
 const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
+const QString kStationCallsignKey = QStringLiteral("Station/Callsign");
 const QString kKeepInArchiveKey = QStringLiteral("Archive/Keep");
 const QString kArchivePathKey = QStringLiteral("Archive/Path");
 
@@ -47,6 +48,30 @@ QSettings Settings() {
   const QString path = UserConfigPath();
   const bool tooLarge = QFileInfo(path).size() > kLargestUserConfig;
   return QSettings(tooLarge ? path + QStringLiteral(".this-run") : path, QSettings::IniFormat);
+}
+
+// The bytes of `key`'s value in `section` as the file holds them: what a
+// user wrote by hand is text to QSettings, which loses the bytes of a name
+// that is no UTF-8. Surrounding blanks and double quotes are not the value's.
+std::string RawIniValue(const QString& path, std::string_view section, std::string_view key) {
+  QFile file(path);
+  if (file.size() > kLargestUserConfig || !file.open(QIODevice::ReadOnly)) return {};
+  const auto trimmed = [](QByteArray text) {
+    text = text.trimmed();
+    if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"')) text = text.mid(1, text.size() - 2);
+    return text;
+  };
+  bool inSection = false;
+  std::string value;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QByteArray text = line.trimmed();
+    if (text.startsWith('[')) inSection = text == "[" + QByteArray(section.data(), section.size()) + "]";
+    const qsizetype equals = text.indexOf('=');
+    if (inSection && equals > 0 && text.left(equals).trimmed() == QByteArray(key.data(), key.size())) {
+      value = trimmed(text.mid(equals + 1)).toStdString();
+    }
+  }
+  return value;
 }
 
 }  // namespace
@@ -158,13 +183,19 @@ void UserConfig::SetSharing(const kvt::ShareSettings& sharing) {
   settings.setValue(kShareEnabledKey, sharing.enabled);
 }
 
+QString UserConfig::StationCallsign() const { return Settings().value(kStationCallsignKey).toString(); }
+
+void UserConfig::SetStationCallsign(const QString& callsign) { Settings().setValue(kStationCallsignKey, callsign); }
+
 bool UserConfig::KeepInArchive() const { return Settings().value(kKeepInArchiveKey, true).toBool(); }
 
 void UserConfig::SetKeepInArchive(bool on) { Settings().setValue(kKeepInArchiveKey, on); }
 
 std::string UserConfig::ArchivePath() const {
-  // Kept as bytes: a name that is no UTF-8 survives.
-  const std::string path = Settings().value(kArchivePathKey).toByteArray().toStdString();
+  // Kept as bytes: a name that is no UTF-8 survives, also where the user wrote it.
+  const QVariant value = Settings().value(kArchivePathKey);
+  const bool bytesLost = value.typeId() == QMetaType::QString && value.toString().contains(QChar::ReplacementCharacter);
+  const std::string path = bytesLost ? RawIniValue(UserConfigPath(), "Archive", "Path") : value.toByteArray().toStdString();
   return path.empty() ? kvt::DefaultArchivePath() : path;
 }
 

@@ -62,6 +62,11 @@ class UserConfig {
   kvt::ShareSettings Sharing() const;
   void SetSharing(const kvt::ShareSettings& sharing);
 
+  // The call sign the user gave as this station's (asked the first time a
+  // log or reception went into the archive, or typed for sharing); "" until then.
+  QString StationCallsign() const;
+  void SetStationCallsign(const QString& callsign);
+
   // Settings → Keep in Archive: on until the user switches it off.
   bool KeepInArchive() const;
   void SetKeepInArchive(bool on);

@@ -68,7 +68,7 @@ constexpr QSize kScreen(1920, 1080);
 // The mission window over `archive`, at `size` (none: as it opens).
 std::unique_ptr<MissionWindow> OpenWindow(const QString& archive, std::optional<QSize> size = kScreen) {
   MissionWindow::Options options;
-  options.archivePath = archive;
+  options.archivePath = QFile::encodeName(archive).toStdString();
   auto window = std::make_unique<MissionWindow>(options);
   if (size) window->resize(*size);
   window->show();

@@ -66,6 +66,7 @@
 #include "pass/load_host.h"
 #include "pass/load_log.h"
 #include "ui/control_names.h"
+#include "ui/user_config.h"
 #include "ui/widgets/channel_chart.h"
 #include "ui/window/main_window.h"
 
@@ -276,6 +277,7 @@ int main(int argc, char* argv[]) {
   QDir::setCurrent(startFolder.path());
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(startFolder.filePath(QStringLiteral("config"))));
   qputenv("XDG_DATA_HOME", QFile::encodeName(startFolder.filePath(QStringLiteral("data"))));
+  kvt::ui::UserConfig().SetStationCallsign(QStringLiteral("DL1ABC"));  // as a user gave it: nothing asked
   kvt::ui::MainWindow window;
   window.show();
   QApplication::processEvents();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -47,15 +48,15 @@ kvt::ArchiveStats Stats(const std::string& path) {
   return stats;
 }
 
-// An archive holding one record every ten seconds from kPassStart; EDAC n for the n-th.
-void WriteArchive(const std::string& path, int records) {
+// An archive holding a record at each of `times`; EDAC n for the n-th.
+void WriteArchiveAt(const std::string& path, const std::vector<std::int64_t>& times) {
   kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path);
   QVERIFY2(opened.store, opened.error.c_str());
   std::string error;
   kvt::ArchiveStore::Batch batch = opened.store->Begin(error);
-  for (int n = 1; n <= records && error.empty(); ++n) {
+  for (int n = 1; n <= static_cast<int>(times.size()) && error.empty(); ++n) {
     kvt::Reception reception;
-    reception.timeMs = kPassStart + 10'000 * (n - 1);
+    reception.timeMs = times[n - 1];
     reception.ax25 = kvt::UsualTelemetryAx25(logmaker::TelemetryPayload(n, 0x81, 0x42, {1, 2, 3, 4, 5, 6, 7}));
     reception.station = "QX7ZZ";
     reception.source = "test";
@@ -64,6 +65,13 @@ void WriteArchive(const std::string& path, int records) {
   }
   if (error.empty()) error = batch.Commit();
   QVERIFY2(error.empty(), error.c_str());
+}
+
+// An archive holding one record every ten seconds from kPassStart.
+void WriteArchive(const std::string& path, int records) {
+  std::vector<std::int64_t> times;
+  for (int n = 0; n < records; ++n) times.push_back(kPassStart + 10'000 * n);
+  WriteArchiveAt(path, times);
 }
 
 QAction* Command(const QObject& window, const char* name) { return Find<QAction>(window, QLatin1String(name)); }
@@ -80,6 +88,7 @@ class ArchiveTest : public QObject {
   void init() { UserConfig().SetKeepInArchive(true); }
 
   void logOpenedGoesIntoTheArchiveOnce();
+  void logOpenedAgainUnderAnotherCommentAddsNothing();
   void keepInArchiveOffWritesNothingAndIsRemembered();
   void archiveGivenForTheRunIsUsed();
   void archiveThatCannotBeOpenedIsToldOnce();
@@ -89,6 +98,8 @@ class ArchiveTest : public QObject {
   void archivedRangeShowsItsRecordsOnly();
   void archivedRecordsWaitWhileALoadRuns();
   void missionWindowFollowsTheMainWindow();
+  void longPassShowsItsWholeDuration();
+  void archivePathKeepsItsBytes();
 };
 
 void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
@@ -112,6 +123,25 @@ void ArchiveTest::logOpenedGoesIntoTheArchiveOnce() {
   QCOMPARE(Stats(config_.ArchivePath()).receptions, 3u);
   QCOMPARE(archived.count(), 1);
   QCOMPARE(messages.notices, QStringList());
+}
+
+// The archive knows a log by its content: a comment typed in between
+// (which the log's reports carry) adds no second reception of its records.
+void ArchiveTest::logOpenedAgainUnderAnotherCommentAddsNothing() {
+  const testing::UserConfigFolder config;  // no archive yet
+  const LogFile log("pass.kss", ThreeRecordLog());
+  MainWindow window;
+  auto* comment = Find<QLineEdit>(window, kCommentBox);
+  comment->setText(QStringLiteral("AB1CD"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(Stats(config.ArchivePath()).receptions, 3u);
+
+  comment->setText(QStringLiteral("AB1CD portable"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(Stats(config.ArchivePath()).records, 3u);
+  QCOMPARE(Stats(config.ArchivePath()).receptions, 3u);
 }
 
 void ArchiveTest::keepInArchiveOffWritesNothingAndIsRemembered() {
@@ -156,6 +186,7 @@ void ArchiveTest::archiveThatCannotBeOpenedIsToldOnce() {
   QVERIFY2(messages.notices.first().startsWith(QStringLiteral("Not kept in the archive: ")),
            qPrintable(messages.notices.first()));
   QVERIFY(messages.notices.first().contains(QStringLiteral("Keep in Archive")));
+  QCOMPARE(messages.notices.first().count(QStringLiteral("archive.sqlite")), 1);  // the path named once
 }
 
 void ArchiveTest::logsOpenedOneAfterAnotherGoInInTurn() {
@@ -285,6 +316,59 @@ void ArchiveTest::missionWindowFollowsTheMainWindow() {
   QCOMPARE(lines.size(), 5);  // the header, three records, and nothing after the last line end
   QVERIFY(lines[0].startsWith("Time (UTC),Stations,"));
   QVERIFY(dialog.filterShown.contains(QStringLiteral("*.csv")));
+  QCOMPARE(dialog.exportTitleShown, QStringLiteral("Export Selection"));
+}
+
+// A pass of more than 100 hours (an archive of stations around the world)
+// shows its whole duration in the pass list, not cut to fit.
+void ArchiveTest::longPassShowsItsWholeDuration() {
+  const testing::UserConfigFolder config;
+  constexpr std::int64_t kMinute = 60'000;
+  constexpr std::int64_t kDuration = 1389 * 60 * kMinute + kMinute + 5'000;  // 1389:01:05
+  std::vector<std::int64_t> times;
+  for (std::int64_t t = 0; t < kDuration; t += 14 * kMinute) times.push_back(kPassStart + t);
+  times.push_back(kPassStart + kDuration);
+  WriteArchiveAt(config.ArchivePath(), times);
+
+  MainWindow window;
+  Command(window, kMissionCommand)->trigger();
+  MissionWindow& mission = *window.findChild<MissionCommand*>()->Window();
+  QTRY_COMPARE(mission.Passes()->rowCount(), 1);
+  const QString shown = mission.Passes()->index(0, PassListModel::DurationColumn).data().toString();
+  QCOMPARE(shown, QStringLiteral("57d 21h"));
+  QTableView* view = mission.PassView();
+  const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  QVERIFY(view->fontMetrics().horizontalAdvance(shown) + margins <= view->columnWidth(PassListModel::DurationColumn));
+}
+
+// An archive in a folder whose name is no UTF-8 (Latin-1 "lat\xe9"), named
+// in window.conf as a user writes it: the window and the mission window use
+// that very file, and nothing is made under a name of replacement characters.
+void ArchiveTest::archivePathKeepsItsBytes() {
+  const testing::UserConfigFolder config;
+  const StartFolder top;
+  const std::string archive = top.File("lat\xe9/archive.sqlite");
+  std::filesystem::create_directories(top.File("lat\xe9"));
+  WriteArchive(archive, 3);
+  const std::string folder = kvt::ui::UserConfigFolder().toStdString();
+  std::filesystem::create_directories(folder);
+  const std::string conf = folder + "/window.conf";
+  const std::string text = "[Archive]\nPath=" + archive + "\n";
+  fixtures::WriteFile(conf, fixtures::Bytes(text.begin(), text.end()));
+
+  MainWindow window;
+  QCOMPARE(window.ArchivePath(), archive);
+  Command(window, kMissionCommand)->trigger();
+  MissionWindow& mission = *window.findChild<MissionCommand*>()->Window();
+  QCOMPARE(mission.Message(), QString());
+  QCOMPARE(mission.Passes()->rowCount(), 1);
+  QVERIFY2(mission.windowTitle().endsWith(QStringLiteral("archive.sqlite")), qPrintable(mission.windowTitle()));
+  QVERIFY(window.ShowArchivedRecords({}));
+  QCOMPARE(window.RecordCount(), 3);
+
+  for (const auto& entry : std::filesystem::directory_iterator(top.Path())) {
+    QVERIFY2(entry.path().filename().string().find("\xef\xbf\xbd") == std::string::npos, entry.path().c_str());
+  }
 }
 
 }  // namespace kvt::ui

@@ -383,15 +383,17 @@ void ChannelChartTest::recordAxisIsLabelledWithRecordNumbers() {
   QCOMPARE(chart.xAxis->tickVectorLabels(), QVector<QString>({"r1", "r2", "r3"}));
 }
 
-// The value axis says what it shows: the channel and its unit, never a lone unit sign.
+// The value axis and a point's tip say what they show: the channel and its
+// unit, never a lone unit sign.
 void ChannelChartTest::valueAxisLabel_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("unit");
   QTest::addColumn<QString>("label");
-  QTest::newRow("volts") << "+10V Battery Bus   " << "V" << "+10V Battery Bus (V)";
+  QTest::addColumn<QString>("tipValue");  // the last line of record 3's tip
+  QTest::newRow("volts") << "+10V Battery Bus   " << "V" << "+10V Battery Bus (V)" << "30.00 V";
   QTest::newRow("degrees") << "Base Temp          " << QString::fromUtf8("\xC2\xB0" "C")
-                           << QString::fromUtf8("Base Temp (\xC2\xB0" "C)");
-  QTest::newRow("no unit") << "TX Power           " << "-" << "TX Power";
+                           << QString::fromUtf8("Base Temp (\xC2\xB0" "C)") << QString::fromUtf8("30.00 \xC2\xB0" "C");
+  QTest::newRow("no unit") << "TX Power           " << "-" << "TX Power" << "30.00";
 }
 void ChannelChartTest::valueAxisLabel() {
   QFETCH(QString, name);
@@ -403,6 +405,8 @@ void ChannelChartTest::valueAxisLabel() {
   series.unit = unit;
   chart.SetSeries(series);
   QCOMPARE(chart.yAxis->label(), label);
+  QFETCH(QString, tipValue);
+  QCOMPARE(chart.PointText(3).section(u'\n', -1), tipValue);
 }
 
 // An exported chart names the channel, the log and the span of the records

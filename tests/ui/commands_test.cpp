@@ -74,7 +74,7 @@ class CommandsTest : public QObject {
   Q_OBJECT
 
   StartFolder folder_;
-  UserConfigFolder config_;
+  testing::UserConfigFolder config_;
 
  private slots:
   void menusAsLaidOut();
@@ -189,7 +189,7 @@ void CommandsTest::openLoadsTheChosenLogAndWritesItsReports() {
 }
 
 void CommandsTest::openStartsInTheLastFolder() {
-  const UserConfigFolder config;  // no recent logs, no last folder
+  const testing::UserConfigFolder config;  // no recent logs, no last folder
   const LogFile log("pass.kss", ThreeRecordLog());
   {
     ScriptedDialog dialog;
@@ -214,7 +214,7 @@ QStringList RecentLogTexts(const MainWindow& window) {
 }
 
 void CommandsTest::recentLogsAreRememberedAcrossRuns() {
-  const UserConfigFolder config;  // no recent logs, no last folder
+  const testing::UserConfigFolder config;  // no recent logs, no last folder
   std::vector<std::unique_ptr<LogFile>> logs;
   for (int i = 1; i <= 10; ++i) logs.push_back(std::make_unique<LogFile>(QStringLiteral("pass%1.kss").arg(i).toStdString(), UntimedLog(i)));
   {
@@ -238,7 +238,7 @@ void CommandsTest::recentLogsAreRememberedAcrossRuns() {
 }
 
 void CommandsTest::recentLogOpensAndAGoneOneIsDropped() {
-  const UserConfigFolder config;  // no recent logs, no last folder
+  const testing::UserConfigFolder config;  // no recent logs, no last folder
   const LogFile kept("kept.kss", UntimedLog(4));
   auto gone = std::make_unique<LogFile>("gone.kss", UntimedLog(2));
   const std::string gonePath = gone->Raw();
@@ -267,7 +267,7 @@ void CommandsTest::recentLogOpensAndAGoneOneIsDropped() {
 }
 
 void CommandsTest::recentLogOpenedByARelativeNameOpensFromAnotherFolder() {
-  const UserConfigFolder config;  // no recent logs
+  const testing::UserConfigFolder config;  // no recent logs
   const LogFile log("pass.kss", UntimedLog(4));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(log.Folder().Path());
@@ -331,6 +331,7 @@ void CommandsTest::exportWritesTheChart() {
   window.OpenLog(log.Raw());
   Action(window, kExportCommand)->trigger();
 
+  QCOMPARE(dialog.exportTitleShown, QStringLiteral("Export Chart"));
   QCOMPARE(dialog.suggestionShown, QString::fromStdString(log.Folder().File("pass1.png")));
   QVERIFY(dialog.filterShown.contains(QStringLiteral("*.svg")));
   QCOMPARE(messages.notices, QStringList());

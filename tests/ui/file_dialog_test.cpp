@@ -22,6 +22,7 @@ constexpr char kLogFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt|
 struct ShownDialog {
   bool shown = false;
   bool modal = false;
+  QString title;
   QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
   QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
   QStringList nameFilters;
@@ -40,6 +41,7 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick, const QString
     if (!shown.shown) {  // the dialog as it first showed
       shown = {true,
                window->isModal(),
+               window->windowTitle(),
                window->fileMode(),
                window->acceptMode(),
                window->nameFilters(),
@@ -63,7 +65,8 @@ ShownDialog ShowAndAnswer(FileDialog& dialog, const QString& pick, const QString
   });
   shown.answer = suggestion.isEmpty()
                      ? dialog.ChooseLog(nullptr, folder, QString::fromLatin1(kLogFilter))
-                     : dialog.ChooseExportPath(nullptr, suggestion, QStringLiteral("PNG Image|*.png|SVG Drawing|*.svg"));
+                     : dialog.ChooseExportPath(nullptr, QStringLiteral("Export Selection"), suggestion,
+                                                QStringLiteral("PNG Image|*.png|SVG Drawing|*.svg"));
   return shown;
 }
 
@@ -142,6 +145,7 @@ class FileDialogTest : public QObject {
     const ShownDialog shown =
         ShowAndAnswer(dialog, dir.filePath(typed), QString(), dir.filePath(QStringLiteral("pass.png")));
     QCOMPARE(shown.acceptMode, QFileDialog::AcceptSave);
+    QCOMPARE(shown.title, QStringLiteral("Export Selection"));
     QCOMPARE(shown.folder, QDir(dir.path()).absolutePath());
     QCOMPARE(shown.answer, QDir(dir.path()).absoluteFilePath(answer));
   }

@@ -66,7 +66,7 @@ class MainWindowTest : public QObject {
 
   // The windows of these tests keep their settings here.
   StartFolder folder_;
-  UserConfigFolder config_;
+  testing::UserConfigFolder config_;
 
  private slots:
   void layoutPlacesEveryKindOfControl_data();
@@ -483,7 +483,8 @@ void MainWindowTest::emptyLogShowsEmptySlotOne() {
   QCOMPARE(CounterText(window), QStringLiteral("#1 / 0"));
   for (int i = 0; i < 7; ++i) QCOMPARE(BoxText(window, Indexed(kValueBox, i)), QStringLiteral("0.00"));
   QCOMPARE(BoxText(window, kEdacBox), QStringLiteral("0"));
-  for (int k = 0; k < 8; ++k) QCOMPARE(LampColour(window, kStatus1Lamp, k), kRed);
+  // No record, no bits: the lamps stay unlit rather than red, which would read as an alarm.
+  for (const Lamp* lamp : window.findChildren<Lamp*>()) QCOMPARE(lamp->FillColor(), kUnlitLamp);
   QCOMPARE(BoxText(window, kTimestampBox), QStringLiteral("no timestamp"));
   QCOMPARE(BoxText(window, kHexDumpBox), QString());
   QCOMPARE(Chart(window)->RowCount(), 0);

@@ -88,7 +88,7 @@ struct Fixture {
 
   std::unique_ptr<MissionWindow> Open(const QString& settings = {}) {
     MissionWindow::Options options;
-    options.archivePath = QString::fromStdString(path);
+    options.archivePath = path;
     options.limits = BatteryLimits();
     options.settingsPath = settings;
     auto window = std::make_unique<MissionWindow>(options);

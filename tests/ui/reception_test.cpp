@@ -35,6 +35,7 @@
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/widgets/channel_chart.h"
 #include "ui/widgets/counter_box.h"
+#include "ui/widgets/lamp.h"
 
 namespace kvt::ui {
 namespace {
@@ -64,13 +65,15 @@ std::pair<std::string, std::string> Reports(const LogFile& log, const std::strin
   return {fixtures::ReadFile(log.Folder().File(name + ".tlm")), fixtures::ReadFile(log.Folder().File(name + ".csv"))};
 }
 
-// The records of the archive at `path`, read as another program would (none when there is none).
-std::uint64_t ArchivedRecords(const std::string& path) {
+// The counts of the archive at `path`, read as another program would (none when there is none).
+kvt::ArchiveStats ArchiveCounts(const std::string& path) {
   kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path, kvt::OpenMode::ReadOnly);
   kvt::ArchiveStats stats;
   if (opened.store) opened.store->Stats(stats);
-  return stats.records;
+  return stats;
 }
+
+std::uint64_t ArchivedRecords(const std::string& path) { return ArchiveCounts(path).records; }
 
 // Files of this process may grow to `bytes` and no further while it lives
 // (a write past it fails with EFBIG, as on a full disk).
@@ -111,6 +114,7 @@ class ReceptionTest : public QObject {
   void viewFollowsTheNewestRecordUnlessScrolledBack();
   void reportSwitchAndCommentActOnEachFrame();
   void lostConnectionIsTriedAgain();
+  void receptionStartsFromACleanView();
   void openAndDropsWaitUntilStopReceiving();
   void closingTheWindowEndsTheReception();
   void aLogThatCannotBeWrittenEndsTheReception();
@@ -118,6 +122,7 @@ class ReceptionTest : public QObject {
   void logThatCannotBeRecordedIntoIsTold();
   void tornLogIsMendedAndFramesTooLongAreNamed();
   void receivedRecordsGoIntoTheArchive();
+  void recordedLogOpenedUnderAnotherCommentAddsNothing();
   void aBusyArchiveNeverHoldsUpReception();
   void archiveThatCannotBeOpenedIsToldAside();
 };
@@ -201,6 +206,32 @@ void ReceptionTest::receivedRecordsGoIntoTheArchive() {
   window.StopReceiving();
   QVERIFY(archived.count() >= 1);
   QCOMPARE(ArchivedRecords(config.ArchivePath()), 3u + 4u);
+}
+
+// The log a reception recorded, opened after the comment changed: its
+// records are the reception's, heard by the same station, and nothing is added.
+void ReceptionTest::recordedLogOpenedUnderAnotherCommentAddsNothing() {
+  const testing::UserConfigFolder config;
+  fixtures::KissServer server;
+  const LogFile log("pass.kss", {});
+  std::filesystem::remove(log.Raw());
+  MainWindow window;
+  auto* comment = Find<QLineEdit>(window, kCommentBox);
+  comment->setText(QStringLiteral("AB1CD"));
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QVERIFY(server.Accept());
+  SendTelemetry(server, 1, 4);
+  QTRY_COMPARE(window.RecordCount(), 4);
+  window.StopReceiving();
+  const kvt::ArchiveStats received = ArchiveCounts(config.ArchivePath());
+  QCOMPARE(received.records, 4u);
+
+  comment->setText(QStringLiteral("AB1CD portable"));
+  QVERIFY(window.OpenLog(log.Raw()));
+  window.WaitForArchive();
+  QCOMPARE(ArchiveCounts(config.ArchivePath()).records, received.records);
+  QCOMPARE(ArchiveCounts(config.ArchivePath()).receptions, received.receptions);
+  QCOMPARE(ArchiveCounts(config.ArchivePath()).stations, received.stations);
 }
 
 // Another program holds the archive's write lock: the records received show
@@ -366,6 +397,39 @@ void ReceptionTest::reportSwitchAndCommentActOnEachFrame() {
   QCOMPARE(Count(csv, ",OLD,"), 1);
   QCOMPARE(Count(csv, ",NEW,"), 1);
   QCOMPARE(Count(csv, "\r\n"), 3);  // the header and two lines
+}
+
+// A reception that never connects shows nothing of the pass shown before,
+// neither while it tries nor after Stop receiving.
+void ReceptionTest::receptionStartsFromACleanView() {
+  const LogFile earlier("earlier.kss", ThreeRecordLog());
+  fixtures::KissServer server;
+  server.StopListening();  // the modem never answers
+  const LogFile log("new.kss", {});
+  std::filesystem::remove(log.Raw());
+  MainWindow window;
+  QVERIFY(window.OpenLog(earlier.Raw()));
+  QVERIFY(!BoxText(window, kHexDumpBox).isEmpty());
+
+  const auto viewIsClean = [&window] {
+    QStringList boxes{kTimestampBox, kRouteBox, kHexDumpBox, kEdacBox};
+    for (int i = 0; i < kChannelCount; ++i) boxes << Indexed(kValueBox, i);
+    for (const QString& box : boxes) {
+      if (!BoxText(window, box).isEmpty()) return box + QStringLiteral(" shows ") + BoxText(window, box);
+    }
+    for (const Lamp* lamp : window.findChildren<Lamp*>()) {
+      if (lamp->FillColor() != kUnlitLamp) return lamp->objectName() + QStringLiteral(" is lit");
+    }
+    if (!CounterText(window).isEmpty()) return QStringLiteral("the counter shows ") + CounterText(window);
+    if (Find<QScrollBar>(window, kRecordScrollBar)->isEnabled()) return QStringLiteral("the scroll bar steps");
+    return QString();
+  };
+  QVERIFY(window.StartReceiving(ChoiceFor(server, log.Raw())));
+  QCOMPARE(viewIsClean(), QString());
+  QTest::qWait(50);
+  QCOMPARE(viewIsClean(), QString());
+  window.StopReceiving();
+  QCOMPARE(viewIsClean(), QString());
 }
 
 void ReceptionTest::lostConnectionIsTriedAgain() {

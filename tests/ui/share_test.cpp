@@ -118,12 +118,13 @@ void ShareTest::settingsAreKeptInTheUserConfiguration() {
       dialog->accept();
     });
     Find<QAction>(window, kShareCommand)->trigger();
-    QCOMPARE(callsignShown, QStringLiteral("QX7ZZ"));  // the comment, until the user types another
+    // The station's call sign, never the placeholder comment, until the user types another.
+    QCOMPARE(callsignShown, QString::fromLatin1(testing::kTestStation));
   }
   const kvt::ShareSettings kept = UserConfig().Sharing();
   QVERIFY(kept.enabled);
   QCOMPARE(kept.noradId, 51025L);
-  QCOMPARE(kept.callsign, std::string("QX7ZZ"));
+  QCOMPARE(kept.callsign, std::string(testing::kTestStation));
   QCOMPARE(*kept.latitude, -33.86785);
   QCOMPARE(*kept.longitude, 151.20732);
   QCOMPARE(kept.url, std::string(kvt::kDefaultShareUrl));

@@ -19,6 +19,7 @@
 #include "ui/control_names.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_boxes.h"
+#include "ui/user_config.h"
 #include "ui/widgets/counter_box.h"
 #include "ui/window/main_window.h"
 
@@ -91,15 +92,24 @@ class StartFolder {
   std::filesystem::path previous_;
 };
 
+// The call sign the user gave as the station's in the tests' configuration.
+inline constexpr char kTestStation[] = "TE1ST";
+
 // Points the user's configuration folder (recent logs, the Open dialog's
 // folder, the comment's second place) and the user's data folder (the
 // mission archive the window keeps logs in) at a fresh temporary folder
-// while it lives, so that no test reads or writes the real ones.
+// while it lives, so that no test reads or writes the real ones. The
+// station's call sign is kTestStation, as given by the user: no window asks
+// for it, but where a test looks at a first start (kNoStationYet).
 class UserConfigFolder {
  public:
-  UserConfigFolder() : previous_{Saved("XDG_CONFIG_HOME"), Saved("XDG_DATA_HOME")} {
+  enum Station { kStationGiven, kNoStationYet };
+
+  explicit UserConfigFolder(Station station = kStationGiven)
+      : previous_{Saved("XDG_CONFIG_HOME"), Saved("XDG_DATA_HOME")} {
     ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+    if (station == kStationGiven) UserConfig().SetStationCallsign(QString::fromLatin1(kTestStation));
   }
   ~UserConfigFolder() {
     Restore("XDG_CONFIG_HOME", previous_[0]);
@@ -139,7 +149,8 @@ class ScriptedDialog : public FileDialog {
     filterShown = filter;
     return answer;
   }
-  QString ChooseExportPath(QWidget*, const QString& suggestion, const QString& filter) override {
+  QString ChooseExportPath(QWidget*, const QString& title, const QString& suggestion, const QString& filter) override {
+    exportTitleShown = title;
     suggestionShown = suggestion;
     filterShown = filter;
     return exportAnswer;
@@ -168,6 +179,7 @@ class ScriptedDialog : public FileDialog {
   int shown = 0;
   int logToWriteShown = 0;
   QString titleShown;
+  QString exportTitleShown;
   QString folderShown;
   QString filterShown;
   QString suggestionShown;
@@ -182,7 +194,19 @@ class RecordedMessages : public MessageBoxes {
   }
   void ShowNotice(QWidget*, const QString& text) override { notices.push_back(text); }
   void ShowNoticeAside(QWidget*, const QString& text) override { noticesAside.push_back(text); }
+  std::optional<QString> AskOwnCallsign(QWidget*, const QString& proposed) override {
+    callsignsProposed << proposed;
+    return ownCallsignAnswer;
+  }
+  std::optional<QString> AskLogStation(QWidget*, const QString& fileName) override {
+    logStationsAsked << fileName;
+    return logStationAnswer;
+  }
 
+  std::optional<QString> ownCallsignAnswer;  // none: the user declines
+  std::optional<QString> logStationAnswer;   // none: Cancel
+  QStringList callsignsProposed;             // one per question for the station's own call sign
+  QStringList logStationsAsked;              // the logs asked about
   std::vector<kvt::IoFailure> failures;
   QStringList consequences;  // one per failure
   QStringList notices;

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "archive/archive_store.h"
 #include "tests/ui/window_fixtures.h"
@@ -35,6 +37,16 @@ Run Start(const QString& program, const QStringList& arguments, const std::files
   return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// The stations named as having heard the records of `store`.
+std::set<std::string> StationsNamed(kvt::ArchiveStore& store) {
+  std::set<std::string> named;
+  store.ForEachRecord({}, true, [&named](const kvt::ArchivedRecord& record) {
+    named.insert(record.stations.begin(), record.stations.end());
+    return true;
+  });
+  return named;
+}
+
 const QString kWindowProgram = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt");
 const QString kCommandLine = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt-decode");
 
@@ -43,13 +55,14 @@ const QString kCommandLine = QStringLiteral(KVT_BINARY_DIR "/zevorin-kvt-decode"
 class WindowProgramTest : public QObject {
   Q_OBJECT
 
-  UserConfigFolder config_;  // the programs started inherit it
+  testing::UserConfigFolder config_;  // the programs started inherit it
 
  private slots:
   void writesTheReportsOfTheLogGiven();
   void unreadableLogEndsWithStatusTwo();
   void logNameThatIsNoUtf8();
   void archiveGivenForTheRun();
+  void archivePathThatIsNoUtf8();
   void helpAndVersionWithoutADisplay_data();
   void helpAndVersionWithoutADisplay();
 };
@@ -95,9 +108,12 @@ void WindowProgramTest::logNameThatIsNoUtf8() {
 }
 
 // --archive PATH: the log goes into that archive, not into the one of the settings.
+// Nobody is asked for the station's call sign, and none is made up: not the
+// comment, which a second start finds holding the placeholder.
 void WindowProgramTest::archiveGivenForTheRun() {
-  const UserConfigFolder config;  // no archive yet
+  const testing::UserConfigFolder config(testing::UserConfigFolder::kNoStationYet);  // no archive yet
   const LogFile log("pass.kss", ThreeRecordLog());
+  fixtures::WriteFile(log.Folder().File("varkvt.ini"), fixtures::BytesOf("QX7ZZ\r\n"));
   const std::string archive = log.Folder().File("mission.sqlite");
   const Run window = Start(kWindowProgram,
                            {QStringLiteral("--quit-after-load"), QStringLiteral("--archive"),
@@ -109,12 +125,50 @@ void WindowProgramTest::archiveGivenForTheRun() {
   kvt::ArchiveStats stats;
   QCOMPARE(opened.store->Stats(stats), std::string());
   QCOMPARE(stats.records, 3u);
+  QCOMPARE(StationsNamed(*opened.store), std::set<std::string>());
   QVERIFY(!std::filesystem::exists(config.ArchivePath()));
+
+  // A call sign the user gave is the station's, without a question.
+  std::filesystem::create_directories(std::filesystem::path(config.Path()) / "zevorin-kvt");
+  fixtures::WriteFile(config.Path() + "/zevorin-kvt/window.conf", fixtures::BytesOf("[Station]\nCallsign=DL1ABC\n"));
+  const LogFile other("other.kss", UntimedLog(2));
+  const Run again = Start(kWindowProgram,
+                          {QStringLiteral("--quit-after-load"), QStringLiteral("--archive"),
+                           QString::fromStdString(archive), other.Path()},
+                          other.Folder().Path());
+  QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
+  QCOMPARE(StationsNamed(*opened.store), std::set<std::string>{"DL1ABC"});
 
   const Run withoutPath = Start(kWindowProgram, {QStringLiteral("--quit-after-load"), log.Path(), QStringLiteral("--archive")},
                                 log.Folder().Path());
   QVERIFY(withoutPath.exitCode != 0);  // a usage error, told
   QVERIFY2(withoutPath.errors.contains(QStringLiteral("archive")), qPrintable(withoutPath.errors));
+}
+
+// --archive with a folder whose name is no UTF-8: the archive is made there,
+// under the very bytes given, in either form of the option.
+void WindowProgramTest::archivePathThatIsNoUtf8() {
+  const testing::UserConfigFolder config;
+  const LogFile log("pass.kss", ThreeRecordLog());
+  for (const QString& option : {QStringLiteral("--archive "), QStringLiteral("--archive=")}) {
+    const std::string folder = log.Folder().File(option.endsWith(u'=') ? "joined-lat\xe9" : "lat\xe9");
+    const QString name = option.endsWith(u'=') ? QStringLiteral("joined-lat") : QStringLiteral("lat");
+    // The shell hands the name's bytes on as they are; a QString could not hold them.
+    const QString script = QStringLiteral("exec \"$0\" --quit-after-load %1\"$(printf '%s/%2\\351/archive.sqlite' \"$1\")\" \"$2\"")
+                               .arg(option, name);
+    const Run window = Start(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"), script, kWindowProgram, QString::fromStdString(log.Folder().Path()), log.Path()},
+                             log.Folder().Path());
+    QVERIFY2(window.exitCode == 0, qPrintable(window.errors));
+    kvt::OpenedArchive opened = kvt::ArchiveStore::Open(folder + "/archive.sqlite", kvt::OpenMode::ReadOnly);
+    QVERIFY2(opened.store, opened.error.c_str());
+    kvt::ArchiveStats stats;
+    QCOMPARE(opened.store->Stats(stats), std::string());
+    QCOMPARE(stats.records, 3u);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(log.Folder().Path())) {
+    QVERIFY2(entry.path().filename().string().find("\xef\xbf\xbd") == std::string::npos, entry.path().c_str());
+  }
 }
 
 void WindowProgramTest::helpAndVersionWithoutADisplay_data() {

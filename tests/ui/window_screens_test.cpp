@@ -101,7 +101,7 @@ class WindowScreensTest : public QObject {
   Q_OBJECT
 
   StartFolder folder_;
-  UserConfigFolder config_;
+  testing::UserConfigFolder config_;
 
  private slots:
   void windowFitsTheScreen();

@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   kvt::ui::MissionWindow::Options options;
-  options.archivePath = QString::fromStdString(archive);
+  options.archivePath = archive;
   options.limits = LimitsFor(archive);
   kvt::ui::MissionWindow window(options);
   auto* table = new kvt::ui::MissionTable(archive, options.limits);

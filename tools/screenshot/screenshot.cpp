@@ -44,6 +44,7 @@
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/dialogs/share_dialog.h"
+#include "ui/user_config.h"
 #include "ui/widgets/channel_chart.h"
 #include "ui/widgets/chart_export.h"
 #include "ui/window/info_window.h"
@@ -214,6 +215,8 @@ int main(int argc, char* argv[]) {
   // The mission archive the window keeps the log in: never the user's own.
   qputenv("XDG_DATA_HOME", QFile::encodeName(workFolder.filePath(QStringLiteral("data"))));
   QDir::setCurrent(workFolder.path());
+  // The station's call sign, as a user gave it when first asked.
+  kvt::ui::UserConfig().SetStationCallsign(QStringLiteral("DL1ABC"));
 
   kvt::ui::MainWindow window;
   window.show();

@@ -81,8 +81,9 @@ QString FileDialog::ChooseLogToWrite(QWidget* parent, const QString& title, cons
   return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
 }
 
-QString FileDialog::ChooseExportPath(QWidget* parent, const QString& suggestion, const QString& filter) {
-  QFileDialog dialog(parent, QStringLiteral("Export Chart"));
+QString FileDialog::ChooseExportPath(QWidget* parent, const QString& title, const QString& suggestion,
+                                     const QString& filter) {
+  QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setModal(true);

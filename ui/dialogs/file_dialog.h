@@ -17,10 +17,11 @@ class FileDialog {
   // chosen file's full path, or "" on Cancel.
   virtual QString ChooseLog(QWidget* parent, const QString& folder, const QString& filter);
 
-  // A modal Save dialog that proposes `suggestion` (a full path); the
-  // suffix of the chosen filter is added to a name without one. The full
-  // path, or "" on Cancel.
-  virtual QString ChooseExportPath(QWidget* parent, const QString& suggestion, const QString& filter);
+  // A modal Save dialog titled `title` ("Export Chart") that proposes
+  // `suggestion` (a full path); the suffix of the chosen filter is added to
+  // a name without one. The full path, or "" on Cancel.
+  virtual QString ChooseExportPath(QWidget* parent, const QString& title, const QString& suggestion,
+                                   const QString& filter);
 
   // A modal Open dialog titled "Import Frames" for a database's frame
   // export, as ChooseLog is for a log.

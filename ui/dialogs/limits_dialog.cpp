@@ -14,6 +14,7 @@
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
 #include "limits/limits_text.h"
+#include "ui/dialogs/typed_number.h"
 #include "ui/widgets/limit_mark.h"
 
 namespace kvt::ui {
@@ -31,13 +32,6 @@ QString ChannelName(int channel) {
   return Utf8(name.substr(0, name.find_last_not_of(' ') + 1));
 }
 
-// A typed number with either decimal mark; none for text that is no number.
-std::optional<double> ParseNumber(QString text, const std::string& decimalMark) {
-  text = text.trimmed();
-  text.replace(QString::fromStdString(decimalMark), QStringLiteral("."));
-  return ParseLimitNumber(text.toStdString());
-}
-
 }  // namespace
 
 kvt::Limits ReadLimitsFile(const QString& path, QString* error) {
@@ -46,12 +40,15 @@ kvt::Limits ReadLimitsFile(const QString& path, QString* error) {
   return file.limits;
 }
 
-LimitsDialog::LimitsDialog(const kvt::Limits& limits, QWidget* parent, QString path, std::string decimalMark)
-    : QDialog(parent), path_(std::move(path)), decimalMark_(std::move(decimalMark)), limits_(limits) {
+LimitsDialog::LimitsDialog(const kvt::Limits& limits, QWidget* parent, QString path, QLocale locale)
+    : QDialog(parent),
+      path_(std::move(path)),
+      locale_(std::move(locale)),
+      decimalMark_(locale_.decimalPoint().toStdString()),
+      limits_(limits) {
   setWindowTitle(QStringLiteral("Limits"));
   setObjectName(QStringLiteral("LimitsDialog"));
   if (path_.isEmpty()) path_ = QString::fromStdString(DefaultLimitsPath());
-  if (decimalMark_.empty()) decimalMark_ = QLocale().decimalPoint().toStdString();
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel(QStringLiteral("Channel"), this), 0, 0);
@@ -105,13 +102,14 @@ bool LimitsDialog::Read(kvt::Limits& limits, QString& problem) const {
     for (int f = 0; f < kFieldCount; ++f) {
       const QString text = fields_[c][f]->text().trimmed();
       if (text.isEmpty()) continue;
-      const auto value = ParseNumber(text, decimalMark_);
-      if (!value) {
-        problem = QStringLiteral("%1: the %2 limit \u201c%3\u201d is no number").arg(ChannelName(c), QString::fromLatin1(kFieldNames[f]), text);
+      const TypedNumber number = ReadTypedNumber(text, locale_);
+      if (!number.value) {
+        problem = QStringLiteral("%1: the %2 limit \u201c%3\u201d %4")
+                      .arg(ChannelName(c), QString::fromLatin1(kFieldNames[f]), text, TypedNumberProblemText(number, locale_));
         fields_[c][f]->setFocus();
         return false;
       }
-      limits[c].*kLimitFields[f].member = value;
+      limits[c].*kLimitFields[f].member = number.value;
     }
     // Each limit given is at least the ones given before it, as limits.ini must have them.
     if (const auto wrong = FirstOutOfOrder(limits[c])) {

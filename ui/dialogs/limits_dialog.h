@@ -7,6 +7,7 @@
 // that cannot be taken is said in the dialog, which stays open.
 
 #include <QDialog>
+#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -27,9 +28,9 @@ class LimitsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // Numbers are shown and typed with `decimalMark` ("" for the program's);
-  // a point is taken too. OK writes `path` ("" for the usual limits.ini).
-  LimitsDialog(const kvt::Limits& limits, QWidget* parent = nullptr, QString path = {}, std::string decimalMark = {});
+  // Numbers are shown and typed as `locale` writes them (see typed_number.h).
+  // OK writes `path` ("" for the usual limits.ini).
+  LimitsDialog(const kvt::Limits& limits, QWidget* parent = nullptr, QString path = {}, QLocale locale = {});
 
   // The limits as written, once accepted.
   const kvt::Limits& ChosenLimits() const { return limits_; }
@@ -47,6 +48,7 @@ class LimitsDialog : public QDialog {
   QString Save(const kvt::Limits& limits) const;
 
   QString path_;
+  QLocale locale_;
   std::string decimalMark_;
   kvt::Limits limits_;
   std::array<std::array<QLineEdit*, kFieldCount>, kChannelCount> fields_{};

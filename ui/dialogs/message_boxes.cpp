@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "base/program.h"
+#include "ui/dialogs/station_dialog.h"
 
 namespace kvt::ui {
 namespace {
@@ -63,6 +64,18 @@ void MessageBoxes::ShowNoticeAside(QWidget* parent, const QString& text) {
   box->setWindowModality(Qt::NonModal);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->show();
+}
+
+std::optional<QString> MessageBoxes::AskOwnCallsign(QWidget* parent, const QString& proposed) {
+  StationDialog dialog(StationDialog::Question::OwnCallsign, proposed, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Callsign();
+}
+
+std::optional<QString> MessageBoxes::AskLogStation(QWidget* parent, const QString& fileName) {
+  StationDialog dialog(StationDialog::Question::LogStation, fileName, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Callsign();
 }
 
 }  // namespace kvt::ui

@@ -1,7 +1,9 @@
 #pragma once
-// The program's message boxes, behind a seam so tests can answer them.
+// The program's message boxes and questions, behind a seam so tests can answer them.
 
 #include <QString>
+
+#include <optional>
 
 #include "base/io_failure.h"
 
@@ -24,6 +26,15 @@ class MessageBoxes {
   // reception keeps receiving) while it shows, in a window of its own. One
   // that is still open takes the next notice as a line of its own.
   virtual void ShowNoticeAside(QWidget* parent, const QString& text);
+
+  // This station's call sign (StationDialog), proposing `proposed`; none when
+  // the user declines. "" where nobody can be asked: the records then go in
+  // without a station.
+  virtual std::optional<QString> AskOwnCallsign(QWidget* parent, const QString& proposed);
+
+  // Whose log `fileName` is: the call sign of the station that recorded it,
+  // "" when it is not known; none on Cancel.
+  virtual std::optional<QString> AskLogStation(QWidget* parent, const QString& fileName);
 };
 
 // The text ShowIoFailure shows (testable without a box):

@@ -21,9 +21,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
+#include "ui/file_names.h"
 #include "ui/mission/record_table_model.h"
 
 namespace kvt::ui {
@@ -463,10 +465,10 @@ void MissionTable::CopySelection() {
 
 QString MissionTable::ExportSelection(const QString& path, const ExportProgress& progress) {
   // Never over the archive the table reads (nor its write-ahead log).
-  const QString target = QFileInfo(path).canonicalFilePath();
+  const std::string target = LocalPath(path);
   for (const char* suffix : {"", "-wal", "-shm"}) {
-    const QString read = QFileInfo(QString::fromStdString(archivePath_ + suffix)).canonicalFilePath();
-    if (!target.isEmpty() && target == read)
+    std::error_code unknown;  // a file that is not there is not the archive
+    if (std::filesystem::equivalent(target, archivePath_ + suffix, unknown))
       return QStringLiteral("%1: this is the archive the table reads; choose another file").arg(path);
   }
   QSaveFile file(path);

@@ -23,9 +23,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
+#include "ui/file_names.h"
 #include "ui/mission/mission_table.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
@@ -62,7 +65,7 @@ bool SameRange(const TimeRange& a, const TimeRange& b) { return a.fromMs == b.fr
 MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(parent), options_(std::move(options)) {
   setWindowFlag(Qt::Window);
   setObjectName(QStringLiteral("missionWindow"));
-  setWindowTitle(tr("Mission – %1").arg(QFileInfo(options_.archivePath).fileName()));
+  setWindowTitle(tr("Mission – %1").arg(QFileInfo(PathText(options_.archivePath)).fileName()));
 
   passModel_ = new PassListModel(this);
   passModel_->SetLimits(options_.limits);
@@ -292,9 +295,9 @@ void MissionWindow::ShowMessage(const QString& text) {
 }
 
 void MissionWindow::OpenArchive() {
-  OpenedArchive opened = ArchiveStore::Open(options_.archivePath.toStdString(), OpenMode::ReadOnly);
+  OpenedArchive opened = ArchiveStore::Open(options_.archivePath, OpenMode::ReadOnly);
   if (!opened.store) {
-    ShowMessage(tr("The mission archive cannot be shown: %1").arg(QString::fromStdString(opened.error)));
+    ShowMessage(tr("The mission archive cannot be shown: %1").arg(PathText(opened.error)));
     return;
   }
   store_ = std::move(opened.store);
@@ -350,7 +353,8 @@ void MissionWindow::KeepChosenPass(bool follow) {
 
 void MissionWindow::Poll() {
   if (!store_) {
-    if (QFileInfo::exists(options_.archivePath)) OpenArchive();
+    std::error_code ignored;
+    if (std::filesystem::exists(options_.archivePath, ignored)) OpenArchive();
     return;
   }
   std::int64_t version = 0;

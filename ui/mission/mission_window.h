@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "archive/archive_store.h"
 #include "limits/channel_limits.h"
@@ -40,7 +41,7 @@ class MissionWindow : public QMainWindow {
 
  public:
   struct Options {
-    QString archivePath;
+    std::string archivePath;  // the file system's bytes, as given
     // limits.ini, read again on LimitsChanged(); empty: `limits` alone.
     QString limitsPath;
     Limits limits{};

@@ -18,6 +18,7 @@ namespace {
 QString DurationText(std::int64_t ms) {
   const std::int64_t seconds = (ms + 500) / 1000;
   if (seconds < 3600) return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  if (seconds >= 100 * 3600) return QStringLiteral("%1d %2h").arg(seconds / 86400).arg(seconds / 3600 % 24);  // fits the column
   return QStringLiteral("%1:%2:%3")
       .arg(seconds / 3600)
       .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))

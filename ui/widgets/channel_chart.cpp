@@ -208,11 +208,12 @@ bool ChannelChart::ShowsAllRows() const {
 
 bool ChannelChart::DrawsEachPoint() const { return line_->DrawsEachPoint(); }
 
+bool ChannelChart::Unitless() const { return series_.unit.isEmpty() || series_.unit == u"-"; }
+
 QString ChannelChart::ValueLabel() const {
   const QString name = series_.name.trimmed();
-  const bool unitless = series_.unit.isEmpty() || series_.unit == u"-";
-  if (name.isEmpty()) return unitless ? QString() : series_.unit;
-  return unitless ? name : QStringLiteral("%1 (%2)").arg(name, series_.unit);
+  if (name.isEmpty()) return Unitless() ? QString() : series_.unit;
+  return Unitless() ? name : QStringLiteral("%1 (%2)").arg(name, series_.unit);
 }
 
 double ChannelChart::Value(int row) const {
@@ -322,9 +323,9 @@ int ChannelChart::RowAt(QPoint pos) const {
 QString ChannelChart::PointText(int row) const {
   if (row < 1 || row > RowCount()) return {};
   const QString when = series_.when ? series_.when(row) : QString();
-  const QString value = QString::fromStdString(FormatTwoDecimals(Value(row), decimalMark_.toStdString()));
-  return QStringLiteral("Record %1\n%2\n%3 %4")
-      .arg(QString::fromStdString(FormatWholeNumber(row)), when, value, series_.unit);
+  QString value = QString::fromStdString(FormatTwoDecimals(Value(row), decimalMark_.toStdString()));
+  if (!Unitless()) value += u' ' + series_.unit;
+  return QStringLiteral("Record %1\n%2\n%3").arg(QString::fromStdString(FormatWholeNumber(row)), when, value);
 }
 
 bool ChannelChart::event(QEvent* event) {

@@ -152,6 +152,8 @@ class ChannelChart : public QCustomPlot {
   void ShowMarker(bool replotNow);
   void FitValueRange(bool visibleOnly);
   void UpdateTickFonts();
+  // A channel without a unit ("-") is named by its name alone, and its values stand bare.
+  bool Unitless() const;
   // "+10V Battery Bus (V)"; a channel without a unit ("-") by its name alone.
   QString ValueLabel() const;
   // The records drawn within the x axis's range, as the export's subtitle names them.

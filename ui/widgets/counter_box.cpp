@@ -37,6 +37,12 @@ void CounterBox::Show(int value, int count) {
   Arrange();
 }
 
+void CounterBox::Clear() {
+  oneLine_.clear();
+  twoLines_.clear();
+  Arrange();
+}
+
 void CounterBox::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && !hasSelectedText()) emit Clicked();

@@ -22,6 +22,7 @@ class CounterBox : public QLabel {
   void SetPlaces(const QRect& layoutPlace, const QRect& room, const QFont& layoutFont);
 
   void Show(int value, int count);
+  void Clear();
   // The counter on one line, however it is shown.
   const QString& Text() const { return oneLine_; }
 

@@ -6,6 +6,9 @@
 
 namespace kvt::ui {
 
+// A lamp that shows no bit: no record is shown.
+inline const QColor kUnlitLamp(Qt::black);
+
 class Lamp : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QColor fillColor READ FillColor WRITE SetFillColor)
@@ -20,7 +23,7 @@ class Lamp : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QColor fill_ = Qt::black;  // black until the first record is shown
+  QColor fill_ = kUnlitLamp;
 };
 
 }  // namespace kvt::ui

@@ -1,7 +1,9 @@
 #pragma once
 // How the window marks a channel value beyond a limit: its text in dark amber
 // (yellow limit, readable on a white or pale yellow box) or red, and a tool
-// tip naming the limit ("above red limit 60.0 °C").
+// tip naming the limit ("above red limit 60.0 °C") with two decimals at most,
+// as the views show the values, unless the limit would then read as the
+// value shown beside it (12.415 against 12.4175, both "12.42").
 
 #include <QColor>
 #include <QString>
@@ -22,6 +24,7 @@ struct LimitMark {
 };
 
 // The mark of channel `channel`'s `value`, none when it lies within its limits.
+// `value` is shown with two decimals and `decimalMark`.
 std::optional<LimitMark> MarkOfValue(int channel, const ChannelLimits& limits, double value, std::string_view decimalMark);
 
 // A limit as the tool tip and the limits dialog show it: the shortest text

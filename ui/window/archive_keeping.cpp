@@ -19,7 +19,7 @@ kvt::ArchiveStore* ArchiveKeeping::Store(std::string& error) {
   }
   kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path_);
   if (!opened.store) {
-    error = path_ + ": " + opened.error;
+    error = opened.error;  // names the path
     return nullptr;
   }
   store_ = std::move(opened.store);

@@ -55,7 +55,7 @@ void LogArchiver::Work() {
     kvt::AddCounts counts;
     kvt::OpenedArchive opened = kvt::ArchiveStore::Open(job.archivePath);
     if (!opened.store) {
-      failure = job.archivePath + ": " + opened.error;
+      failure = opened.error;  // names the path
     } else {
       const kvt::LogArchiving archiving = kvt::ArchiveLog(*opened.store, job.station, job.logPath, stop);
       if (archiving.stopped) return;  // the window is going away

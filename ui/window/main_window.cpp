@@ -78,6 +78,7 @@ void MainWindow::ConnectHandlers() {
   connect(chartPanel_->Chart(), &ChannelChart::RowClicked, this, &MainWindow::OnPointClicked);
   connect(chartPanel_->Chart(), &ChannelChart::FilesDropped, this, &MainWindow::OnFilesDropped);
   connect(menus_.open, &QAction::triggered, this, &MainWindow::OnOpen);
+  connect(menus_.openOtherStation, &QAction::triggered, this, &MainWindow::OnOpenOtherStation);
   connect(menus_.import, &QAction::triggered, this, &MainWindow::OnImport);
   connect(menus_.receive, &QAction::triggered, this, &MainWindow::OnReceive);
   connect(menus_.stopReceiving, &QAction::triggered, this, &MainWindow::OnStopReceiving);
@@ -87,6 +88,7 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.info, &QAction::triggered, this, &MainWindow::OnInfo);
   connect(menus_.axisChoice, &QActionGroup::triggered, this, &MainWindow::OnAxisChosen);
   connect(menus_.keepInArchive, &QAction::toggled, this, &MainWindow::OnKeepInArchive);
+  connect(menus_.station, &QAction::triggered, this, &MainWindow::OnStation);
   connect(bottomBar_->CommentBox(), &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
   connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { pass_.reportsOn = on; });
   // Settings → Limits…: the telemetry values are marked by the limits of limits.ini.
@@ -125,11 +127,23 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::ShowChannelNames() { telemetryPanel_->ShowChannelNames(); }
 
+void MainWindow::ClearRecordView() {
+  telemetryPanel_->Clear();
+  for (StatusPanel* panel : statusPanels_) panel->ShowNoBits();
+  recordBar_->Clear();
+}
+
 void MainWindow::ShowRecord(int n) {
   const kvt::TelemetryRecord record = records_.Record(n);
-  telemetryPanel_->ShowRecord(record);
-  statusPanels_[0]->ShowBits(static_cast<std::uint8_t>(record.statusLow));
-  statusPanels_[1]->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
+  if (n >= 1 && n <= RecordCount()) {
+    telemetryPanel_->ShowRecord(record);
+    statusPanels_[0]->ShowBits(static_cast<std::uint8_t>(record.statusLow));
+    statusPanels_[1]->ShowBits(static_cast<std::uint8_t>(record.statusHigh));
+  } else {
+    // The empty slot ("#1 / 0") shows its zeros, but no record: nothing looks like an alarm.
+    telemetryPanel_->ShowEmptySlot();
+    for (StatusPanel* panel : statusPanels_) panel->ShowNoBits();
+  }
   recordBar_->ShowRecord(record);
   chartPanel_->Chart()->SetMarkedRow(n);
 }

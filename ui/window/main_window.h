@@ -44,6 +44,16 @@ class StatusPanel;
 class TelemetryPanel;
 struct ReceptionChoice;
 
+// Whose log a file is, for the mission archive: this station's own (filed
+// under the call sign the user gave), or another station's (its call sign,
+// "" when not known: the records then name no station).
+struct LogOwner {
+  static LogOwner Own() { return {}; }
+  static LogOwner Station(std::string callsign) { return {false, std::move(callsign)}; }
+  bool own = true;
+  std::string station;
+};
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -55,11 +65,11 @@ class MainWindow : public QMainWindow {
   // What the Open command does once a file is chosen ("" for none): the
   // channel labels, the path box, and the load. Also the log given at start.
   // Nothing while a pass runs (a load or a reception).
-  std::optional<kvt::LoadSummary> OpenLog(const std::string& path);
+  std::optional<kvt::LoadSummary> OpenLog(const std::string& path, const LogOwner& owner = LogOwner::Own());
 
   // Loads the log at `path` in this thread, processing the window's events as
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
-  std::optional<kvt::LoadSummary> LoadLog(const std::string& path);
+  std::optional<kvt::LoadSummary> LoadLog(const std::string& path, const LogOwner& owner = LogOwner::Own());
   // A load or a reception runs its pass: no other can start.
   bool Loading() const { return load_ != nullptr; }
 
@@ -165,6 +175,8 @@ class MainWindow : public QMainWindow {
 
   // The record view.
   void ShowChannelNames();
+  // Nothing of a record, as before the first load (a reception starts so).
+  void ClearRecordView();
   void ShowRecord(int n);
   void ShowCounter();
   // The chart.
@@ -186,6 +198,13 @@ class MainWindow : public QMainWindow {
   // hold the reception up).
   kvt::ArchiveStore* ArchiveToKeepIn(bool live);
   void TellArchiveFailure(const std::string& failure, bool live);
+  // The station the window's own logs and receptions go into the archive
+  // under: the call sign the user gave, asked for the first time it is needed
+  // (and kept); none when the user declined it in this run.
+  std::optional<std::string> OwnStation();
+  // The call sign a question proposes: the station's, else the one given for
+  // sharing, else the comment unless that is the placeholder the program wrote.
+  QString ProposedCallsign() const;
 
   // Handlers of the controls' events.
   void OnStartUp();
@@ -193,12 +212,14 @@ class MainWindow : public QMainWindow {
   void OnPointClicked(int row);
   void OnFilesDropped(const QByteArrayList& paths);
   void OnOpen();
+  void OnOpenOtherStation();
   void OnOpenRecent(const std::string& path);
   void OnImport();
   void OnReceive();
   void OnStopReceiving();
   void OnShareFrames();
   void OnKeepInArchive(bool on);
+  void OnStation();
   void OnExportChart();
   void OnExit();
   void OnInfo();
@@ -208,7 +229,7 @@ class MainWindow : public QMainWindow {
 
   void ShowRecentLogs();
   // Loads `path`; a log that was read goes into the recent logs.
-  std::optional<kvt::LoadSummary> LoadAndRemember(const std::string& path);
+  std::optional<kvt::LoadSummary> LoadAndRemember(const std::string& path, const LogOwner& owner = LogOwner::Own());
   void WriteSettings(const QString& comment);
 
   kvt::LogFramer framer_;  // its frame buffer is never cleared, not even between loads
@@ -223,6 +244,7 @@ class MainWindow : public QMainWindow {
   SettingsFileState settingsFile_;
   PassSettings pass_;
   ArchiveKeeping archive_;  // before the reception, whose sink writes into it
+  bool ownStationDeclined_ = false;  // the user would not give the call sign: not asked again this run
   std::unique_ptr<LogArchiver> logArchiver_ = std::make_unique<LogArchiver>();  // the logs loaded, after their load
   Load* load_ = nullptr;    // the running load, if any
   std::unique_ptr<Reception, EndReception> reception_;  // while receiving

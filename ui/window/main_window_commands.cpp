@@ -27,7 +27,9 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 }  // namespace
 
 void MainWindow::EnableCommands() {
-  for (QAction* command : {menus_.open, menus_.import, menus_.receive}) command->setEnabled(!Loading());
+  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive}) {
+    command->setEnabled(!Loading());
+  }
   menus_.stopReceiving->setEnabled(Receiving());
 }
 
@@ -39,18 +41,29 @@ void MainWindow::OnOpen() {
   OpenLog(LocalPath(chosen));  // Cancel gives ""
 }
 
+void MainWindow::OnOpenOtherStation() {
+  if (Loading()) return;
+  UserConfig config;
+  const QString chosen = fileDialog_.ChooseLog(this, config.LastOpenFolder(), QString::fromLatin1(kOpenFilter));
+  if (chosen.isEmpty()) return;
+  config.SetLastOpenFolder(QFileInfo(chosen).absolutePath());
+  const std::optional<QString> station = messageBoxes_.AskLogStation(this, QFileInfo(chosen).fileName());
+  if (!station) return;
+  OpenLog(LocalPath(chosen), LogOwner::Station(station->toStdString()));
+}
+
 void MainWindow::OnOpenRecent(const std::string& path) {
   if (Loading()) return;
   OpenLog(path);
 }
 
-std::optional<kvt::LoadSummary> MainWindow::OpenLog(const std::string& path) {
+std::optional<kvt::LoadSummary> MainWindow::OpenLog(const std::string& path, const LogOwner& owner) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
   logPath_ = path;
   ShowChannelNames();
   bottomBar_->ShowPath(PathText(path));
   if (path.empty()) return std::nullopt;
-  return LoadAndRemember(path);
+  return LoadAndRemember(path, owner);
 }
 
 void MainWindow::OnFilesDropped(const QByteArrayList& paths) {
@@ -59,8 +72,8 @@ void MainWindow::OnFilesDropped(const QByteArrayList& paths) {
   LoadAndRemember(paths.first().toStdString());
 }
 
-std::optional<kvt::LoadSummary> MainWindow::LoadAndRemember(const std::string& path) {
-  std::optional<kvt::LoadSummary> summary = LoadLog(path);
+std::optional<kvt::LoadSummary> MainWindow::LoadAndRemember(const std::string& path, const LogOwner& owner) {
+  std::optional<kvt::LoadSummary> summary = LoadLog(path, owner);
   if (!summary) return summary;
   UserConfig config;
   if (summary->result == kvt::LoadResult::LogUnreadable) {
@@ -79,7 +92,8 @@ void MainWindow::OnExportChart() {
   const QString name = logPath_.empty() ? QStringLiteral("chart") : log.fileName().section(u'.', 0, 0);
   const QString suggestion = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(name + QStringLiteral(".png"));
 
-  const QString path = fileDialog_.ChooseExportPath(this, suggestion, QString::fromLatin1(kChartExportFilter));
+  const QString path = fileDialog_.ChooseExportPath(this, QStringLiteral("Export Chart"), suggestion,
+                                                       QString::fromLatin1(kChartExportFilter));
   if (path.isEmpty()) return;
   const QString logName = logPath_.empty() ? QStringLiteral("no log") : log.fileName();
   if (const std::optional<QString> failure = ExportChart(*chartPanel_->Chart(), path, logName)) {

@@ -151,7 +151,8 @@ void MainWindow::OnImport() {
   }
 
   pass_.filesRead = {exportPath};
-  OpenLog(log);
+  // Its frames were heard by the stations the export names, not by this one.
+  OpenLog(log, LogOwner::Station({}));
   pass_.filesRead.clear();
   messageBoxes_.ShowNotice(this, QStringLiteral("%1 imported from %2 into %3, %4 dropped, %5%6.")
                                      .arg(Counted(outcome.framesWritten, "frame"), FileName(exportPath), FileName(log),

@@ -30,8 +30,11 @@ constexpr int kFramesPerClockRead = 64;
 
 }  // namespace
 
-MainWindow::Load::Load(MainWindow& window, Kind kind)
-    : window_(window), kind_(kind), comment_(window.bottomBar_->CommentBox()->text().toStdString()) {
+MainWindow::Load::Load(MainWindow& window, Kind kind, LogOwner owner)
+    : window_(window),
+      kind_(kind),
+      owner_(std::move(owner)),
+      comment_(window.bottomBar_->CommentBox()->text().toStdString()) {
   commentTyped_ = QObject::connect(window_.bottomBar_->CommentBox(), &QLineEdit::textChanged, &window_,
                                    [this](const QString& text) { comment_ = text.toStdString(); });
   window_.load_ = this;
@@ -59,11 +62,14 @@ void MainWindow::Load::LoadStarted() {
   window_.receptionTimes_.Clear();
   ++window_.charted_.loadNumber;
   window_.chartPanel_->Chart()->SetEmptyText(QStringLiteral("Loading \u2026"));
-  // Before the busy pointer: an archive that cannot be opened is told in a box.
-  // The station is the comment the log's reports carry.
+  // Before the busy pointer: an archive that cannot be opened is told in a
+  // box, and the station's call sign may be asked for. Never the comment: it
+  // may be anything, and the archive would take a change of it for another
+  // station hearing the same frames.
   if (kind_ == Kind::LogFile && window_.ArchiveToKeepIn(false)) {
-    keepInArchive_ = true;
-    archiveStation_ = comment_;
+    const std::optional<std::string> station = owner_.own ? window_.OwnStation() : owner_.station;
+    keepInArchive_ = station.has_value();
+    archiveStation_ = station.value_or(std::string());
   }
   SetBusyPointer(true);
 }
@@ -164,9 +170,9 @@ void MainWindow::Load::SetBusyPointer(bool busy) {
   }
 }
 
-std::optional<kvt::LoadSummary> MainWindow::LoadLog(const std::string& path) {
+std::optional<kvt::LoadSummary> MainWindow::LoadLog(const std::string& path, const LogOwner& owner) {
   if (Loading()) return std::nullopt;  // the pass cannot run twice at once
-  Load load(*this);
+  Load load(*this, Load::Kind::LogFile, owner);
   logPath_ = path;
   // Only a regular file: a pipe or a device might never end.
   const kvt::LoadSummary summary = kvt::LoadLog(framer_, logPath_, load, kvt::LogKind::RegularFile);

@@ -29,7 +29,7 @@ class MainWindow::Load : public kvt::LoadHost {
 
   // While it lives the window knows it (to stop it), and the commands that
   // load wait.
-  explicit Load(MainWindow& window, Kind kind = Kind::LogFile);
+  explicit Load(MainWindow& window, Kind kind = Kind::LogFile, LogOwner owner = LogOwner::Own());
   ~Load() override;
   Load(const Load&) = delete;
   Load& operator=(const Load&) = delete;
@@ -61,6 +61,7 @@ class MainWindow::Load : public kvt::LoadHost {
 
   MainWindow& window_;
   const Kind kind_;
+  const LogOwner owner_;
   QElapsedTimer sinceLastYield_;
   bool busy_ = false;
   bool stopRequested_ = false;
@@ -74,8 +75,8 @@ class MainWindow::Load : public kvt::LoadHost {
   std::string comment_;
   QMetaObject::Connection commentTyped_;
   int framesSinceClockRead_ = 0;
-  bool keepInArchive_ = false;  // a log's load with Keep in Archive on and the archive open
-  std::string archiveStation_;  // the comment when the load began: the log's reports carry it
+  bool keepInArchive_ = false;  // a log's load with Keep in Archive on, the archive open and its station known
+  std::string archiveStation_;  // who heard the log's records
 };
 
 }  // namespace kvt::ui

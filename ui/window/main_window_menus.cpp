@@ -1,8 +1,9 @@
-// The main window's menu bar: File (Open, Import Frames…, Receive from
-// modem…, Stop receiving, Export Chart…, the recent logs, Exit), Settings
-// (the report switch "Write TLM File", on at every start, Share Frames…
-// and Keep in Archive, remembered), View (the chart's x axis, Mission…) and
-// Info, which acts directly.
+// The main window's menu bar: File (Open, Open Another Station's Log…,
+// Import Frames…, Receive from modem…, Stop receiving, Export Chart…, the
+// recent logs, Exit), Settings (the report switch "Write TLM File", on at
+// every start, Share Frames…, Keep in Archive and Your Station…,
+// remembered), View (the chart's x axis, Mission…) and Info, which acts
+// directly.
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,6 +38,8 @@ void MainWindow::BuildMenus() {
   menus_.file->setObjectName(names::kFileMenu);
   menus_.open = Item(menus_.file, names::kOpenCommand, QStringLiteral("&Open"));
   menus_.open->setShortcut(QKeySequence::Open);
+  menus_.openOtherStation =
+      Item(menus_.file, names::kOpenOtherStationCommand, QStringLiteral("Open &Another Station's Log\u2026"));
   menus_.import = Item(menus_.file, names::kImportCommand, QStringLiteral("&Import Frames\u2026"));
   menus_.file->addSeparator();
   menus_.receive = Item(menus_.file, names::kReceiveCommand, QStringLiteral("&Receive from modem\u2026"));
@@ -61,6 +64,7 @@ void MainWindow::BuildMenus() {
   menus_.keepInArchive = Item(menus_.settings, names::kKeepInArchiveSwitch, QStringLiteral("&Keep in Archive"));
   menus_.keepInArchive->setCheckable(true);
   menus_.keepInArchive->setChecked(archive_.On());
+  menus_.station = Item(menus_.settings, names::kStationCommand, QStringLiteral("Your S&tation\u2026"));
   menus_.limits = Item(menus_.settings, names::kLimitsCommand, QStringLiteral("&Limits\u2026"));
 
   menus_.view = bar->addMenu(QStringLiteral("&View"));

@@ -98,9 +98,11 @@ class MainWindow::ArchiveSinkView : public kvt::ReceptionSink {
 // path box, the record view and the chart catching up on a timer.
 class MainWindow::Reception : private kvt::ReceptionListener {
  public:
-  Reception(MainWindow& window, const ReceptionChoice& choice)
+  // Into the archive under `station` (none: not into the archive).
+  Reception(MainWindow& window, const ReceptionChoice& choice, std::optional<std::string> station)
       : window_(window),
         choice_(choice),
+        station_(std::move(station)),
         load_(window, Load::Kind::Reception),
         engine_(window.framer_, load_,
                 kvt::ModemChoice{choice.modem.host.toStdString(), choice.modem.port.toStdString(),
@@ -193,10 +195,10 @@ class MainWindow::Reception : private kvt::ReceptionListener {
   // Into the archive from the first frame received on, as the command
   // line's --archive; what the log held (read by now) goes in too, as the log.
   void KeepInArchive() {
-    kvt::ArchiveStore* store = window_.ArchiveToKeepIn(true);
+    kvt::ArchiveStore* store = station_ ? window_.ArchiveToKeepIn(true) : nullptr;
     if (!store) return;
     engine_.AddSink(std::make_unique<ArchiveSinkView>(
-        window_, kvt::ArchiveSink::Setup{store->Path(), window_.bottomBar_->CommentBox()->text().toStdString(),
+        window_, kvt::ArchiveSink::Setup{store->Path(), *station_,
                                          kvt::LiveSourceName(choice_.modem.host.toStdString(),
                                                              choice_.modem.port.toStdString(),
                                                              QDateTime::currentMSecsSinceEpoch()),
@@ -241,6 +243,7 @@ class MainWindow::Reception : private kvt::ReceptionListener {
 
   MainWindow& window_;
   const ReceptionChoice choice_;
+  const std::optional<std::string> station_;
   Load load_;
   kvt::ReceptionEngine engine_;
   std::unique_ptr<KissClientDriver> driver_;  // from Start() on
@@ -273,11 +276,14 @@ void MainWindow::OnReceive() {
 
 bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
   if (Loading()) return false;
+  // Asked before anything is received: a box would hold the reception up.
+  const std::optional<std::string> station = archive_.On() ? OwnStation() : std::nullopt;
   logPath_ = choice.logPath;
   ShowChannelNames();
+  ClearRecordView();  // nothing of the pass shown before stays, even when no record comes
   ShowLogPath();
   receptionView_ = {};
-  reception_.reset(new Reception(*this, choice));
+  reception_.reset(new Reception(*this, choice, station));
   EnableCommands();
 
   const std::optional<std::string> problem = reception_->Open();
@@ -358,10 +364,14 @@ void MainWindow::ShowReceivedRecords() {
 
 void MainWindow::OnShareFrames() {
   kvt::ShareSettings sharing = UserConfig().Sharing();
-  if (sharing.callsign.empty()) sharing.callsign = bottomBar_->CommentBox()->text().trimmed().toStdString();
+  if (sharing.callsign.empty()) sharing.callsign = ProposedCallsign().toStdString();
   ShareDialog dialog(sharing, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  UserConfig().SetSharing(dialog.Settings());
+  UserConfig config;
+  config.SetSharing(dialog.Settings());
+  // A call sign typed as "Your call sign" is the station's, where none was given yet.
+  const QString typed = QString::fromStdString(dialog.Settings().callsign);
+  if (config.StationCallsign().isEmpty() && !typed.isEmpty() && !typed.contains(u' ')) config.SetStationCallsign(typed);
   if (reception_ && !reception_->Opening()) reception_->ShareWith(dialog.Settings());
 }
 

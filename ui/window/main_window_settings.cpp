@@ -2,7 +2,9 @@
 // one-line settings file in the folder the program was started in. Where
 // that folder cannot take the file, the comment is kept in the user's
 // configuration folder instead, and read from there at the next start when
-// the start-up folder has no readable file.
+// the start-up folder has no readable file. The comment goes into the
+// reports only: what goes into the archive is heard by the station's call
+// sign, which the user gives (asked for once) and window.conf keeps.
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,34 @@ void MainWindow::OnStartUp() {
 }
 
 void MainWindow::OnCommentChanged() { WriteSettings(bottomBar_->CommentBox()->text()); }
+
+std::optional<std::string> MainWindow::OwnStation() {
+  const QString given = UserConfig().StationCallsign();
+  if (!given.isEmpty()) return given.toStdString();
+  if (ownStationDeclined_) return std::nullopt;
+  const std::optional<QString> answer = messageBoxes_.AskOwnCallsign(this, ProposedCallsign());
+  if (!answer) {
+    ownStationDeclined_ = true;
+    return std::nullopt;
+  }
+  if (!answer->isEmpty()) UserConfig().SetStationCallsign(*answer);
+  return answer->toStdString();
+}
+
+QString MainWindow::ProposedCallsign() const {
+  const UserConfig config;
+  if (const QString given = config.StationCallsign(); !given.isEmpty()) return given;
+  if (const QString shared = QString::fromStdString(config.Sharing().callsign); !shared.isEmpty()) return shared;
+  const QString comment = bottomBar_->CommentBox()->text().trimmed();
+  return comment == QLatin1String(kDefaultComment) ? QString() : comment;
+}
+
+void MainWindow::OnStation() {
+  const std::optional<QString> answer = messageBoxes_.AskOwnCallsign(this, ProposedCallsign());
+  if (!answer || answer->isEmpty()) return;
+  UserConfig().SetStationCallsign(*answer);
+  ownStationDeclined_ = false;
+}
 
 void MainWindow::WriteSettings(const QString& comment) {
   std::optional<kvt::IoFailure> startFolderFailure;

@@ -13,6 +13,7 @@ namespace kvt::ui {
 struct MenuActions {
   QMenu* file = nullptr;
   QAction* open = nullptr;
+  QAction* openOtherStation = nullptr;  // "Open Another Station's Log…"
   QAction* import = nullptr;
   QAction* receive = nullptr;
   QAction* stopReceiving = nullptr;
@@ -24,6 +25,7 @@ struct MenuActions {
   QAction* reportSwitch = nullptr;  // "Write TLM File"
   QAction* share = nullptr;         // "Share Frames…"
   QAction* keepInArchive = nullptr; // "Keep in Archive"
+  QAction* station = nullptr;       // "Your Station…": the call sign the archive files under
   QAction* limits = nullptr;        // "Limits…" (LimitsCommand)
   QMenu* view = nullptr;
   QActionGroup* axisChoice = nullptr;

@@ -38,7 +38,7 @@ void MissionCommand::Open() {
   if (!window_) {
     MissionWindow::Options options;
     const std::string archive = sources_.archivePath();
-    options.archivePath = PathText(archive);
+    options.archivePath = archive;
     options.limits = sources_.limits->Current();
     options.settingsPath = MissionSettingsPath();
     window_ = std::make_unique<MissionWindow>(options);
@@ -73,7 +73,8 @@ void MissionCommand::ExportSelection() {
   if (!table_->HasSelection()) return;
   const QString folder = UserConfig().LastOpenFolder();
   const QString suggestion = QDir(folder.isEmpty() ? QDir::currentPath() : folder).filePath(QStringLiteral("records.csv"));
-  const QString path = sources_.files->ChooseExportPath(window_.get(), suggestion, QString::fromLatin1(kSelectionExportFilter));
+  const QString path = sources_.files->ChooseExportPath(window_.get(), QStringLiteral("Export Selection"), suggestion,
+                                                        QString::fromLatin1(kSelectionExportFilter));
   if (path.isEmpty()) return;
   // A long selection (millions of rows) takes a while: a progress with a way
   // out, shown after a moment; the windows wait meanwhile, their events run.

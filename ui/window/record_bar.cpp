@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <climits>
@@ -90,6 +91,14 @@ void RecordBar::ShowRecord(const kvt::TelemetryRecord& record) {
 }
 
 void RecordBar::ShowRoute(const QString& route) { routeBox_->Show(route); }
+
+void RecordBar::Clear() {
+  for (TextBox* box : {timestampBox_, routeBox_, hexDumpBox_}) box->clear();
+  const QSignalBlocker quiet(scrollBar_);  // no slot to show
+  scrollBar_->setRange(1, 1);
+  scrollBar_->setEnabled(false);
+  counterBox_->Clear();
+}
 
 void RecordBar::EnableScrolling() { scrollBar_->setEnabled(true); }
 

@@ -36,6 +36,8 @@ class RecordBar : public QWidget {
   // changes once a load at most).
   void ShowRecord(const kvt::TelemetryRecord& record);
   void ShowRoute(const QString& route);
+  // As before the first load: no record, no counter, the scroll bar off.
+  void Clear();
 
   // The scroll bar: off until the first load has ended.
   void EnableScrolling();

@@ -47,4 +47,8 @@ void StatusPanel::ShowBits(std::uint8_t bits) {
   }
 }
 
+void StatusPanel::ShowNoBits() {
+  for (Lamp* lamp : lamps_) lamp->SetFillColor(kUnlitLamp);
+}
+
 }  // namespace kvt::ui

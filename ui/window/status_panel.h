@@ -44,6 +44,8 @@ class StatusPanel : public QGroupBox {
 
   // Lights each lamp green for a set bit and red for a clear one.
   void ShowBits(std::uint8_t bits);
+  // Every lamp unlit: no record is shown.
+  void ShowNoBits();
   // Draws the frame and its controls at `scale` (1: the layout's full size).
   void ApplyLayoutScale(double scale) const { placements_.Apply(scale); }
 

@@ -62,12 +62,29 @@ void TelemetryPanel::ShowChannelNames() {
 }
 
 void TelemetryPanel::ShowRecord(const kvt::TelemetryRecord& record) {
+  ShowValues(record);
+  std::ranges::copy(record.values, shownValues_.begin());
+  MarkValues();
+}
+
+void TelemetryPanel::ShowEmptySlot() {
+  ShowValues(kvt::TelemetryRecord{});
+  shownValues_.fill(std::nullopt);
+  MarkValues();
+}
+
+void TelemetryPanel::Clear() {
+  for (TextBox* box : values_) box->clear();
+  edacBox_->clear();
+  shownValues_.fill(std::nullopt);
+  MarkValues();
+}
+
+void TelemetryPanel::ShowValues(const kvt::TelemetryRecord& record) {
   for (int i = 0; i < kChannelCount; ++i) {
     values_[i]->Show(QString::fromStdString(FormatTwoDecimals(record.values[i], decimalMark_)));
   }
   edacBox_->Show(QString::fromStdString(FormatWholeNumber(record.edac)));
-  std::ranges::copy(record.values, shownValues_.begin());
-  MarkValues();
 }
 
 void TelemetryPanel::SetLimits(const kvt::Limits& limits) {

@@ -35,6 +35,10 @@ class TelemetryPanel : public QGroupBox {
   // Shows a record's values; a value beyond a limit gets the limit's text
   // colour and a tool tip naming the limit (no control moves).
   void ShowRecord(const kvt::TelemetryRecord& record);
+  // A slot no record fills ("#1 / 0"): its zeros, never marked by the limits.
+  void ShowEmptySlot();
+  // Every value box and the EDAC box empty, as before the first load.
+  void Clear();
   // The limits the values are marked by; the values shown are marked again.
   void SetLimits(const kvt::Limits& limits);
   // Checks the channel's option button and marks its value box as the charted one.
@@ -47,6 +51,7 @@ class TelemetryPanel : public QGroupBox {
   void ChannelChosen(int channel);
 
  private:
+  void ShowValues(const kvt::TelemetryRecord& record);
   void MarkValues();
 
   std::string decimalMark_;
