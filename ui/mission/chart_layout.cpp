@@ -18,8 +18,13 @@ constexpr int kMinimumPlotLines = 3;  // a plot's least height, in lines of tick
 }  // namespace
 
 int ChartLayout::TextWidth(const QString& text) const {
+  if (const auto known = widths_.constFind(text); known != widths_.constEnd()) return *known;
+  // A few hundred texts at most: a zoom's labels, kept for the next.
+  constexpr qsizetype kKept = 4096;
+  if (widths_.size() > kKept) widths_.clear();
   int widest = 0;
   for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, tick_.horizontalAdvance(line));
+  widths_.insert(text, widest);
   return widest;
 }
 
@@ -78,7 +83,7 @@ std::vector<PlacedText> ChartLayout::ValueLabels(const QRect& plot, const ValueA
   std::vector<PlacedText> labels;
   for (const double tick : axis.ticks) {
     const QString text = axis.Label(tick);
-    const int width = tick_.horizontalAdvance(text);
+    const int width = TextWidth(text);
     // Centred on the tick's row: half a line less one above it.
     const int row = static_cast<int>(std::lround(RowOf(plot, axis, tick)));
     labels.push_back({text, QRect(plot.left() - kLabelGap - width, row - (tick_.height() - 1) / 2, width, tick_.height()), tick});

@@ -7,6 +7,7 @@
 // minimum), which the window's scroll area gives.
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QRect>
 #include <QSize>
 
@@ -59,11 +60,13 @@ class ChartLayout {
 
   // Value ticks of a plot `height` high are at least this far apart.
   int TickLine() const { return tick_.height(); }
+  // The widest line of `text` in the tick labels' font (kept: the same texts come step after step).
   int TextWidth(const QString& text) const;
 
  private:
   QFontMetrics title_;
   QFontMetrics tick_;
+  mutable QHash<QString, int> widths_;
 };
 
 // The y pixel of `value` on `plot`, and the x pixel of `seconds` over `from`–`to`.

@@ -73,14 +73,14 @@ void ChartPicture::Draw(QImage& image, const ChartScene& scene, const TrendData&
   }
   painter.setPen(text);
   painter.setFont(titleFont);
-  for (const PlacedText& title : scene.titles) painter.drawText(title.place, Qt::AlignLeft | Qt::AlignVCenter, title.text);
+  for (const PlacedText& title : scene.titles) texts_.Draw(painter, title.place, Qt::AlignLeft, title.text);
   painter.setFont(tickFont);
   for (const auto& labels : scene.valueLabels) {
-    for (const PlacedText& label : labels) painter.drawText(label.place, Qt::AlignRight | Qt::AlignVCenter, label.text);
+    for (const PlacedText& label : labels) texts_.Draw(painter, label.place, Qt::AlignRight, label.text);
   }
-  for (const PlacedText& label : scene.timeLabels) painter.drawText(label.place, Qt::AlignHCenter | Qt::AlignTop, label.text);
+  for (const PlacedText& label : scene.timeLabels) texts_.Draw(painter, label.place, Qt::AlignHCenter, label.text);
   if (!scene.charts.empty() && !scene.timeLabels.empty()) {
-    painter.drawText(scene.places.timeName, Qt::AlignHCenter | Qt::AlignTop, scene.timeName);
+    texts_.Draw(painter, scene.places.timeName, Qt::AlignHCenter, scene.timeName);
   }
   painter.setPen(kNoValues);
   for (std::size_t i = 0; i < scene.charts.size(); ++i) {

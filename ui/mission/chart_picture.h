@@ -17,6 +17,7 @@ class QPainter;
 #include "limits/channel_limits.h"
 #include "ui/mission/chart_layout.h"
 #include "ui/mission/pixel_band.h"
+#include "ui/mission/text_stamps.h"
 
 namespace kvt::ui {
 
@@ -64,6 +65,7 @@ class ChartPicture {
   static void DrawRecords(QPainter& painter, const QRect& plot, const ChartContent& chart, const TrendData& data, double ratio);
 
   PixelBand band_;
+  TextStamps texts_;
   // Reused from one drawing to the next.
   std::vector<PixelBand::Column> columns_;
 };

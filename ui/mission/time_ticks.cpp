@@ -1,7 +1,6 @@
 #include "ui/mission/time_ticks.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -12,25 +11,43 @@ constexpr double kMinute = 60;
 constexpr double kHour = 3600;
 constexpr double kDay = 86400;
 
-// A step of the axis: seconds, or whole months (months then stands for the step).
+// A step of the axis: seconds, or whole months (months then stands for the
+// step); its labels' format, and the widest label it can give (every digit
+// as wide as an 8 is a fair bound).
 struct Step {
   double seconds;
   int months;
   const char* format;
+  const char* widest;
 };
+
+constexpr const char* kSeconds = "yyyy-MM-dd\nHH:mm:ss";
+constexpr const char* kSecondsWidest = "8888-88-88\n88:88:88";
+constexpr const char* kMinutes = "yyyy-MM-dd\nHH:mm";
+constexpr const char* kMinutesWidest = "8888-88-88\n88:88";
+constexpr const char* kDays = "yyyy-MM-dd";
+constexpr const char* kDaysWidest = "8888-88-88";
+constexpr const char* kYears = "yyyy";
+constexpr const char* kYearsWidest = "8888";
 
 // From the finest to the coarsest; the first whose labels fit is taken.
 constexpr Step kSteps[] = {
-    {1, 0, "yyyy-MM-dd\nHH:mm:ss"},   {2, 0, "yyyy-MM-dd\nHH:mm:ss"},   {5, 0, "yyyy-MM-dd\nHH:mm:ss"},
-    {10, 0, "yyyy-MM-dd\nHH:mm:ss"},  {15, 0, "yyyy-MM-dd\nHH:mm:ss"},  {30, 0, "yyyy-MM-dd\nHH:mm:ss"},
-    {kMinute, 0, "yyyy-MM-dd\nHH:mm"},      {2 * kMinute, 0, "yyyy-MM-dd\nHH:mm"},  {5 * kMinute, 0, "yyyy-MM-dd\nHH:mm"},
-    {10 * kMinute, 0, "yyyy-MM-dd\nHH:mm"}, {15 * kMinute, 0, "yyyy-MM-dd\nHH:mm"}, {30 * kMinute, 0, "yyyy-MM-dd\nHH:mm"},
-    {kHour, 0, "yyyy-MM-dd\nHH:mm"},        {2 * kHour, 0, "yyyy-MM-dd\nHH:mm"},    {3 * kHour, 0, "yyyy-MM-dd\nHH:mm"},
-    {6 * kHour, 0, "yyyy-MM-dd\nHH:mm"},    {12 * kHour, 0, "yyyy-MM-dd\nHH:mm"},
-    {kDay, 0, "yyyy-MM-dd"},  {2 * kDay, 0, "yyyy-MM-dd"},  {5 * kDay, 0, "yyyy-MM-dd"},  {10 * kDay, 0, "yyyy-MM-dd"},
-    {0, 1, "yyyy-MM-dd"},     {0, 2, "yyyy-MM-dd"},         {0, 3, "yyyy-MM-dd"},         {0, 6, "yyyy-MM-dd"},
-    {0, 12, "yyyy"},          {0, 24, "yyyy"},              {0, 60, "yyyy"},              {0, 120, "yyyy"},
-    {0, 240, "yyyy"},         {0, 600, "yyyy"},
+    {1, 0, kSeconds, kSecondsWidest},          {2, 0, kSeconds, kSecondsWidest},
+    {5, 0, kSeconds, kSecondsWidest},          {10, 0, kSeconds, kSecondsWidest},
+    {15, 0, kSeconds, kSecondsWidest},         {30, 0, kSeconds, kSecondsWidest},
+    {kMinute, 0, kMinutes, kMinutesWidest},    {2 * kMinute, 0, kMinutes, kMinutesWidest},
+    {5 * kMinute, 0, kMinutes, kMinutesWidest}, {10 * kMinute, 0, kMinutes, kMinutesWidest},
+    {15 * kMinute, 0, kMinutes, kMinutesWidest}, {30 * kMinute, 0, kMinutes, kMinutesWidest},
+    {kHour, 0, kMinutes, kMinutesWidest},      {2 * kHour, 0, kMinutes, kMinutesWidest},
+    {3 * kHour, 0, kMinutes, kMinutesWidest},  {6 * kHour, 0, kMinutes, kMinutesWidest},
+    {12 * kHour, 0, kMinutes, kMinutesWidest}, {kDay, 0, kDays, kDaysWidest},
+    {2 * kDay, 0, kDays, kDaysWidest},         {5 * kDay, 0, kDays, kDaysWidest},
+    {10 * kDay, 0, kDays, kDaysWidest},        {0, 1, kDays, kDaysWidest},
+    {0, 2, kDays, kDaysWidest},                {0, 3, kDays, kDaysWidest},
+    {0, 6, kDays, kDaysWidest},                {0, 12, kYears, kYearsWidest},
+    {0, 24, kYears, kYearsWidest},             {0, 60, kYears, kYearsWidest},
+    {0, 120, kYears, kYearsWidest},            {0, 240, kYears, kYearsWidest},
+    {0, 600, kYears, kYearsWidest},
 };
 
 // Average lengths, only to tell how far apart ticks of a step lie.
@@ -68,11 +85,9 @@ std::vector<TimeTick> TimeTicks(double from, double to, int pixels, const std::f
   if (!(to > from) || pixels <= 0) return ticks;
   const double pixelsPerSecond = pixels / (to - from);
   for (const Step& step : kSteps) {
+    // A label's width and a third of it between two labels.
+    if (ApproximateSeconds(step) * pixelsPerSecond < labelWidth(QString::fromLatin1(step.widest)) * 1.3) continue;
     const QString format = QString::fromLatin1(step.format);
-    // The widest label of the format: every digit as wide as an 8 is a fair bound.
-    const QString sample = QString(format).replace(QRegularExpression(QStringLiteral("[yMdHms]")), QStringLiteral("8"));
-    const int room = labelWidth(sample);
-    if (ApproximateSeconds(step) * pixelsPerSecond < room * 1.3) continue;
     for (const double at : TicksOf(step, from, to)) ticks.push_back({at, Utc(at).toString(format)});
     break;
   }

@@ -114,7 +114,10 @@ QFont TrendCharts::TickFont() const {
   return tickFont;
 }
 
-ChartLayout TrendCharts::Layout() const { return ChartLayout(QFontMetrics(font(), this), QFontMetrics(TickFont(), this)); }
+const ChartLayout& TrendCharts::Layout() const {
+  if (!layout_) layout_.emplace(QFontMetrics(font(), this), QFontMetrics(TickFont(), this));
+  return *layout_;
+}
 
 int TrendCharts::Columns() const {
   if (scene_.places.charts.empty()) return 0;
@@ -124,7 +127,7 @@ int TrendCharts::Columns() const {
 }
 
 void TrendCharts::Place() {
-  const ChartLayout layout = Layout();
+  const ChartLayout& layout = Layout();
   // Room for the widest value label a chart's channel can have, so that the plots stay put as values change.
   int labels = 0;
   for (const int c : channels_) {
@@ -146,7 +149,7 @@ void TrendCharts::Refresh() {
 }
 
 void TrendCharts::Compose() {
-  const ChartLayout layout = Layout();
+  const ChartLayout& layout = Layout();
   const ColumnGrid& grid = data_.Grid();
   scene_.from = Seconds(grid.fromMs);
   scene_.to = Seconds(grid.EndMs());
@@ -215,6 +218,7 @@ void TrendCharts::resizeEvent(QResizeEvent* event) {
 void TrendCharts::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
+    layout_.reset();
     updateGeometry();
     Place();
   } else if (event->type() == QEvent::PaletteChange) {

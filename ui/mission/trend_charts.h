@@ -132,7 +132,8 @@ class TrendCharts : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  ChartLayout Layout() const;
+  // The layout in the widget's fonts, made again when they change.
+  const ChartLayout& Layout() const;
   QFont TickFont() const;
   // The plots' places for the widget's size and channels; reads again where their width changed.
   void Place();
@@ -158,6 +159,7 @@ class TrendCharts : public QWidget {
   bool showsAll_ = true;
   TrendData data_;
 
+  mutable std::optional<ChartLayout> layout_;
   ChartScene scene_;
   ChartPicture picture_;
   QImage image_;
