@@ -202,6 +202,10 @@ void TrendCharts::paintEvent(QPaintEvent*) {
     image_.setDotsPerMeterY(static_cast<int>(std::lround(logicalDpiY() / 0.0254)));
     drawn_ = false;
   }
+  // Moved to a screen of another pixel ratio: read for its pixels after this paint (never within it).
+  if (!channels_.empty() && Columns() > 0 && data_.Grid().columns != Columns()) {
+    QMetaObject::invokeMethod(this, &TrendCharts::Place, Qt::QueuedConnection);
+  }
   if (!drawn_) {
     picture_.Draw(image_, scene_, data_, font(), TickFont(), palette().color(QPalette::WindowText));
     drawn_ = true;
