@@ -379,6 +379,20 @@ class MissionWindowTest : public QObject {
     QVERIFY(std::abs(zoomed.lower + (top.x() - charts->PlotLeft()) / charts->PlotWidth() * zoomed.size() - under) < 1);
   }
 
+  // Asked with no archive, the data holds nothing: the same grid asked with one is read.
+  void nothingReadIsNothingHeld() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    OpenedArchive opened = ArchiveStore::Open(fixture.path, OpenMode::ReadOnly);
+    QVERIFY2(opened.store, opened.error.c_str());
+    const ColumnGrid grid = GridOver(Seconds(kDec2026), Seconds(kDec2026 + 5 * kHour), 5000, false);
+    TrendData data;
+    data.Read(nullptr, grid);
+    QVERIFY(data.IsEmpty());
+    data.Read(opened.store.get(), grid);
+    QCOMPARE(data.Count(), 3 * kRecordsPerPass);
+  }
+
   void aWheelStepDrawsTheNewRangesRecords() {
     Fixture fixture;
     fixture.AddThreePasses();

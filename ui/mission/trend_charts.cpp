@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "decoder/channels.h"
 #include "ui/mission/channel_text.h"
@@ -165,19 +164,11 @@ void TrendCharts::Compose() {
   for (std::size_t i = 0; i < channels_.size() && i < scene_.places.charts.size(); ++i) {
     const int c = channels_[i];
     const ChartPlace& place = scene_.places.charts[i];
-    double lowest = std::numeric_limits<double>::infinity();
-    double highest = -lowest;
-    for (const ArchivedRecord& record : data_.Records()) {
-      const double value = ChannelValue(c, record.payload[PayloadIndexOf(c)]);
-      lowest = std::min(lowest, value);
-      highest = std::max(highest, value);
-    }
-    for (const TrendData::Column& column : data_.Columns()) {
-      lowest = std::min(lowest, column.sums.Min(c));
-      highest = std::max(highest, column.sums.Max(c));
-    }
     ChartContent chart{c, ChannelLabel(c), {}, limits_[c]};
-    if (!data_.IsEmpty()) chart.axis = layout.ValueAxisFor(place.plot, lowest, highest);
+    if (!data_.IsEmpty()) {
+      const auto [lowest, highest] = data_.Extremes(c);
+      chart.axis = layout.ValueAxisFor(place.plot, lowest, highest);
+    }
     scene_.titles.push_back(layout.Title(place, chart.title));
     scene_.valueLabels.push_back(layout.ValueLabels(place.plot, chart.axis));
     scene_.charts.push_back(std::move(chart));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "decoder/channels.h"
 #include "ui/mission/channel_text.h"
@@ -52,10 +53,11 @@ void TrendData::Clear() {
 }
 
 void TrendData::Read(ArchiveStore* store, const ColumnGrid& grid) {
-  if (held_ && grid == grid_) return;
+  if (store && held_ && grid == grid_) return;
   Clear();
   grid_ = grid;
-  held_ = true;
+  // Nothing read is nothing held: the next Read with an archive reads.
+  held_ = store != nullptr;
   if (!store) return;
   ++reads_;
   const TimeRange range{grid.fromMs, grid.toMs};
@@ -96,6 +98,21 @@ void TrendData::Read(ArchiveStore* store, const ColumnGrid& grid) {
     Clear();
     error_ = QString::fromStdString(error);
   }
+}
+
+std::pair<double, double> TrendData::Extremes(int channel) const {
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -lowest;
+  for (const ArchivedRecord& record : records_) {
+    const double value = ChannelValue(channel, record.payload[PayloadIndexOf(channel)]);
+    lowest = std::min(lowest, value);
+    highest = std::max(highest, value);
+  }
+  for (const Column& column : columns_) {
+    lowest = std::min(lowest, column.sums.Min(channel));
+    highest = std::max(highest, column.sums.Max(channel));
+  }
+  return {lowest, highest};
 }
 
 double TrendData::ColumnOfMs(std::int64_t ms) const {

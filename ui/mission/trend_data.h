@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_store.h"
@@ -58,7 +59,7 @@ class TrendData {
     BucketStats sums;
   };
 
-  // Reads `grid` from `store` (null: nothing to read) unless that is what it holds.
+  // Reads `grid` from `store` unless that is what it holds; with no store, holds nothing.
   void Read(ArchiveStore* store, const ColumnGrid& grid);
   // The archive changed: the next Read reads whatever it is asked.
   void Forget() { held_ = false; }
@@ -76,6 +77,9 @@ class TrendData {
   const QString& StatusMessage() const { return statusMessage_; }
   // What the read said when it went wrong; empty otherwise.
   const QString& Error() const { return error_; }
+
+  // The smallest and largest value of `channel` read (infinities when none).
+  std::pair<double, double> Extremes(int channel) const;
 
   // The record or column nearest pixel column `column` (of a fractional
   // place), within `reach` columns; -1 when none.
