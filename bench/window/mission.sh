@@ -16,4 +16,5 @@ cmake --build "$BUILD" -j "$JOBS" --target kvt-mission-bench kvt-make-archive
 RECORDS=${RECORDS:-10000000}
 ARCHIVE="$BUILD/archive-$RECORDS.sqlite"
 [ -f "$ARCHIVE" ] || "$BUILD/kvt-make-archive" --records "$RECORDS" "$ARCHIVE"
-QT_QPA_PLATFORM=offscreen "$BUILD/kvt-mission-bench" "$ARCHIVE"
+# A screen of 1920 x 1080, where the mission window opens at its own size.
+QT_QPA_PLATFORM="offscreen:configfile=bench/window/screen-1920x1080.json" "$BUILD/kvt-mission-bench" "$ARCHIVE"

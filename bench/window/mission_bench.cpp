@@ -75,7 +75,7 @@ std::unique_ptr<MissionWindow> OpenWindow(const QString& archive, std::optional<
   for (int c : {0, 2, 4}) window->ChannelBox(c)->setChecked(true);
   QApplication::processEvents();
   window->Charts()->Reload();
-  window->Charts()->replot(QCustomPlot::rpImmediateRefresh);
+  window->Charts()->repaint();
   return window;
 }
 
@@ -100,13 +100,12 @@ double ChildMemory(const std::string& self, const std::string& archive) {
   return pclose(child) == 0 ? bytes : -1;
 }
 
-// A zoom or pan step as the wheel or a drag makes it: the time axis of the
-// top chart set (the others follow) and the charts redrawn, the new range
-// read from the archive on the way.
+// A zoom or pan step as the wheel or a drag makes it: the new range read
+// from the archive and the charts redrawn on the screen.
 double Step(TrendCharts& charts, double from, double to) {
   return Milliseconds([&] {
-    charts.ChartOf(0)->axis(QCPAxis::atBottom)->setRange(from, to);
-    charts.replot(QCustomPlot::rpImmediateRefresh);
+    charts.StepTo(from, to);
+    charts.repaint();
   });
 }
 
@@ -130,10 +129,15 @@ double PanSteps(TrendCharts& charts, const QCPRange& whole, double days) {
   return Median(steps);
 }
 
-// The charts redrawn alone (nothing changed, nothing read): the median.
+// The charts redrawn alone (nothing read; the limits set again, which redraws them): the median.
 double DrawSteps(TrendCharts& charts) {
   std::vector<double> draws;
-  for (int i = 0; i < kSteps; ++i) draws.push_back(Milliseconds([&] { charts.replot(QCustomPlot::rpImmediateRefresh); }));
+  for (int i = 0; i < kSteps; ++i) {
+    draws.push_back(Milliseconds([&] {
+      charts.SetLimits(kvt::Limits{});
+      charts.repaint();
+    }));
+  }
   return Median(draws);
 }
 
@@ -259,7 +263,7 @@ int main(int argc, char* argv[]) {
   single.SetArchive(reader.store.get(), kvt::TimeRange{stats.firstMs, *stats.lastMs + 1});
   QApplication::processEvents();
   single.Reload();
-  single.replot(QCustomPlot::rpImmediateRefresh);
+  single.repaint();
   const QCPRange singleWhole = single.ShownRange();
   const double singleZoom = ZoomSteps(single, singleWhole);
   single.ShowRange(singleWhole.lower, singleWhole.upper);

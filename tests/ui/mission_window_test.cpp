@@ -2,14 +2,18 @@
 // and its limit marks, choosing and opening a pass (which stays chosen),
 // channels added and removed under a zoom, bands and records and hovering
 // them, the status bits, live following, the record table following the
-// charts, a missing archive, and what it remembers.
+// charts, a missing archive, what it remembers, and how it fits the screen.
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -19,10 +23,10 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "archive/archive_store.h"
 #include "decoder/channels.h"
-#include "ui/mission/dotted_grid.h"
 #include "ui/mission/mission_table.h"
 #include "ui/mission/mission_window.h"
 #include "ui/mission/pass_list_model.h"
@@ -86,13 +90,15 @@ struct Fixture {
     AddPass(path, kDec2026 + 4 * kHour, 60, "VK3QRP", 2000);
   }
 
-  std::unique_ptr<MissionWindow> Open(const QString& settings = {}) {
+  // The window at `size` (none: as it opens).
+  std::unique_ptr<MissionWindow> Open(const QString& settings = {}, std::optional<QSize> size = QSize(1400, 800),
+                                      const Limits& limits = BatteryLimits()) {
     MissionWindow::Options options;
     options.archivePath = path;
-    options.limits = BatteryLimits();
+    options.limits = limits;
     options.settingsPath = settings;
     auto window = std::make_unique<MissionWindow>(options);
-    window->resize(1400, 800);
+    if (size) window->resize(*size);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     window->Charts()->Reload();  // at the width laid out
@@ -105,6 +111,55 @@ QString Cell(const MissionWindow& window, int row, int column) {
 }
 
 double Seconds(std::int64_t ms) { return static_cast<double>(ms) / 1000.0; }
+
+// The x pixel of `ms` on the charts.
+int XOf(const TrendCharts& charts, std::int64_t ms) {
+  const QRect plot = charts.PlotRect(0);
+  const QCPRange shown = charts.ShownRange();
+  return plot.left() + static_cast<int>((Seconds(ms) - shown.lower) / shown.size() * plot.width());
+}
+
+// What is wrong with the texts the charts draw: a title not naming its
+// channel in full, one text over another, or one outside the charts; empty
+// when every text reads.
+QString TextProblems(const TrendCharts& charts) {
+  struct Drawn {
+    QString text;
+    QRect place;
+  };
+  std::vector<Drawn> texts;
+  QStringList problems;
+  const int count = static_cast<int>(charts.Channels().size());
+  for (int i = 0; i < count; ++i) {
+    const QString title = charts.Title(i);
+    if (title != TrendCharts::ChannelLabel(charts.Channels()[static_cast<std::size_t>(i)])) problems << QStringLiteral("title cut: ") + title;
+    if (charts.TitlePlace(i).width() < charts.fontMetrics().horizontalAdvance(title)) problems << QStringLiteral("title squeezed: ") + title;
+    texts.push_back({title, charts.TitlePlace(i)});
+    const auto ticks = charts.ValueTicks(i);
+    if (ticks.size() < 2) problems << QStringLiteral("%1: %2 value ticks").arg(title).arg(ticks.size());
+    for (const auto& tick : ticks) texts.push_back({title + QStringLiteral(" tick ") + tick.label, tick.place});
+  }
+  for (const auto& tick : charts.TimeTicks()) texts.push_back({QStringLiteral("time tick ") + tick.label, tick.place});
+  for (std::size_t a = 0; a < texts.size(); ++a) {
+    if (!charts.rect().contains(texts[a].place)) problems << texts[a].text + QStringLiteral(" outside");
+    for (std::size_t b = a + 1; b < texts.size(); ++b) {
+      if (texts[a].place.intersects(texts[b].place)) problems << texts[a].text + QStringLiteral(" over ") + texts[b].text;
+    }
+  }
+  return problems.join(QStringLiteral("; "));
+}
+
+// Pixels of `image` that are reddish (a red limit band, however pale, or a red text).
+int RedPixels(const QImage& image) {
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor colour = image.pixelColor(x, y);
+      red += colour.red() > colour.green() + 30 && colour.red() > colour.blue() + 30;
+    }
+  }
+  return red;
+}
 
 }  // namespace
 
@@ -226,18 +281,20 @@ class MissionWindowTest : public QObject {
   void wholeMissionShowsBandsAndARangeShowsRecords() {
     Fixture fixture;
     fixture.AddThreePasses();
-    auto window = fixture.Open();
+    auto window = fixture.Open({}, QSize(1000, 700));  // fewer pixels than records, at 150 % too
     QVERIFY(window);
     TrendCharts* charts = window->Charts();
     QVERIFY(charts->ShowsAll());
     QVERIFY(!charts->ShowsRecords());  // 1,200 records over fewer pixels: sums
-    QVERIFY(charts->LoadedCount() > 0 && charts->LoadedCount() <= charts->PlotWidth());
+    QVERIFY(charts->LoadedCount() > 0 && charts->LoadedCount() <= charts->PlotWidth() * charts->devicePixelRatioF());
     QVERIFY(charts->ShownRange().lower < Seconds(kDec2026));
-    // Hover over the middle of the first pass: its sums with min, mean, max.
-    QCPAxisRect* rect = charts->ChartOf(0);
-    QVERIFY(rect);
-    const int x = qRound(rect->axis(QCPAxis::atBottom)->coordToPixel(Seconds(kDec2026 + 1000 * 1000)));
-    const QString text = charts->HoverText(QPoint(x, rect->center().y()));
+    // Hover over the middle of the first pass: its sums with min, mean, max; once the mouse rests, its stations.
+    const QRect rect = charts->PlotRect(0);
+    QVERIFY(rect.isValid());
+    const QPoint middle(XOf(*charts, kDec2026 + 1000 * 1000), rect.center().y());
+    QVERIFY2(charts->HoverText(middle).contains(QStringLiteral("min ")), qPrintable(charts->HoverText(middle)));
+    charts->HoverRestsAt(middle);
+    const QString text = charts->HoverText(middle);
     QVERIFY2(text.contains(QStringLiteral("min ")) && text.contains(QStringLiteral("DL1ABC")), qPrintable(text));
 
     // A range typed: the records themselves.
@@ -247,14 +304,13 @@ class MissionWindowTest : public QObject {
     QVERIFY(!charts->ShowsAll());
     QVERIFY(charts->ShowsRecords());
     QCOMPARE(charts->LoadedCount(), 121);  // 10 minutes of records 5 s apart, both ends in
-    const int recordX = qRound(rect->axis(QCPAxis::atBottom)->coordToPixel(Seconds(kDec2026 + 2 * kHour + 300'000)));
-    const QString record = charts->HoverText(QPoint(recordX, rect->center().y()));
+    const QString record = charts->HoverText(QPoint(XOf(*charts, kDec2026 + 2 * kHour + 300'000), rect.center().y()));
     QVERIFY2(record.startsWith(QStringLiteral("2026-12-01 12:05:00 UTC")) && record.contains(QStringLiteral(" V")) &&
                  record.contains(QStringLiteral("OK2XYZ")),
              qPrintable(record));
 
     // A double click shows the whole mission again.
-    QTest::mouseDClick(charts, Qt::LeftButton, {}, rect->center());
+    QTest::mouseDClick(charts, Qt::LeftButton, {}, rect.center());
     QVERIFY(charts->ShowsAll());
   }
 
@@ -269,9 +325,8 @@ class MissionWindowTest : public QObject {
     QVERIFY(window);
     TrendCharts* charts = window->Charts();
     QVERIFY(!charts->ShowsRecords());
-    QCPAxisRect* rect = charts->ChartOf(0);
-    QCPAxis* time = rect->axis(QCPAxis::atBottom);
-    const auto at = [&](std::int64_t ms) { return QPoint(qRound(time->coordToPixel(Seconds(ms))), rect->center().y()); };
+    const int middle = charts->PlotRect(0).center().y();
+    const auto at = [&](std::int64_t ms) { return QPoint(XOf(*charts, ms), middle); };
     const auto move = [&](QPoint pos) {
       QMouseEvent event(QEvent::MouseMove, QPointF(pos), charts->mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::NoButton,
                         Qt::NoModifier);
@@ -301,61 +356,64 @@ class MissionWindowTest : public QObject {
     QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Wheel: zoom")), qPrintable(QToolTip::text()));
   }
 
-  // The band is written straight into the window's image on screen, and
-  // drawn as an image of its own where it cannot be: both give the same pixels.
-  void theBandOnScreenIsTheBandOfAPicture() {
+  // What the charts draw besides the values: a dotted grid line at each
+  // tick, the zero line solid, the limits as bands (red beyond the red
+  // limit, yellow between the yellow and the red).
+  void theGridAndTheLimitsShow() {
     Fixture fixture;
     fixture.AddThreePasses();
     auto window = fixture.Open();
     QVERIFY(window);
+    window->ChannelBox(2)->setChecked(true);  // Base Temp: from 95 °C down below zero
     TrendCharts* charts = window->Charts();
-    charts->replot(QCustomPlot::rpImmediateRefresh);
-    const QRect plot = charts->ChartOf(0)->rect();
-    const QImage screen = charts->grab().toImage().copy(plot).convertToFormat(QImage::Format_RGB32);
-    // An image the band cannot be written into straight: ARGB32 (not premultiplied).
-    QImage drawn(charts->size(), QImage::Format_ARGB32);
-    drawn.fill(Qt::white);
-    {
-      QCPPainter painter(&drawn);
-      charts->toPainter(&painter, charts->width(), charts->height());
-    }
-    const QImage picture = drawn.copy(plot).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(screen.size(), plot.size());
-    int bandPixels = 0;
-    for (int y = 0; y < screen.height(); ++y) {
-      for (int x = 0; x < screen.width(); ++x) bandPixels += screen.pixel(x, y) == qRgb(160, 195, 240);  // the band's colour
-    }
-    QVERIFY(bandPixels > 0);
-    QCOMPARE(screen, picture);
-  }
-
-  // The grid lines are copies of one dotted line: the same pixels as the
-  // axes' own grid, the zero line (solid) and the limit bands under the
-  // lines included; on a display scaled by 150 % as well, where a copy would
-  // stretch the dots.
-  void theGridIsTheAxesOwnGrid() {
-    Fixture fixture;
-    fixture.AddThreePasses();
-    auto window = fixture.Open();
-    QVERIFY(window);
-    TrendCharts* charts = window->Charts();
-    charts->replot(QCustomPlot::rpImmediateRefresh);
-    charts->ChartOf(0)->axis(QCPAxis::atLeft)->setRange(-1, 13.5);
-    charts->replot(QCustomPlot::rpImmediateRefresh);
-    const auto pictures = [charts] {
-      return std::pair(charts->grab().toImage(), charts->toPixmap(charts->width(), charts->height(), 1.5).toImage());
+    charts->ShowRange(Seconds(kDec2026 + 2 * kHour), Seconds(kDec2026 + 2 * kHour + 1'995'000));  // the pass past the red limit
+    QVERIFY(charts->ShowsRecords());
+    const QImage image = charts->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The picture is drawn at the screen's own pixels: 1.5 of the widget's each on a display at 150 %.
+    const double ratio = charts->devicePixelRatioF();
+    const auto pixel = [ratio](double at) { return static_cast<int>(std::lround(at * ratio)); };
+    // The share of a grid line's colour along the row of `y` (the best of the rows it may round to).
+    const auto share = [&](const QRect& plot, int y, QRgb colour) {
+      double best = 0;
+      for (const int row : {pixel(y) - 1, pixel(y), pixel(y) + 1}) {
+        int count = 0;
+        for (int x = pixel(plot.left()) + 1; x < pixel(plot.right()); ++x) count += image.pixel(x, row) == colour;
+        best = std::max(best, static_cast<double>(count) / (pixel(plot.right()) - pixel(plot.left()) - 1));
+      }
+      return best;
     };
-    const auto copied = pictures();
-    const QList<DottedGrid*> grids = charts->findChildren<DottedGrid*>();
-    QCOMPARE(grids.size(), 2 * static_cast<int>(charts->Channels().size()));
-    for (DottedGrid* grid : grids) grid->setVisible(false);
-    for (int i = 0; i < static_cast<int>(charts->Channels().size()); ++i) {
-      for (QCPAxis* axis : charts->ChartOf(i)->axes()) axis->grid()->setVisible(true);
+    const QRgb grid = qRgb(200, 200, 200);
+    const QRect temperature = charts->PlotRect(1);
+    bool zeroSeen = false;
+    for (const auto& tick : charts->ValueTicks(1)) {
+      const int y = tick.place.center().y();
+      if (y <= temperature.top() || y >= temperature.bottom()) continue;
+      // The records' line crosses a grid line here and there: most of it shows.
+      if (tick.at == 0) {
+        zeroSeen = true;
+        QVERIFY2(share(temperature, y, grid) > 0.8, qPrintable(tick.label));
+      } else {
+        QVERIFY2(share(temperature, y, grid) > 0.25 && share(temperature, y, grid) < 0.4, qPrintable(tick.label));
+      }
     }
-    charts->replot(QCustomPlot::rpImmediateRefresh);
-    const auto stroked = pictures();
-    QCOMPARE(copied.first, stroked.first);
-    QCOMPARE(copied.second, stroked.second);
+    QVERIFY(zeroSeen);
+
+    // Battery bus: red above 12.0 V, yellow from 11.5 to 12.0 V, white below.
+    const QRect battery = charts->PlotRect(0);
+    const auto ticks = charts->ValueTicks(0);
+    const auto rowOf = [&](double value) {
+      const double top = ticks.back().place.center().y();
+      const double bottom = ticks.front().place.center().y();
+      return static_cast<int>(std::lround(bottom + (value - ticks.front().at) / (ticks.back().at - ticks.front().at) * (top - bottom)));
+    };
+    QVERIFY(ticks.size() >= 2);
+    // Early in the pass, where its values are still low: off the records' line, off the grid lines.
+    const int x = pixel(battery.left() + 20);
+    const QColor red = image.pixelColor(x, pixel(rowOf(12.35)));
+    QVERIFY2(red.red() > red.green() + 30 && red.red() > red.blue() + 30, qPrintable(red.name()));
+    const QColor yellow = image.pixelColor(x, pixel(rowOf(11.65)));
+    QVERIFY2(yellow.red() > 240 && yellow.green() > 220 && yellow.blue() < 200, qPrintable(yellow.name()));
+    QCOMPARE(image.pixelColor(x, pixel(rowOf(11.2))).name(), QStringLiteral("#ffffff"));
   }
 
   // The time axis is in UTC wherever the station is: in a zone with summer
@@ -367,6 +425,7 @@ class MissionWindowTest : public QObject {
     TrendCharts charts;
     charts.resize(1200, 400);
     charts.SetChannels({0});
+    charts.SetArchive(nullptr, TimeRange{kDec2026 - 400 * 86400'000LL, kDec2026});  // a mission to show, no records
     struct Case {
       const char* name;
       double days;
@@ -375,11 +434,10 @@ class MissionWindowTest : public QObject {
     for (const Case& c : {Case{"ten days", 10, false}, Case{"two years", 730, true}}) {
       const double from = Seconds(kDec2026) - 200 * 86400.0;  // from May, in summer time
       charts.ShowRange(from, from + c.days * 86400.0);
-      charts.replot(QCustomPlot::rpImmediateRefresh);
-      const QVector<double> ticks = charts.ChartOf(0)->axis(QCPAxis::atBottom)->tickVector();
+      const auto ticks = charts.TimeTicks();
       QVERIFY2(ticks.size() >= 3, c.name);
-      for (const double tick : ticks) {
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tick * 1000), Qt::UTC);
+      for (const auto& tick : ticks) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(tick.at * 1000), Qt::UTC);
         QVERIFY2(at.time() == QTime(0, 0), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), at.toString(Qt::ISODate))));
         if (c.months) QVERIFY2(at.date().day() == 1, qPrintable(at.toString(Qt::ISODate)));
       }
@@ -402,24 +460,37 @@ class MissionWindowTest : public QObject {
     window->ChannelBox(2)->setChecked(true);
     window->ChannelBox(4)->setChecked(true);
     QCOMPARE(charts->Channels(), (std::vector<int>{0, 2, 4}));
-    QVERIFY(charts->ChartOf(2));
+    QVERIFY(charts->PlotRect(2).isValid());
     QCOMPARE(charts->ShownRange(), zoom);
-    for (int i = 0; i < 3; ++i) QCOMPARE(charts->ChartOf(i)->axis(QCPAxis::atBottom)->range(), zoom);
-    QCOMPARE(charts->ChartOf(1)->axis(QCPAxis::atLeft)->label(), QStringLiteral("Base Temp (°C)"));
+    QCOMPARE(charts->Title(1), QStringLiteral("Base Temp (°C)"));
 
     window->ChannelBox(0)->setChecked(false);
     QCOMPARE(charts->Channels(), (std::vector<int>{2, 4}));
     QCOMPARE(charts->ShownRange(), zoom);
     QVERIFY(!charts->ShowsAll());
 
-    // A wheel step on one chart moves them all.
-    charts->replot();
-    QCPAxisRect* top = charts->ChartOf(0);
-    QWheelEvent wheel(QPointF(top->center()), charts->mapToGlobal(QPointF(top->center())), {}, QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // A wheel step on one chart zooms them all, about the time under the mouse.
+    const QPointF top(charts->PlotRect(0).center());
+    const double under = zoom.lower + (top.x() - charts->PlotLeft()) / charts->PlotWidth() * zoom.size();
+    QWheelEvent wheel(top, charts->mapToGlobal(top), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(charts, &wheel);
-    QVERIFY(charts->ShownRange().size() < zoom.size());
-    QCOMPARE(charts->ChartOf(1)->axis(QCPAxis::atBottom)->range(), charts->ShownRange());
+    const QCPRange zoomed = charts->ShownRange();
+    QVERIFY(zoomed.size() < zoom.size());
+    QVERIFY(std::abs(zoomed.lower + (top.x() - charts->PlotLeft()) / charts->PlotWidth() * zoomed.size() - under) < 1);
+  }
+
+  // Asked with no archive, the data holds nothing: the same grid asked with one is read.
+  void nothingReadIsNothingHeld() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    OpenedArchive opened = ArchiveStore::Open(fixture.path, OpenMode::ReadOnly);
+    QVERIFY2(opened.store, opened.error.c_str());
+    const ColumnGrid grid = GridOver(Seconds(kDec2026), Seconds(kDec2026 + 5 * kHour), 5000, false);
+    TrendData data;
+    data.Read(nullptr, grid);
+    QVERIFY(data.IsEmpty());
+    data.Read(opened.store.get(), grid);
+    QCOMPARE(data.Count(), 3 * kRecordsPerPass);
   }
 
   void aWheelStepDrawsTheNewRangesRecords() {
@@ -431,25 +502,32 @@ class MissionWindowTest : public QObject {
     const double start = Seconds(kDec2026 + 2 * kHour);
     charts->ShowRange(start, start + 1000);
     QCOMPARE(charts->LoadedCount(), 201);
-    charts->replot();
+    const int reads = charts->Reads();
 
-    // The redraw of the wheel step itself reads the narrower range: no stale points drawn for a moment.
-    QCPAxisRect* rect = charts->ChartOf(0);
-    QWheelEvent wheel(QPointF(rect->center()), charts->mapToGlobal(QPointF(rect->center())), {}, QPoint(0, 120),
+    // The wheel step itself reads the narrower range, once: no stale points drawn for a moment.
+    const QRect rect = charts->PlotRect(0);
+    QWheelEvent wheel(QPointF(rect.center()), charts->mapToGlobal(QPointF(rect.center())), {}, QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(charts, &wheel);
     const QCPRange zoomed = charts->ShownRange();
     QVERIFY(zoomed.size() < 1000);
     QVERIFY(charts->ShowsRecords());
     QCOMPARE(charts->LoadedCount(), static_cast<int>(std::floor(zoomed.upper / 5) - std::ceil(zoomed.lower / 5)) + 1);
+    QCOMPARE(charts->Reads(), reads + 1);
+    // Drawing it and hovering over it read nothing.
+    charts->repaint();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(rect.center()), charts->mapToGlobal(QPointF(rect.center())), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(charts, &hover);
+    QCOMPARE(charts->Reads(), reads + 1);
 
-    // A replot whose paint event is still to come leaves the charts answering the wheel and a drag.
-    charts->replot(QCustomPlot::rpQueuedRefresh);
+    // A paint still to come leaves the charts answering the wheel and a drag.
+    charts->update();
     QCoreApplication::sendEvent(charts, &wheel);
     QVERIFY(charts->ShownRange().size() < zoomed.size());
-    charts->replot(QCustomPlot::rpQueuedRefresh);
+    charts->update();
     const QCPRange beforeDrag = charts->ShownRange();
-    const QPointF from(rect->center());
+    const QPointF from(rect.center());
     const QPointF to = from - QPointF(100, 0);
     QMouseEvent press(QEvent::MouseButtonPress, from, charts->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent move(QEvent::MouseMove, to, charts->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -509,7 +587,7 @@ class MissionWindowTest : public QObject {
     auto window = fixture.Open();
     QVERIFY(window);
     QVERIFY(!window->HasArchive());
-    QVERIFY2(window->Message().contains(QStringLiteral("no archive there yet")), qPrintable(window->Message()));
+    QVERIFY2(window->Message().contains(QStringLiteral("fills as logs are opened or received")), qPrintable(window->Message()));
     QCOMPARE(window->Passes()->rowCount(), 0);
     window->ChannelBox(1)->setChecked(true);  // nothing to read: no crash
 
@@ -576,8 +654,8 @@ class MissionWindowTest : public QObject {
     QCOMPARE(table->CountText(), QStringLiteral("400 records"));
 
     // Wheel steps: listed once the charts rest.
-    QCPAxisRect* rect = charts->ChartOf(0);
-    QWheelEvent wheel(QPointF(rect->center()), charts->mapToGlobal(QPointF(rect->center())), {}, QPoint(0, 120),
+    const QRect rect = charts->PlotRect(0);
+    QWheelEvent wheel(QPointF(rect.center()), charts->mapToGlobal(QPointF(rect.center())), {}, QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     for (int step = 0; step < 3; ++step) QCoreApplication::sendEvent(charts, &wheel);
     QCOMPARE(listed.size(), 1);
@@ -586,7 +664,7 @@ class MissionWindowTest : public QObject {
     QVERIFY(table->RangeText().startsWith(QStringLiteral("2026-12-01 12:")));
 
     // A drag.
-    const QPointF from(rect->center());
+    const QPointF from(rect.center());
     const QPointF to = from + QPointF(60, 0);
     const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
       QMouseEvent event(type, at, charts->mapToGlobal(at), button, held, Qt::NoModifier);
@@ -630,6 +708,143 @@ class MissionWindowTest : public QObject {
     QCOMPARE(table->RangeText(), QStringLiteral("2026-12-01 14:00:00 to 15:06:35 UTC"));
     QCOMPARE(rows->selectedRows().size(), 2);
     QCOMPARE(rows->selectedRows().front().row(), 5);
+  }
+
+  // On the screen it is given (an ordinary one, a 1366 x 768 one at 150 %:
+  // see CMakeLists.txt) the window opens within the free area, can be made
+  // as small as the screen with three charts and the status bits, and the
+  // table shows below the charts.
+  void opensWithinTheScreen() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    const QString settings = fixture.folder.filePath(QStringLiteral("mission.ini"));
+    {
+      auto first = fixture.Open(settings);
+      QVERIFY(first);
+      for (int c : {1, 2}) first->ChannelBox(c)->setChecked(true);
+      first->StatusBox()->setChecked(true);
+    }
+    // Remembered larger than the screen: it opens within it all the same.
+    auto window = fixture.Open(settings, std::nullopt);
+    QVERIFY(window);
+    QCOMPARE(window->Charts()->Channels(), (std::vector<int>{0, 1, 2}));
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY2(available.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 at %3,%4").arg(window->frameGeometry().width()).arg(window->frameGeometry().height())
+                            .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())));
+    QVERIFY2(window->minimumSizeHint().height() <= available.height(), qPrintable(QString::number(window->minimumSizeHint().height())));
+    const auto* table = window->findChild<QWidget*>(QStringLiteral("tableSlot"));
+    QVERIFY(table);
+    QVERIFY(table->visibleRegion().boundingRect().height() >= 3 * table->fontMetrics().height());
+  }
+
+  // Three channels and the status bits, at the size the window opens at
+  // and at 800 x 500: each chart's title names it in full, its value ticks
+  // are as many as its height has room for without one label over another,
+  // and what does not fit scrolls: every status row can be brought into view.
+  void everyChartReadsAtEverySize() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    for (const std::optional<QSize> size : {std::optional<QSize>(), std::optional<QSize>(QSize(800, 500))}) {
+      const QString name = size ? QStringLiteral("800 x 500") : QStringLiteral("as it opens");
+      auto window = fixture.Open({}, size);
+      QVERIFY(window);
+      for (int c : {1, 6}) window->ChannelBox(c)->setChecked(true);
+      window->StatusBox()->setChecked(true);
+      QApplication::processEvents();
+      TrendCharts* charts = window->Charts();
+      charts->repaint();
+      QCOMPARE(charts->Channels().size(), std::size_t{3});
+      const QString problems = TextProblems(*charts);
+      QVERIFY2(problems.isEmpty(), qPrintable(name + QStringLiteral(": ") + problems));
+
+      StatusTimeline* timeline = window->Timeline();
+      QVERIFY2(timeline->height() >= timeline->sizeHint().height(), qPrintable(name));
+      auto* area = window->findChild<QScrollArea*>(QStringLiteral("chartScroll"));
+      QVERIFY2(area && area->isAncestorOf(timeline), qPrintable(name));
+      area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      const QRect shown = area->viewport()->rect();
+      const QPoint lastRow = timeline->mapTo(area->viewport(), QPoint(0, timeline->height() - 1));
+      QVERIFY2(shown.contains(lastRow), qPrintable(name));
+    }
+  }
+
+  // A long pass of records a few seconds apart, zoomed out: its band and
+  // mean run unbroken across every pixel column the pass spans.
+  void aLongPassShowsNoFalseGaps() {
+    Fixture fixture;
+    {
+      OpenedArchive opened = ArchiveStore::Open(fixture.path);
+      QVERIFY(opened.store);
+      std::string error;
+      ArchiveStore::Batch batch = opened.store->Begin(error);
+      for (int i = 0; i < 17'280 && error.empty(); ++i) {  // a day, 5 s apart
+        error = batch.Add({kDec2026 + i * 5000LL, UsualTelemetryAx25(PayloadWith(i, static_cast<std::uint8_t>(100 + i % 50), 0)), "DL1ABC", "test", i});
+      }
+      QCOMPARE(QString::fromStdString(error.empty() ? batch.Commit() : error), QString());
+    }
+    auto window = fixture.Open();
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    QVERIFY(!charts->ShowsRecords());
+    const QImage image = charts->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // In the image's pixels (1.5 of the widget's each on a display at 150 %).
+    const double ratio = charts->devicePixelRatioF();
+    const QRect plot = charts->PlotRect(0);
+    const auto column = [&](std::int64_t ms) {
+      const QCPRange shown = charts->ShownRange();
+      return static_cast<int>((plot.left() + (Seconds(ms) - shown.lower) / shown.size() * plot.width()) * ratio);
+    };
+    QStringList empty;
+    for (int x = column(kDec2026) + 1; x < column(kDec2026 + 86'400'000LL) - 1; ++x) {
+      bool drawn = false;
+      for (int y = static_cast<int>(plot.top() * ratio); y <= static_cast<int>(plot.bottom() * ratio) && !drawn; ++y) {
+        const QRgb pixel = image.pixel(x, y);
+        drawn = pixel == qRgb(160, 195, 240) || pixel == qRgb(0, 70, 170);  // the band's and the mean's colours
+      }
+      if (!drawn) empty << QString::number(x);
+    }
+    QVERIFY2(empty.isEmpty(), qPrintable(QStringLiteral("empty columns: ") + empty.join(QLatin1Char(' '))));
+  }
+
+  // No archive yet: the window says plainly how it fills, in no alarming
+  // colour, and its axes show no made-up dates.
+  void noArchiveYetSaysHowItFills() {
+    Fixture fixture;
+    auto window = fixture.Open();
+    QVERIFY(window);
+    for (int c : {1, 2}) window->ChannelBox(c)->setChecked(true);
+    QApplication::processEvents();
+    QVERIFY2(window->Message().contains(QStringLiteral("fills as logs are opened or received")), qPrintable(window->Message()));
+    auto* message = window->findChild<QLabel*>(QStringLiteral("missionMessage"));
+    QVERIFY(message && message->isVisible());
+    QCOMPARE(RedPixels(message->grab().toImage()), 0);
+    for (QDateTimeEdit* edit : {window->FromEdit(), window->ToEdit()}) {
+      QVERIFY2(!edit->text().contains(QStringLiteral("2000")), qPrintable(edit->text()));
+    }
+    TrendCharts* charts = window->Charts();
+    charts->repaint();
+    for (const auto& tick : charts->TimeTicks()) QVERIFY2(!tick.label.contains(QStringLiteral("1970")), qPrintable(tick.label));
+    for (int i = 0; i < 3; ++i) QVERIFY(charts->ValueTicks(i).empty());
+    QCOMPARE(RedPixels(charts->grab().toImage()), 0);
+  }
+
+  // A stretch without records, on a channel whose red low limit lies above
+  // anything shown: no red, no made-up value axis.
+  void anEmptyStretchRaisesNoAlarm() {
+    Fixture fixture;
+    fixture.AddThreePasses();
+    Limits limits{};
+    limits[0].redLow = 10.0;
+    limits[0].yellowLow = 10.2;
+    auto window = fixture.Open({}, QSize(1400, 800), limits);
+    QVERIFY(window);
+    TrendCharts* charts = window->Charts();
+    charts->ShowRange(Seconds(kDec2026 + kHour), Seconds(kDec2026 + kHour + 1800'000));
+    charts->repaint();
+    QCOMPARE(charts->LoadedCount(), 0);
+    QCOMPARE(RedPixels(charts->grab().toImage().copy(charts->PlotRect(0))), 0);
+    QVERIFY(charts->ValueTicks(0).empty());
   }
 
   void tableTakesItsPlace() {

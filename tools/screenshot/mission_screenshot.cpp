@@ -1,13 +1,14 @@
 // Pictures of the mission window for the documentation: an archive of two
 // months of passes (made in a temporary folder, three stations, limits on
 // the battery bus that some passes cross), the window on it with three
-// channels stacked over the whole mission, the pass list and the record
-// table below, saved as a PNG.
+// channels stacked over the whole mission and the status bits, the pass
+// list and the record table below, saved as a PNG.
 //
-//   kvt-mission-screenshot [--screen] [--pass N] PICTURE.png
+//   kvt-mission-screenshot [--screen | --size WxH] [--pass N] PICTURE.png
 //
 //   --screen  the window filling the screen's free area, and the whole screen
 //             saved (for the small display at 150 %)
+//   --size    the window at that size (1920x1080 unless told)
 //   --pass    choose pass N (1-based) in the list, the charts and the table showing it
 
 #include <QApplication>
@@ -92,10 +93,12 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   const QCommandLineOption wholeScreen(QStringLiteral("screen"), QStringLiteral("Picture of the whole screen."));
   const QCommandLineOption pass(QStringLiteral("pass"), QStringLiteral("Pass to choose."), QStringLiteral("N"));
-  parser.addOptions({wholeScreen, pass});
+  const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("The window's size."), QStringLiteral("WxH"),
+                                QStringLiteral("1920x1080"));
+  parser.addOptions({wholeScreen, pass, size});
   parser.process(app);
   if (parser.positionalArguments().size() != 1) {
-    std::fputs("usage: kvt-mission-screenshot [--screen] [--pass N] PICTURE.png\n", stderr);
+    std::fputs("usage: kvt-mission-screenshot [--screen | --size WxH] [--pass N] PICTURE.png\n", stderr);
     return 2;
   }
   const QString picture = QFileInfo(parser.positionalArguments()[0]).absoluteFilePath();
@@ -115,11 +118,13 @@ int main(int argc, char* argv[]) {
   window.SetTableWidget(table);
   QObject::connect(&window, &kvt::ui::MissionWindow::RangeChosen, table, &kvt::ui::MissionTable::ShowRange);
   for (int c : {0, 1, 2}) window.ChannelBox(c)->setChecked(true);
+  window.StatusBox()->setChecked(true);
   if (parser.isSet(wholeScreen)) {
     window.setGeometry(window.screen()->availableGeometry());
     window.showMaximized();
   } else {
-    window.resize(1920, 1080);
+    const QStringList wide = parser.value(size).split(QLatin1Char('x'));
+    window.resize(wide.value(0).toInt(), wide.value(1).toInt());
     window.show();
   }
   Settle();

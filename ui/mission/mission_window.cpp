@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -29,6 +30,7 @@
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
 #include "ui/file_names.h"
+#include "ui/layout_scale.h"
 #include "ui/mission/mission_table.h"
 #include "ui/mission/pass_list_model.h"
 #include "ui/mission/status_timeline.h"
@@ -142,7 +144,7 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   });
   connect(charts_, &TrendCharts::RangeShown, this, &MissionWindow::OnRangeShown);
   connect(charts_, &TrendCharts::Loaded, this, &MissionWindow::UpdateTimeline);
-  connect(charts_, &QCustomPlot::afterLayout, this, &MissionWindow::UpdateTimeline);
+  connect(charts_, &TrendCharts::Placed, this, &MissionWindow::UpdateTimeline);
   tableDelay_.setSingleShot(true);
   tableDelay_.setInterval(kTableDelayMs);
   connect(&tableDelay_, &QTimer::timeout, this, [this] { ListInTable(ChartsRange()); });
@@ -151,6 +153,7 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
 
   resize(1200, 760);
   RestoreSettings();
+  FitToScreen();
   charts_->SetLimits(options_.limits);
   if (!options_.limitsPath.isEmpty()) LimitsChanged();
   OpenArchive();
@@ -187,6 +190,7 @@ QWidget* MissionWindow::BuildChartPanel() {
     edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     edit->setCalendarPopup(true);
+    edit->setSpecialValueText(tr("none yet"));
     connect(edit, &QDateTimeEdit::editingFinished, this, &MissionWindow::RangeEdited);
     return edit;
   };
@@ -221,22 +225,31 @@ QWidget* MissionWindow::BuildChartPanel() {
 
   charts_ = new TrendCharts;
   charts_->setObjectName(QStringLiteral("trendCharts"));
-  charts_->setMinimumHeight(160);
   charts_->setToolTip(tr("Wheel: zoom; drag: pan; double click: the whole mission"));
   timeline_ = new StatusTimeline;
   timeline_->setObjectName(QStringLiteral("statusTimeline"));
   timeline_->hide();
+  // The charts share the height there is; where they and the status rows need more, they scroll.
+  auto* chartArea = new QWidget;
+  auto* chartColumn = new QVBoxLayout(chartArea);
+  chartColumn->setContentsMargins(0, 0, 0, 0);
+  chartColumn->setSpacing(0);
+  chartColumn->addWidget(charts_, 1);
+  chartColumn->addWidget(timeline_);
+  auto* chartScroll = new QScrollArea;
+  chartScroll->setObjectName(QStringLiteral("chartScroll"));
+  chartScroll->setFrameShape(QFrame::NoFrame);
+  chartScroll->setWidgetResizable(true);
+  chartScroll->setWidget(chartArea);
   message_ = new QLabel;
   message_->setObjectName(QStringLiteral("missionMessage"));
   message_->setWordWrap(true);
-  message_->setStyleSheet(QStringLiteral("color: #b00000"));
   message_->hide();
 
   layout->addLayout(rangeRow);
   layout->addLayout(channels);
   layout->addWidget(message_);
-  layout->addWidget(charts_, 1);
-  layout->addWidget(timeline_);
+  layout->addWidget(chartScroll, 1);
 
   return panel;
 }
@@ -289,15 +302,47 @@ void MissionWindow::SetTable(MissionTable* table) {
 
 QString MissionWindow::Message() const { return message_->text(); }
 
-void MissionWindow::ShowMessage(const QString& text) {
+void MissionWindow::ShowMessage(const QString& text, bool fault) {
   message_->setText(text);
+  // A fault in red; a word on what comes next in the window's own colours.
+  message_->setStyleSheet(fault ? QStringLiteral("color: #b00000") : QString());
   message_->setVisible(!text.isEmpty());
+}
+
+void MissionWindow::EnableRange(bool records) {
+  // Without records there is no range: the edits say so rather than show a made-up date.
+  for (QDateTimeEdit* edit : {fromEdit_, toEdit_}) {
+    edit->setEnabled(records);
+    if (records) continue;
+    const QSignalBlocker block(edit);
+    edit->setDateTime(edit->minimumDateTime());
+  }
+  wholeButton_->setEnabled(records);
+}
+
+void MissionWindow::FitToScreen() {
+  // Within the screen's free area, whatever size or place was remembered (a larger screen's, another screen's).
+  const QScreen* shownOn = screen();
+  if (!shownOn) return;
+  const QRect available = shownOn->availableGeometry();
+  resize(size().boundedTo(available.size().shrunkBy(kAssumedFrame)));
+  const QSize outer = size().grownBy(kAssumedFrame);
+  move(std::clamp(pos().x(), available.left(), std::max(available.left(), available.right() + 1 - outer.width())),
+       std::clamp(pos().y(), available.top(), std::max(available.top(), available.bottom() + 1 - outer.height())));
 }
 
 void MissionWindow::OpenArchive() {
   OpenedArchive opened = ArchiveStore::Open(options_.archivePath, OpenMode::ReadOnly);
   if (!opened.store) {
-    ShowMessage(tr("The mission archive cannot be shown: %1").arg(PathText(opened.error)));
+    EnableRange(false);
+    std::error_code unknown;
+    if (!std::filesystem::exists(options_.archivePath, unknown)) {
+      ShowMessage(tr("No mission archive yet: it fills as logs are opened or received (Settings → Keep in Archive), "
+                     "and its passes show here."),
+                  false);
+    } else {
+      ShowMessage(tr("The mission archive cannot be shown: %1").arg(PathText(opened.error)));
+    }
     return;
   }
   store_ = std::move(opened.store);
@@ -327,6 +372,7 @@ void MissionWindow::ArchiveChanged() {
   charts_->SetArchive(store_.get(), passModel_->Mission());
   KeepChosenPass(passShown);
   if (table_) table_->ArchiveChanged();
+  EnableRange(passModel_->Mission().has_value());
   if (atEnd && passes > 0 && !passView_->currentIndex().isValid()) passView_->scrollToBottom();
 }
 

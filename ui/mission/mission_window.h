@@ -96,7 +96,10 @@ class MissionWindow : public QMainWindow {
   QWidget* BuildChartPanel();
   void OpenArchive();
   void Poll();
-  void ShowMessage(const QString& text);
+  // `fault`: something went wrong (shown in red); else what comes next.
+  void ShowMessage(const QString& text, bool fault = true);
+  void EnableRange(bool records);
+  void FitToScreen();
   void ChannelsToggled();
   void RangeEdited();
   void OnRangeShown(double fromSeconds, double toSeconds, bool all);

@@ -1,100 +1,27 @@
 #include "ui/mission/pixel_band.h"
 
-#include <QImage>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <cmath>
 
 namespace kvt::ui {
 
-PixelBand::PixelBand(QCPAxisRect* rect, QColor band, QColor mean)
-    : QCPLayerable(rect->parentPlot(), QString(), rect), rect_(rect), band_(band.rgba()), mean_(mean.rgba()) {}
-
-void PixelBand::applyDefaultAntialiasingHint(QCPPainter* painter) const { painter->setAntialiasing(false); }
-
-QRect PixelBand::clipRect() const { return rect_->rect(); }
-
-void PixelBand::draw(QCPPainter* painter) {
-  const QRect area = rect_->rect();
-  if (columns_.empty() || area.isEmpty()) return;
-  QCPAxis* x = rect_->axis(QCPAxis::atBottom);
-  QCPAxis* y = rect_->axis(QCPAxis::atLeft);
+void PixelBand::Write(QImage& image, const QRect& area, const std::vector<Column>& columns) {
+  const QRect inside = area & image.rect();
+  if (columns.empty() || inside != area || image.depth() != 32) return;
   const int width = area.width();
   const int height = area.height();
-  // Both axes are linear: a pixel is a fixed multiple of a value plus an offset,
-  // worked out once from the range's ends rather than asked of the axis per value.
-  auto linear = [](QCPAxis* axis, double origin) {
-    const QCPRange range = axis->range();
-    const double lower = axis->coordToPixel(range.lower);
-    const double scale = (axis->coordToPixel(range.upper) - lower) / range.size();
-    return [=](double value) { return lower - origin + (value - range.lower) * scale; };
-  };
-  const auto pixelX = linear(x, area.left());
-  const auto pixelY = linear(y, area.top());
-  auto columnOf = [&](const Column& column) {
-    const double px = pixelX(column.key);
-    return px >= 0 && px < width ? static_cast<int>(px) : -1;
-  };
-  auto rowOf = [&](double value) {
-    const double py = pixelY(value);
-    return std::isfinite(py) ? static_cast<int>(std::clamp(py, -1.0, static_cast<double>(height))) : -1;
-  };
-  auto clampRow = [&](int row) { return std::clamp(row, 0, height - 1); };
-
-  // Each pixel column's band from its top row to its bottom row (none where top > bottom).
-  pixelColumn_.resize(columns_.size());
-  meanRow_.resize(columns_.size());
-  top_.assign(static_cast<std::size_t>(width), static_cast<Row>(height));
+  top_.assign(static_cast<std::size_t>(width), height);
   bottom_.assign(static_cast<std::size_t>(width), Row{-1});
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const int col = pixelColumn_[i] = columnOf(columns_[i]);
-    if (col < 0) continue;
-    meanRow_[i] = std::max(rowOf(columns_[i].mean), 1);
-    const int high = rowOf(columns_[i].high);
-    const int low = rowOf(columns_[i].low);
-    top_[col] = static_cast<Row>(std::min<int>(top_[col], clampRow(std::min(high, low))));
-    bottom_[col] = static_cast<Row>(std::max<int>(bottom_[col], clampRow(std::max(high, low))));
+  for (const Column& column : columns) {
+    if (column.column < 0 || column.column >= width) continue;
+    const auto at = static_cast<std::size_t>(column.column);
+    top_[at] = std::min(top_[at], std::clamp(column.top, 0, height - 1));
+    bottom_[at] = std::max(bottom_[at], std::clamp(column.bottom, 0, height - 1));
   }
+  const qsizetype stride = image.bytesPerLine();
+  uchar* pixels = image.bits() + area.top() * stride + area.left() * static_cast<qsizetype>(sizeof(QRgb));
 
-  QPoint at;
-  if (QImage* target = DirectTarget(painter, area, at)) {
-    const qsizetype stride = target->bytesPerLine();
-    Write(target->bits() + at.y() * stride + at.x() * static_cast<qsizetype>(sizeof(QRgb)), stride, height);
-    return;
-  }
-  // Elsewhere (a picture saved, a screen scaled): into an image of its own, clear but for the band, drawn over.
-  // It is kept from one drawing to the next: only a new size makes another.
-  if (image_.size() != area.size()) image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-  image_.fill(Qt::transparent);
-  Write(image_.bits(), image_.bytesPerLine(), height);
-  painter->drawImage(area.topLeft(), image_);
-}
-
-QImage* PixelBand::DirectTarget(QCPPainter* painter, const QRect& area, QPoint& at) const {
-  // The image the painter's engine paints into: the widget's window, or the image or picture painted.
-  QPaintEngine* engine = painter->paintEngine();
-  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-  if (!device || device->devType() != QInternal::Image) return nullptr;
-  auto* image = static_cast<QImage*>(device);
-  const bool opaque = qAlpha(band_) == 255 && qAlpha(mean_) == 255;
-  const bool plain = image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied;
-  if (!opaque || !plain || image->devicePixelRatio() != 1.0) return nullptr;
-  // Only moved by whole pixels (the widget's place in its window), nothing scaled.
-  const QTransform toDevice = painter->deviceTransform();
-  if (toDevice.type() > QTransform::TxTranslate || toDevice.dx() != std::round(toDevice.dx()) ||
-      toDevice.dy() != std::round(toDevice.dy()))
-    return nullptr;
-  const QRect target = area.translated(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
-  // Every pixel written must be the widget's to paint: none of a widget over it.
-  const QRegion allowed = engine->systemClip();
-  if (!image->rect().contains(target) || (!allowed.isEmpty() && !allowed.contains(target))) return nullptr;
-  at = target.topLeft();
-  return image;
-}
-
-void PixelBand::Write(uchar* pixels, qsizetype stride, int height) {
   const Row from = *std::min_element(top_.begin(), top_.end());
   const Row to = *std::max_element(bottom_.begin(), bottom_.end());
   // Going down a column, every pixel lies on another memory page, and the
@@ -118,7 +45,7 @@ void PixelBand::Write(uchar* pixels, qsizetype stride, int height) {
     if (filled >= kWideGroup * groups) WriteBandByRows(pixels, stride, height, from, to);
     else WriteBandByStrips(pixels, stride, from, to);
   }
-  WriteMean(pixels, stride, height);
+  WriteMean(pixels, stride, width, height, columns);
 }
 
 void PixelBand::WriteBandByStrips(uchar* pixels, qsizetype stride, Row from, Row to) const {
@@ -193,7 +120,7 @@ void PixelBand::WriteBandByRows(uchar* pixels, qsizetype stride, int height, Row
 }
 
 
-void PixelBand::WriteMean(uchar* pixels, qsizetype stride, int height) const {
+void PixelBand::WriteMean(uchar* pixels, qsizetype stride, int width, int height, const std::vector<Column>& columns) const {
   // The mean line over the band: a mark two pixels high per column, joined
   // to the one before where they are neighbours.
   auto clampRow = [&](int row) { return std::clamp(row, 0, height - 1); };
@@ -203,10 +130,10 @@ void PixelBand::WriteMean(uchar* pixels, qsizetype stride, int height) const {
   };
   int lastCol = -2;
   int lastRow = 0;
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const int col = pixelColumn_[i];
-    if (col < 0) continue;
-    const int row = meanRow_[i];
+  for (const Column& column : columns) {
+    const int col = column.column;
+    if (col < 0 || col >= width) continue;
+    const int row = std::max(column.mean, 1);
     paint(col, row - 1, row);
     if (col - lastCol <= 2 && col > lastCol) paint(col, lastRow, row);
     lastCol = col;

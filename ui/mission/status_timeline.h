@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/mission/trend_charts.h"
+#include "ui/mission/trend_data.h"
 
 namespace kvt::ui {
 
