@@ -26,6 +26,10 @@ int CheckRecords(CommandContext& context);
 int ShowStats(CommandContext& context);
 int PushToInflux(CommandContext& context);
 int SyncFromDb(CommandContext& context);
+// tle add FILE..., tle list
+int ElementSetCommand(CommandContext& context);
+// With --tle FILE the archive is not needed: `store` may be null then.
+int PredictPasses(const ArchiveCommandLine& line, ArchiveStore* store, cli::OutputStream& out);
 
 // "zevorin-kvt-archive: <text>" on standard error.
 void PrintArchiveError(const std::string& text);

@@ -1,0 +1,145 @@
+// zevorin-kvt-archive's tle and predict, run as a user would: element sets
+// kept in the archive with their epochs, passes from the archive or a file.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "cli/program_run.h"
+#include "support/temp_folder.h"
+
+namespace kvt {
+namespace {
+
+using clitest::ProgramRun;
+using fixtures::TempFolder;
+using nlohmann::json;
+
+constexpr const char* kIss =
+    "ISS (ZARYA)\n"
+    "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
+// The same orbit told again a day and a half later: a newer epoch.
+constexpr const char* kIssLater =
+    "1 25544U 98067A   08266.00000000 -.00002182  00000-0 -11606-4 0  2921\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
+// A deep-space orbit of the published verification set (period 20 hours).
+constexpr const char* kDeepSpace =
+    "1 04632U 70093B   04031.91070959 -.00000084  00000-0  10000-3 0  9955\n"
+    "2 04632  11.4628 273.1101 1450506 207.6000 143.9350  1.20231981 44145\n";
+constexpr const char* kPlace = "49.73145,8.95564,120";
+
+ProgramRun Archive(const TempFolder& folder, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"--archive", folder.File("a.sqlite")});
+  return clitest::RunProgram(KVT_ARCHIVE_PROGRAM, arguments, folder.Path());
+}
+
+std::vector<json> JsonLines(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+TEST(ElementSetProgram, KeepsEveryEpochOnceAndRefusesABadFileWhole) {
+  TempFolder folder;
+  folder.Write("iss.tle", std::string(kIss) + kIssLater);
+  ProgramRun add = Archive(folder, {"tle", "add", "iss.tle"});
+  ASSERT_EQ(add.exitStatus, 0) << add.err;
+  EXPECT_EQ(add.out, "iss.tle: 2 element sets added, 0 known\n");
+  EXPECT_EQ(Archive(folder, {"tle", "add", "iss.tle"}).out, "iss.tle: 0 element sets added, 2 known\n");
+
+  // A wrong checksum on the file's fourth line (the second set's line 1); a deep-space orbit.
+  std::string bad = std::string(kIss) + kIssLater;
+  bad[bad.rfind('\n', bad.size() - 2) - 1] = '0';
+  folder.Write("bad.tle", bad);
+  folder.Write("deep.tle", kDeepSpace);
+  const struct {
+    const char* file;
+    const char* message;
+  } refusals[] = {
+      {"bad.tle", "bad.tle: line 4: checksum is '0', the line's digits give 1"},
+      {"deep.tle", "deep.tle: satellite 4632, epoch 2004-01-31T21:51:25Z: a deep-space orbit (period 1198 min"},
+  };
+  for (const auto& refusal : refusals) {
+    const ProgramRun run = Archive(folder, {"tle", "add", refusal.file});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+  }
+
+  const std::vector<json> sets = JsonLines(Archive(folder, {"tle", "list", "--json"}).out);
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0]["epoch"], "2008-09-20T12:25:40.104Z");
+  EXPECT_EQ(sets[0]["name"], "ISS (ZARYA)");
+  EXPECT_EQ(sets[1]["epoch"], "2008-09-22T00:00:00.000Z");
+  EXPECT_EQ(sets[1]["line1"], std::string(kIssLater).substr(0, 69));
+}
+
+TEST(PredictProgram, PassesWithTheSetOfTheirTimeFromTheArchiveAsFromAFile) {
+  TempFolder folder;
+  folder.Write("iss.tle", std::string(kIss) + kIssLater);
+  ASSERT_EQ(Archive(folder, {"tle", "add", "iss.tle"}).exitStatus, 0);
+  const std::vector<std::string> when{"--position", kPlace, "--from", "2008-09-21T12:00", "--hours", "24", "--json"};
+  std::vector<std::string> fromArchive{"predict", "--norad", "25544"};
+  fromArchive.insert(fromArchive.end(), when.begin(), when.end());
+  std::vector<std::string> fromFile{"predict", "--tle", "iss.tle"};
+  fromFile.insert(fromFile.end(), when.begin(), when.end());
+
+  const ProgramRun archived = Archive(folder, fromArchive);
+  ASSERT_EQ(archived.exitStatus, 0) << archived.err;
+  EXPECT_EQ(archived.out, clitest::RunProgram(KVT_ARCHIVE_PROGRAM, fromFile, folder.Path()).out);
+  const std::vector<json> passes = JsonLines(archived.out);
+  ASSERT_GE(passes.size(), 4u);
+  bool older = false, newer = false;
+  for (const json& pass : passes) {
+    for (const char* key : {"aos", "tca", "los"}) ASSERT_TRUE(pass[key].is_string()) << pass;
+    EXPECT_LT(pass["aos"].get<std::string>(), pass["tca"].get<std::string>());
+    EXPECT_LT(pass["tca"].get<std::string>(), pass["los"].get<std::string>());
+    EXPECT_GT(pass["max_elevation"].get<double>(), 0);
+    for (const char* key : {"aos_azimuth", "tca_azimuth", "los_azimuth"}) {
+      EXPECT_GE(pass[key].get<double>(), 0);
+      EXPECT_LT(pass[key].get<double>(), 360);
+    }
+    // Until the second set's epoch the first one tells the orbit.
+    const bool beforeSecond = pass["tca"].get<std::string>() < "2008-09-22T00:00:00Z";
+    EXPECT_EQ(pass["element_set_epoch"], beforeSecond ? "2008-09-20T12:25:40Z" : "2008-09-22T00:00:00Z");
+    (beforeSecond ? older : newer) = true;
+  }
+  EXPECT_TRUE(older && newer);
+
+  // Above a minimum elevation: the same passes, fewer.
+  fromArchive.insert(fromArchive.end(), {"--min-elevation", "30"});
+  const std::vector<json> high = JsonLines(Archive(folder, fromArchive).out);
+  EXPECT_LT(high.size(), passes.size());
+  for (const json& pass : high) EXPECT_GE(pass["max_elevation"].get<double>(), 30);
+}
+
+TEST(PredictProgram, SaysWhatIsMissingOrWrong) {
+  TempFolder folder;
+  folder.Write("iss.tle", kIss);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"predict", "--tle", "iss.tle"}, "'predict' needs the station's place: --position LAT,LON[,ALT_M]"},
+      {{"predict", "--tle", "iss.tle", "--position", "91,8"}, "the latitude 91 is not between -90 and 90"},
+      {{"predict", "--tle", "iss.tle", "--position", kPlace, "--norad", "1"}, "no element set of satellite 1 in iss.tle"},
+      {{"predict", "--tle", "iss.tle", "--position", kPlace, "--min-elevation", "91"}, "'--min-elevation' needs degrees"},
+      {{"predict", "--position", kPlace}, "no element set in the archive"},
+      {{"tle"}, "'tle' needs what to do"},
+      {{"tle", "add"}, "'tle add' needs at least one FILE"},
+  };
+  folder.Write("empty.tle", "\n");
+  // Makes the archive, with no element set in it.
+  EXPECT_NE(Archive(folder, {"tle", "add", "empty.tle"}).err.find("empty.tle: no element set in it"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const ProgramRun run = Archive(folder, c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace kvt
