@@ -53,6 +53,11 @@ Observer::Observer(const Place& place) : position_(EarthFixedOfPlace(place)) {
   up_ = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
 }
 
+double Observer::ElevationDeg(const Vector3& sat) const {
+  const Vector3 d{sat.x - position_.x, sat.y - position_.y, sat.z - position_.z};
+  return std::asin(std::clamp(Dot(d, up_) / std::sqrt(Dot(d, d)), -1.0, 1.0)) / kDegree;
+}
+
 LookAngles Observer::Look(const Vector3& sat) const {
   const Vector3 d{sat.x - position_.x, sat.y - position_.y, sat.z - position_.z};
   const double range = std::sqrt(Dot(d, d));

@@ -30,6 +30,8 @@ class Observer {
  public:
   explicit Observer(const Place& place);
   LookAngles Look(const Vector3& earthFixedKm) const;
+  // The elevation alone, for searches that need nothing else.
+  double ElevationDeg(const Vector3& earthFixedKm) const;
   // The satellite's look angles at time t from the model's state then.
   LookAngles LookAt(const Vector3& temeKm, UnixTime t) const { return Look(TemeToEarthFixed(temeKm, t)); }
   const Vector3& EarthFixed() const { return position_; }

@@ -9,8 +9,8 @@ namespace {
 
 constexpr double kEarthRotation = 7.292115e-5;  // rad/s
 constexpr double kSampleStep = 60.0;             // s, near the station
-constexpr double kTimeTolerance = 0.001;         // s, of rise and set
-constexpr double kPeakTolerance = 0.05;          // s, of culmination
+constexpr double kTimeTolerance = 0.01;          // s, of rise and set
+constexpr double kPeakTolerance = 0.2;           // s, of culmination
 constexpr double kDegree = std::numbers::pi / 180.0;
 
 double Norm(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -30,9 +30,9 @@ PassFinder::PassFinder(const ElementHistory& history, const Place& place) : hist
   // Margins for the short-period swings of the radius (tens of km), the
   // ellipsoid's normal against the radius (0.2°), and drag speeding the
   // satellite up over the sets' lifetime.
-  const double station = Norm(observer_.EarthFixed());
-  horizonAngle_ = std::acos(std::min(1.0, station / (highestKm + 100.0))) + 1.0 * kDegree;
-  fastestAngularRate_ = 1.25 * (fastest + kEarthRotation);
+  stationRadiusKm_ = Norm(observer_.EarthFixed());
+  horizonAngle_ = std::acos(std::min(1.0, stationRadiusKm_ / (highestKm + 100.0))) + 1.0 * kDegree;
+  fastestAngularRate_ = 1.1 * (fastest + kEarthRotation);
 }
 
 std::optional<PassFinder::Sample> PassFinder::SampleAt(UnixTime t) const {
@@ -41,8 +41,8 @@ std::optional<PassFinder::Sample> PassFinder::SampleAt(UnixTime t) const {
   const Vector3 fixed = TemeToEarthFixed(state.state.positionKm, t);
   const Vector3& station = observer_.EarthFixed();
   const double cosine =
-      (fixed.x * station.x + fixed.y * station.y + fixed.z * station.z) / (Norm(fixed) * Norm(station));
-  return Sample{t, observer_.Look(fixed).elevationDeg, std::acos(std::clamp(cosine, -1.0, 1.0))};
+      (fixed.x * station.x + fixed.y * station.y + fixed.z * station.z) / (Norm(fixed) * stationRadiusKm_);
+  return Sample{t, observer_.ElevationDeg(fixed), std::acos(std::clamp(cosine, -1.0, 1.0))};
 }
 
 double PassFinder::Elevation(UnixTime t) const {
@@ -102,22 +102,29 @@ std::optional<Pass> PassFinder::Next(UnixTime after, UnixTime limit, double minE
       continue;
     }
     // Near the station: sample until the satellite is beyond the horizon's
-    // angle again, keeping the highest sample.
-    Sample best = *sample;
-    Sample last = *sample;
+    // angle again, keeping the samples.
+    std::vector<Sample> window{*sample};
     // A window never outlasts two periods: the satellite goes round the earth faster than the station does.
     const double longest = 2 * 60.0 * history_.ModelAt(t).PeriodMinutes();
-    while (((last.zenithAngle - horizonAngle_) / fastestAngularRate_ <= kSampleStep || last.elevationDeg >= 0) &&
-           last.t - sample->t < longest) {
-      auto next = SampleAt(last.t + kSampleStep);
+    while (((window.back().zenithAngle - horizonAngle_) / fastestAngularRate_ <= kSampleStep ||
+            window.back().elevationDeg >= 0) &&
+           window.back().t - sample->t < longest) {
+      auto next = SampleAt(window.back().t + kSampleStep);
       if (!next) return std::nullopt;
-      last = *next;
-      if (last.elevationDeg > best.elevationDeg) best = last;
+      window.push_back(*next);
     }
-    const UnixTime windowEnd = last.t;
+    const UnixTime windowEnd = window.back().t;
+    const auto best = std::ranges::max_element(window, {}, &Sample::elevationDeg);
+    // Between samples a minute apart the curve cannot rise 3° above the
+    // highest of them at its top: a window that low holds no pass worth the search.
+    if (best->elevationDeg < std::min(0.0, minElevationDeg) - 3.0) {
+      lastBelow = windowEnd;
+      t = windowEnd;
+      continue;
+    }
     // The culmination lies within a step of the highest sample.
-    double lo = std::max(lastBelow, best.t - kSampleStep);
-    double hi = std::min(windowEnd, best.t + kSampleStep);
+    double lo = std::max(lastBelow, best->t - kSampleStep);
+    double hi = std::min(windowEnd, best->t + kSampleStep);
     const double ratio = (std::sqrt(5.0) - 1) / 2;
     double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
     double f1 = Elevation(x1), f2 = Elevation(x2);
@@ -139,11 +146,18 @@ std::optional<Pass> PassFinder::Next(UnixTime after, UnixTime limit, double minE
     const UnixTime tca = (lo + hi) / 2;
     const double peak = Elevation(tca);
     if (peak >= 0 && peak >= minElevationDeg) {
+      // The horizon crossings, bracketed by the nearest samples below it.
+      UnixTime riseBelow = lastBelow;
+      UnixTime setBelow = windowEnd;
+      for (const Sample& s : window) {
+        if (s.elevationDeg < 0 && s.t < tca) riseBelow = std::max(riseBelow, s.t);
+        if (s.elevationDeg < 0 && s.t > tca) setBelow = std::min(setBelow, s.t);
+      }
       Pass pass;
       pass.tca = tca;
       pass.maxElevationDeg = peak;
-      pass.aos = Crossing(lastBelow, tca);
-      pass.los = Crossing(windowEnd, tca);
+      pass.aos = Crossing(riseBelow, tca);
+      pass.los = Crossing(setBelow, tca);
       if (pass.los > after && pass.aos < limit) {
         pass.aosAzimuthDeg = LookAt(pass.aos).value_or(LookAngles{}).azimuthDeg;
         pass.tcaAzimuthDeg = LookAt(pass.tca).value_or(LookAngles{}).azimuthDeg;

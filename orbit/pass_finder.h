@@ -55,6 +55,7 @@ class PassFinder {
 
   const ElementHistory& history_;
   Observer observer_;
+  double stationRadiusKm_ = 0;
   double horizonAngle_ = 0;  // beyond this angle from the zenith no satellite of these orbits is above the horizon
   double fastestAngularRate_ = 0;  // rad/s, bounding how fast that angle can shrink
 };

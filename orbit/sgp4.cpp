@@ -167,7 +167,8 @@ Sgp4Result Sgp4::At(double t) const {
   double templ = t2cof_ * t2;
   if (!simpleDrag_) {
     const double delomg = omgcof_ * t;
-    const double delm = xmcof_ * (std::pow(1 + eta_ * std::cos(xmdf), 3) - delmo_);
+    const double swing = 1 + eta_ * std::cos(xmdf);
+    const double delm = xmcof_ * (swing * swing * swing - delmo_);
     const double temp = delomg + delm;
     mm = xmdf + temp;
     argpm = argpdf - temp;
@@ -183,8 +184,8 @@ Sgp4Result Sgp4::At(double t) const {
     result.error = Sgp4Error::MeanMotion;
     return result;
   }
-  const double am = std::pow(kXke / nm, kTwoThirds) * tempa * tempa;
-  nm = kXke / std::pow(am, 1.5);
+  const double am = semiMajorAxis_ * tempa * tempa;
+  nm = kXke / (am * std::sqrt(am));
   em = em - tempe;
   if (em >= 1 || em < -0.001) {
     result.error = Sgp4Error::Eccentricity;
