@@ -28,7 +28,7 @@ constexpr std::array kCommands{
     CommandName{"stats", Command::Stats, "--json "},
     CommandName{"push", Command::Push, "--token --all "},
     CommandName{"sync", Command::Sync, "--norad --token --url --since --overlap "},
-    CommandName{"tle", Command::Tle, "--norad --json "},
+    CommandName{"tle", Command::Tle, "--norad --json --token --url "},
     CommandName{"predict", Command::Predict, "--norad --tle --position --from --hours --min-elevation --json "},
 };
 
@@ -185,10 +185,11 @@ ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> argument
   }
   if (line.command == Command::Sync && !line.norad) return UsageError("'sync' needs --norad N");
   if (line.command == Command::Tle) {
-    static constexpr std::string_view kActions[] = {"add", "list"};
+    static constexpr std::string_view kActions[] = {"add", "list", "sync"};
     if (line.files.empty() || std::ranges::find(kActions, line.files.front()) == std::end(kActions)) {
-      return UsageError("'tle' needs what to do: add FILE... or list");
+      return UsageError("'tle' needs what to do: add FILE..., list or sync --norad N");
     }
+    if (line.files.front() == "sync" && !line.norad) return UsageError("'tle sync' needs --norad N");
     if (line.files.front() == "add" && line.files.size() < 2) return UsageError("'tle add' needs at least one FILE");
     if (line.files.front() != "add" && line.files.size() > 1) {
       return UsageError("'tle " + line.files.front() + "' takes no file ('" + line.files[1] + "')");
@@ -253,6 +254,9 @@ std::string ArchiveUsageText() {
          "                                without name lines) of each FILE, every\n"
          "                                epoch; a file with a bad line is refused whole\n"
          "  tle list [--norad N] [--json] the element sets kept, by satellite and epoch\n"
+         "  tle sync --norad N [--token T] [--url BASE]\n"
+         "                                fetch the satellite's element sets from a\n"
+         "                                SatNOGS DB (BASE/api/tle/, token as for sync)\n"
          "  predict [--norad N | --tle FILE] --position LAT,LON[,ALT_M] [--from T]\n"
          "          [--hours H] [--min-elevation DEG] [--json]\n"
          "                                the passes over the place in the H (24) hours\n"

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   // push writes what it pushed into the archive.
   const bool writes = line.command == Command::Add || line.command == Command::Import ||
                       line.command == Command::Push || line.command == Command::Sync ||
-                      (line.command == Command::Tle && line.files.front() == "add");
+                      (line.command == Command::Tle && line.files.front() != "list");
   const std::string path = line.archive.empty() ? DefaultArchivePath() : line.archive;
   OpenedArchive opened = ArchiveStore::Open(path, writes ? OpenMode::ReadWrite : OpenMode::ReadOnly);
   if (!opened.store) {

@@ -2,6 +2,7 @@
 // passes they give over a station.
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -9,6 +10,10 @@
 #include <sstream>
 
 #include "archive_cli/commands.h"
+#include "archive_net/db_elements.h"
+#include "archive_net/db_sync.h"
+#include "cli/stop_signals.h"
+#include "share/credentials.h"
 #include "orbit/element_history.h"
 #include "orbit/pass_finder.h"
 #include "orbit/place.h"
@@ -63,6 +68,66 @@ std::optional<std::vector<orbit::ElementSet>> ReadElementFile(const std::string&
 
 std::int64_t EpochMs(const orbit::ElementSet& set) { return std::llround(set.epoch * 1000.0); }
 
+// Sets into the archive in one transaction; how many were new, or an error.
+std::string KeepSets(ArchiveStore& store, const std::vector<orbit::ElementSet>& sets, std::size_t& added) {
+  std::string error;
+  ArchiveStore::Batch batch = store.Begin(error);
+  added = 0;
+  for (const orbit::ElementSet& set : sets) {
+    bool isNew = false;
+    if (error.empty()) error = batch.AddElementSet({set.norad, EpochMs(set), set.name, set.line1, set.line2}, &isNew);
+    added += isNew ? 1 : 0;
+  }
+  if (error.empty()) error = batch.Commit();
+  return error;
+}
+
+std::string SetsAdded(std::size_t added, std::size_t all) {
+  return std::to_string(added) + " element " + (added == 1 ? "set" : "sets") + " added, " +
+         std::to_string(all - added) + " known";
+}
+
+int SyncElementSets(CommandContext& context) {
+  ElementFetchOptions options;
+  options.norad = *context.line.norad;
+  options.token = context.line.token;
+  std::string tokenSource = "--token";
+  if (!options.token) {
+    const char* value = std::getenv("SATNOGS_DB_TOKEN");
+    if (value != nullptr && value[0] != '\0') options.token = value;
+    tokenSource = "$SATNOGS_DB_TOKEN";
+  }
+  if (options.token) {
+    if (const std::string problem = TokenProblem(*options.token, tokenSource); !problem.empty()) {
+      PrintArchiveError(problem);
+      return Finish(context.out, 2);
+    }
+  }
+  options.base = NormalisedBase(context.line.url.value_or(std::string(kDefaultDatabase)));
+  if (options.base.empty()) {
+    PrintArchiveError("'--url' needs the database's address, such as https://db.satnogs.org, not '" +
+                      UrlForMessages(context.line.url.value_or("")) + "'");
+    return Finish(context.out, 2);
+  }
+  options.stopRequested = [] { return cli::StopSignal() != 0; };
+  options.say = [](const std::string& text) { PrintArchiveError(text); };
+  const ElementFetch fetch = FetchElementSets(options);
+  for (const std::string& problem : fetch.unreadable) PrintArchiveError("left out: " + problem);
+  if (fetch.outcome == ElementFetch::Outcome::Stopped) return Finish(context.out, 128 + cli::StopSignal());
+  if (fetch.outcome != ElementFetch::Outcome::Fetched) {
+    PrintArchiveError(fetch.message);
+    return Finish(context.out, 2);
+  }
+  std::size_t added = 0;
+  if (const std::string error = KeepSets(context.store, fetch.sets, added); !error.empty()) {
+    PrintArchiveError(error);
+    return Finish(context.out, 2);
+  }
+  context.out.Write("synced element sets of " + std::to_string(options.norad) + " from " +
+                    UrlForMessages(options.base) + ": " + SetsAdded(added, fetch.sets.size()) + "\n");
+  return Finish(context.out, 0);
+}
+
 int AddElementFiles(CommandContext& context) {
   for (std::size_t i = 1; i < context.line.files.size(); ++i) {
     const std::string& path = context.line.files[i];
@@ -72,22 +137,12 @@ int AddElementFiles(CommandContext& context) {
       PrintArchiveError(error);
       return Finish(context.out, 2);
     }
-    ArchiveStore::Batch batch = context.store.Begin(error);
     std::size_t added = 0;
-    for (const orbit::ElementSet& set : *sets) {
-      bool isNew = false;
-      if (error.empty()) {
-        error = batch.AddElementSet({set.norad, EpochMs(set), set.name, set.line1, set.line2}, &isNew);
-      }
-      added += isNew ? 1 : 0;
-    }
-    if (error.empty()) error = batch.Commit();
-    if (!error.empty()) {
+    if (error = KeepSets(context.store, *sets, added); !error.empty()) {
       PrintArchiveError(path + ": " + error);
       return Finish(context.out, 2);
     }
-    context.out.Write(path + ": " + std::to_string(added) + " element " + (added == 1 ? "set" : "sets") + " added, " +
-                      std::to_string(sets->size() - added) + " known\n");
+    context.out.Write(path + ": " + SetsAdded(added, sets->size()) + "\n");
   }
   return Finish(context.out, 0);
 }
@@ -181,6 +236,7 @@ int ElementSetCommand(CommandContext& context) {
   const std::string& action = context.line.files.front();
   if (action == "add") return AddElementFiles(context);
   if (action == "list") return ListElementSets(context);
+  if (action == "sync") return SyncElementSets(context);
   return Finish(context.out, 2);
 }
 

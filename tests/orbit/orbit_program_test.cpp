@@ -8,6 +8,7 @@
 
 #include "cli/program_run.h"
 #include "support/temp_folder.h"
+#include "support/test_http_server.h"
 
 namespace kvt {
 namespace {
@@ -74,6 +75,52 @@ TEST(ElementSetProgram, KeepsEveryEpochOnceAndRefusesABadFileWhole) {
   EXPECT_EQ(sets[0]["name"], "ISS (ZARYA)");
   EXPECT_EQ(sets[1]["epoch"], "2008-09-22T00:00:00.000Z");
   EXPECT_EQ(sets[1]["line1"], std::string(kIssLater).substr(0, 69));
+}
+
+// A set's lines as the database's /api/tle/ gives them.
+json DbItem(const std::string& threeLines) {
+  std::istringstream lines(threeLines);
+  std::string name, line1, line2;
+  if (threeLines.rfind("1 ", 0) != 0) std::getline(lines, name);
+  std::getline(lines, line1);
+  std::getline(lines, line2);
+  return {{"tle0", name.empty() ? "" : "0 " + name}, {"tle1", line1}, {"tle2", line2}, {"tle_source", "test"},
+          {"norad_cat_id", std::stol(line1.substr(2, 5))}, {"updated", "2008-09-22T01:00:00+0000"}};
+}
+
+TEST(ElementSetProgram, SyncsFromTheDatabaseWithItsToken) {
+  TempFolder folder;
+  std::string bad = kIssLater;
+  bad[bad.size() - 2] = '0';  // line 2's checksum
+  const json items = json::array({DbItem(kIss), DbItem(kIssLater), DbItem(bad), DbItem(kDeepSpace)});
+  sharetest::TestHttpServer server;
+  server.AnswerBy([&](const sharetest::RecordedRequest& request) {
+    const auto token = request.headers.find("authorization");
+    if (token == request.headers.end() || token->second != "Token s3cret-token") {
+      return sharetest::Reply::Json(401, "Unauthorized", R"({"detail": "Invalid token."})");
+    }
+    return sharetest::Reply::Json(200, "OK", items.dump());
+  });
+  const std::vector<std::string> sync{"tle", "sync", "--norad", "25544", "--url", server.BaseUrl()};
+
+  std::vector<std::string> withToken = sync;
+  withToken.insert(withToken.end(), {"--token", "s3cret-token"});
+  ProgramRun run = Archive(folder, withToken);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "synced element sets of 25544 from " + server.BaseUrl() + ": 2 element sets added, 0 known\n");
+  EXPECT_NE(run.err.find("left out: item 3: line 2: checksum"), std::string::npos) << run.err;
+  EXPECT_EQ(server.Requests().at(0).path, "/api/tle/?norad_cat_id=25544");
+  EXPECT_EQ(JsonLines(Archive(folder, {"tle", "list", "--json"}).out).size(), 2u);
+  EXPECT_NE(Archive(folder, withToken).out.find(": 0 element sets added, 2 known"), std::string::npos);
+
+  std::vector<std::string> wrongToken = sync;
+  wrongToken.insert(wrongToken.end(), {"--token", "wrong-token"});
+  run = Archive(folder, wrongToken);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.err.find("the database refused the token: 401 Unauthorized: Invalid token."), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("wrong-token"), std::string::npos);
+  EXPECT_NE(Archive(folder, sync).err.find("without a token (give one with --token T)"), std::string::npos);
 }
 
 TEST(PredictProgram, PassesWithTheSetOfTheirTimeFromTheArchiveAsFromAFile) {
