@@ -22,7 +22,7 @@ struct CommandName {
 constexpr std::array kCommands{
     CommandName{"add", Command::Add, "--station "},
     CommandName{"import", Command::Import, "--station "},
-    CommandName{"passes", Command::Passes, "--from --to --gap --json "},
+    CommandName{"passes", Command::Passes, "--from --to --gap --json --position --norad "},
     CommandName{"export", Command::Export, "--from --to --channel --points --format --without-time "},
     CommandName{"check", Command::Check, "--from --to --limits --json "},
     CommandName{"stats", Command::Stats, "--json "},
@@ -229,7 +229,11 @@ std::string ArchiveUsageText() {
          "  passes [--from T] [--to T] [--gap MINUTES] [--json]\n"
          "                                records closer than MINUTES (15) form a pass:\n"
          "                                its start, end, records, stations, channels'\n"
-         "                                min/mean/max, first and last EDAC\n"
+         "                                min/mean/max, first and last EDAC; with\n"
+         "                                --position LAT,LON[,ALT_M] [--norad N] and\n"
+         "                                element sets kept (tle), the satellite's pass\n"
+         "                                then (rise, set, azimuths, maximum elevation)\n"
+         "                                and the frames received by elevation\n"
          "  export [--from T] [--to T] [--channel N]... [--points N]\n"
          "         [--format json|csv|influx] [--without-time]\n"
          "                                the records in time order; with --points each\n"

@@ -183,9 +183,10 @@ int ListElementSets(CommandContext& context) {
   return Finish(context.out, 0);
 }
 
-// The element sets predict works with: of --tle FILE or the archive, of one satellite.
-std::optional<std::vector<orbit::ElementSet>> SetsToPredictWith(const ArchiveCommandLine& line, ArchiveStore* store,
-                                                               std::string& error) {
+}  // namespace
+
+std::optional<std::vector<orbit::ElementSet>> ElementSetsOf(const ArchiveCommandLine& line, ArchiveStore* store,
+                                                           std::string& error) {
   std::vector<orbit::ElementSet> sets;
   if (line.tle) {
     auto read = ReadElementFile(*line.tle, error);
@@ -223,14 +224,11 @@ std::optional<std::vector<orbit::ElementSet>> SetsToPredictWith(const ArchiveCom
   return sets;
 }
 
-// To a tenth, with a point whatever the locale.
 std::string Degrees(double value) {
   const long tenths = std::lround(value * 10);
   const long magnitude = tenths < 0 ? -tenths : tenths;
   return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
 }
-
-}  // namespace
 
 int ElementSetCommand(CommandContext& context) {
   const std::string& action = context.line.files.front();
@@ -242,7 +240,7 @@ int ElementSetCommand(CommandContext& context) {
 
 int PredictPasses(const ArchiveCommandLine& line, ArchiveStore* store, cli::OutputStream& out) {
   std::string error;
-  const auto sets = SetsToPredictWith(line, store, error);
+  const auto sets = ElementSetsOf(line, store, error);
   if (!sets) {
     PrintArchiveError(error);
     return Finish(out, 2);

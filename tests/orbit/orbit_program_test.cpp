@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+#include "archive/archive_fixtures.h"
+#include "archive/archive_time.h"
 #include "cli/program_run.h"
 #include "support/temp_folder.h"
 #include "support/test_http_server.h"
@@ -186,6 +188,48 @@ TEST(PredictProgram, SaysWhatIsMissingOrWrong) {
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
+}
+
+TEST(PassesProgram, ReceivedPassesWithTheSkyAndTheFramesByElevation) {
+  TempFolder folder;
+  folder.Write("iss.tle", kIss);
+  ASSERT_EQ(Archive(folder, {"tle", "add", "iss.tle"}).exitStatus, 0);
+  // Heard during the pass from 19:52 to 20:02, and at 15:00 (another station's, with the satellite far away).
+  const std::int64_t overhead = *ParseTimeArgument("2008-09-20T19:53:00");
+  const std::int64_t away = *ParseTimeArgument("2008-09-20T15:00:00");
+  folder.Write("overhead.kss", archivetest::MakePass(3, 90, overhead).log);
+  folder.Write("away.kss", archivetest::MakePass(5, 20, away).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "DL1ABC", "overhead.kss", "away.kss"}).exitStatus, 0);
+
+  const ProgramRun run = Archive(folder, {"passes", "--json", "--position", kPlace});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<json> passes = JsonLines(run.out);
+  ASSERT_EQ(passes.size(), 2u);
+  EXPECT_TRUE(passes[0]["max_elevation"].is_null());
+  EXPECT_EQ(passes[0]["frames_below_horizon"], 20);
+  EXPECT_TRUE(passes[0]["lowest_elevation"].is_null());
+
+  const std::vector<json> predicted = JsonLines(
+      Archive(folder, {"predict", "--position", kPlace, "--from", "2008-09-20T19:00", "--hours", "2", "--json"}).out);
+  ASSERT_EQ(predicted.size(), 1u);
+  const json& received = passes[1];
+  // The same pass, searched from another start: the same to the second and within the culmination's precision.
+  for (const char* key : {"aos", "los"}) EXPECT_EQ(received[key], predicted[0][key]) << key;
+  EXPECT_NEAR(received["max_elevation"].get<double>(), predicted[0]["max_elevation"].get<double>(), 0.1);
+  for (const char* key : {"aos_azimuth", "tca_azimuth", "los_azimuth"}) {
+    EXPECT_NEAR(received[key].get<double>(), predicted[0][key].get<double>(), 0.5) << key;
+  }
+  int framed = 0;
+  for (const json& count : received["frames_by_elevation"]) framed += count.get<int>();
+  EXPECT_EQ(framed, 90);
+  EXPECT_EQ(received["frames_by_elevation"].size(), 9u);
+  EXPECT_EQ(received["frames_below_horizon"], 0);
+  EXPECT_GT(received["lowest_elevation"].get<double>(), 0);
+  EXPECT_LT(received["lowest_elevation"].get<double>(), 10);
+
+  // Without the place, passes are as they were.
+  EXPECT_FALSE(JsonLines(Archive(folder, {"passes", "--json"}).out).at(1).contains("max_elevation"));
+  EXPECT_NE(Archive(folder, {"passes", "--position", kPlace}).out.find("TCA el 68.2"), std::string::npos);
 }
 
 }  // namespace
