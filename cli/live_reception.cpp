@@ -120,7 +120,10 @@ ShareSettings SharingAsked(const CommandLine::Live& live, const RunSettings& set
   share.url = *live.shareUrl;
   share.noradId = live.norad.value_or(0);
   share.callsign = live.callsign.value_or(settings.comment);
-  const PositionParse position = ParsePosition(live.position.value_or(""));
+  // The sharing takes the latitude and longitude of a place with its height.
+  const std::string latLon = live.position.value_or("");
+  const std::size_t second = latLon.find(',', latLon.find(',') + 1);
+  const PositionParse position = ParsePosition(latLon.substr(0, second));
   if (!position.position) {
     error = "--position: " + position.error;
     return share;
@@ -136,7 +139,8 @@ ShareSettings SharingAsked(const CommandLine::Live& live, const RunSettings& set
 
 }  // namespace
 
-int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
+int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out,
+                const std::function<bool()>& over) {
   std::string error;
   const ShareSettings sharing = SharingAsked(live, settings, error);
   if (!error.empty()) {
@@ -178,7 +182,8 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
   }
 
   engine.Start();
-  while (StopSignal() == 0 && !engine.Failed() && engine.Running()) {
+  const auto isOver = [&] { return over && over(); };
+  while (StopSignal() == 0 && !engine.Failed() && engine.Running() && !isOver()) {
     const auto now = Clock::now();
     const auto untilDeadline = engine.Deadline() == Clock::time_point::max()
                                    ? kLongestSleep
@@ -191,7 +196,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     engine.TellNews();
   }
   // Only a stop signal ends a reception that went well: any other end is told, and fails.
-  const bool endedBySignal = StopSignal() != 0 && !engine.Failed();
+  const bool endedBySignal = (StopSignal() != 0 || isOver()) && !engine.Failed();
   if (!endedBySignal && !engine.Failed()) Say("reception stopped: the frames received are no longer decoded");
   engine.Close();
   return endedBySignal ? 0 : 2;
