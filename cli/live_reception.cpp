@@ -66,13 +66,20 @@ class LiveHost : public LoadHost {
 // What the reception tells: records on standard output as they come, the rest on standard error.
 class LivePrinter : public ReceptionListener {
  public:
-  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out)
-      : live_(live), settings_(settings), out_(out) {}
+  // `lossOnce`: a service's pass says a lost connection once until it connects again.
+  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, bool lossOnce)
+      : live_(live), settings_(settings), out_(out), lossOnce_(lossOnce) {}
 
   void Connected(const std::string& host, const std::string& port) override {
+    lossSaid_ = false;
     Say("connected to " + ModemAddressText(host, port));
   }
   void Lost(const std::string& why, std::chrono::seconds retryIn) override {
+    if (lossOnce_) {
+      if (!lossSaid_) Say("no connection (" + why + "); trying again until the pass is over");
+      lossSaid_ = true;
+      return;
+    }
     Say("no connection (" + why + "); retrying in " + std::to_string(retryIn.count()) + " s");
   }
   void RecordReceived(int slot, const Payload& payload, std::string_view timestamp) override {
@@ -111,6 +118,8 @@ class LivePrinter : public ReceptionListener {
   const RunSettings& settings_;
   OutputStream& out_;
   JsonRecordFormatter json_;
+  bool lossOnce_;
+  bool lossSaid_ = false;
 };
 
 // The sharing the options ask for (not enabled without --share), or an error message.
@@ -150,7 +159,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
 
   LogFramer framer;
   LiveHost host(settings);
-  LivePrinter printer(live, settings, out);
+  LivePrinter printer(live, settings, out, static_cast<bool>(over));
   ReceptionEngine engine(framer, host, ModemChoice{live.host, live.port, live.kissPort}, printer);
   if (auto problem = engine.ShareWith(sharing)) {
     Say(*problem);

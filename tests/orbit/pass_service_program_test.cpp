@@ -94,5 +94,33 @@ TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
   EXPECT_LT(memory.back() - memory[1], 512) << memory[1] << " kB, then " << memory.back() << " kB";
 }
 
+// No modem during a pass: tried again as --live does, said once, and the
+// service goes on to the next pass.
+TEST(PassServiceProgram, APassWithoutModemIsSaidOnceAndTheServiceGoesOn) {
+  TempFolder folder;
+  folder.Write("iss.tle", kIss);
+  fixtures::KissServer modem;
+  modem.StopListening();
+  RunOptions options;
+  // 18:15, the pass rising at 18:18; 300 times faster: its window lasts about two seconds.
+  options.environment.push_back("ZEVORIN_KVT_TEST_CLOCK=1221934500 300");
+  options.stderrPath = folder.File("err.txt");
+  options.whileRunning = [&](pid_t program) {
+    const clitest::StopsAtEnd stop(program, SIGTERM);
+    EXPECT_TRUE(clitest::FileHoldsWithin(folder.File("err.txt"), "next pass: rises 2008-09-20T19:52",
+                                         std::chrono::seconds(30)));
+  };
+  const ProgramRun run =
+      clitest::RunDecoder({"--live", "127.0.0.1:" + std::to_string(modem.Port()), "--during-passes", "--record-dir",
+                           "passes", "--tle", "iss.tle", "--position", "49.73145,8.95564,120", "--no-reports"},
+                          folder.Path(), options);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::size_t said = 0;
+  for (std::size_t at = run.err.find("no connection"); at != std::string::npos; at = run.err.find("no connection", at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 1u) << run.err;
+}
+
 }  // namespace
 }  // namespace kvt
