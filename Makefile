@@ -57,7 +57,7 @@ sanitize: deps
 # crashes to $(BUILD_FUZZ)/NAME-. A target is added with its name here,
 # NAME_fuzzer.cpp and a line in fuzz/CMakeLists.txt.
 FUZZ_TARGETS ?= load_pass load_log_disk kiss_stream recorded_stream modem_address settings export_reader api_json \
-                limits sync_answer
+                limits sync_answer element_file
 FUZZ_MAX_LEN ?= 16384
 fuzz:
 	WITH_FUZZ=1 scripts/install-deps.sh
