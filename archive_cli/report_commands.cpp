@@ -52,6 +52,15 @@ std::string SkyJson(const orbit::ReceivedPassSky& sky) {
   return text;
 }
 
+std::string FramesByElevationText(const orbit::ReceivedPassSky& sky) {
+  std::string text = "frames by elevation ";
+  for (int band = 0; band < orbit::kElevationBands; ++band) {
+    text += " " + std::to_string(band * 10) + "°: " + std::to_string(sky.framesByElevation[static_cast<std::size_t>(band)]);
+  }
+  if (sky.framesBelowHorizon > 0) text += "  below the horizon: " + std::to_string(sky.framesBelowHorizon);
+  return text;
+}
+
 std::string SkyText(const orbit::ReceivedPassSky& sky) {
   std::string text = "    sky  ";
   if (sky.pass) {
@@ -62,12 +71,7 @@ std::string SkyText(const orbit::ReceivedPassSky& sky) {
   } else {
     text += "no pass over the station\n";
   }
-  text += "    frames by elevation ";
-  for (int band = 0; band < orbit::kElevationBands; ++band) {
-    text += " " + std::to_string(band * 10) + "°: " + std::to_string(sky.framesByElevation[static_cast<std::size_t>(band)]);
-  }
-  if (sky.framesBelowHorizon > 0) text += "  below the horizon: " + std::to_string(sky.framesBelowHorizon);
-  return text + "\n";
+  return text + "    " + FramesByElevationText(sky) + "\n";
 }
 
 std::string PassJson(const PassSummary& pass, const std::string& sky) {
@@ -117,12 +121,18 @@ int ListPasses(CommandContext& context) {
     sky.emplace(*history, *place.place);
   }
   PassCollector passes(static_cast<std::int64_t>(line.gapMinutes) * 60'000);
+  orbit::ReceivedPassSky mission;  // the frames of every pass by elevation: what the station needs
   auto print = [&](const PassSummary& pass) {
     std::string skyText;
     if (sky) {
       const orbit::ReceivedPassSky passSky =
           sky->Finish(pass.stats.firstMs / 1000.0, pass.stats.lastMs / 1000.0);
       skyText = line.json ? SkyJson(passSky) : SkyText(passSky);
+      for (int band = 0; band < orbit::kElevationBands; ++band) {
+        mission.framesByElevation[static_cast<std::size_t>(band)] +=
+            passSky.framesByElevation[static_cast<std::size_t>(band)];
+      }
+      mission.framesBelowHorizon += passSky.framesBelowHorizon;
     }
     context.out.Write(line.json ? PassJson(pass, skyText) : PassText(pass) + skyText);
     context.out.FlushIfLarge();
@@ -137,6 +147,7 @@ int ListPasses(CommandContext& context) {
     return Finish(context.out, 2);
   }
   if (const auto last = passes.Finish()) print(*last);
+  if (sky && !line.json) context.out.Write("all passes  " + FramesByElevationText(mission) + "\n");
   return Finish(context.out, 0);
 }
 

@@ -229,7 +229,14 @@ TEST(PassesProgram, ReceivedPassesWithTheSkyAndTheFramesByElevation) {
 
   // Without the place, passes are as they were.
   EXPECT_FALSE(JsonLines(Archive(folder, {"passes", "--json"}).out).at(1).contains("max_elevation"));
-  EXPECT_NE(Archive(folder, {"passes", "--position", kPlace}).out.find("TCA el 68.2"), std::string::npos);
+  const std::string text = Archive(folder, {"passes", "--position", kPlace}).out;
+  EXPECT_NE(text.find("TCA el 68.2"), std::string::npos) << text;
+  // Over the mission: the frames of both passes by elevation, the last line.
+  std::string mission = "all passes  frames by elevation ";
+  for (int band = 0; band < 9; ++band) {
+    mission += " " + std::to_string(band * 10) + "°: " + std::to_string(received["frames_by_elevation"][band].get<int>());
+  }
+  EXPECT_TRUE(text.ends_with(mission + "  below the horizon: 20\n")) << text;
 }
 
 }  // namespace
