@@ -57,7 +57,7 @@ sanitize: deps
 # crashes to $(BUILD_FUZZ)/NAME-. A target is added with its name here,
 # NAME_fuzzer.cpp and a line in fuzz/CMakeLists.txt.
 FUZZ_TARGETS ?= load_pass load_log_disk kiss_stream recorded_stream modem_address settings export_reader api_json \
-                limits sync_answer
+                limits sync_answer element_file
 FUZZ_MAX_LEN ?= 16384
 fuzz:
 	WITH_FUZZ=1 scripts/install-deps.sh
@@ -110,7 +110,8 @@ bench: deps
 	  -DKVT_BUILD_UI=OFF -DKVT_BUILD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target kvt_bench kvt-count-fends kvt-process-bench \
 	  kvt-table-memory kvt-make-log zevorin-kvt-decode kvt-live-bench kvt-import-memory \
-	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive kvt-listing-bench kvt-archive-growth
+	  zevorin-kvt-archive kvt-archive-baseline kvt-make-archive kvt-listing-bench kvt-archive-growth \
+	  kvt-pass-bench
 	[ -f $(BENCH_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 240000 --seed 7 $(BENCH_LOG)
 	[ -f $(MILLION_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000000 --others 0 --seed 8 $(MILLION_LOG)
 	[ -f $(SMALL_LOG) ] || $(BUILD_BENCH)/kvt-make-log --frames 1000 --others 0 --seed 8 $(SMALL_LOG)
@@ -154,6 +155,8 @@ bench: deps
 	@$(BUILD_BENCH)/kvt-make-archive --size $(ARCHIVE_10M)
 	@echo "The mission view's record table on 10,000,000 records: pages read, a sort and a filter, and their memory:"
 	@$(BUILD_BENCH)/kvt-listing-bench $(ARCHIVE_10M)
+	@echo "Orbits: a year of passes of one satellite over one station, against Skyfield's find_events:"
+	@$(BUILD_BENCH)/kvt-pass-bench bench/skyfield_year.py
 
 # Pictures of the window under Xvfb, into docs/: the sample at its last
 # record (with the menus, the Info window and the chart as Export Chart

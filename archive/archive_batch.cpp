@@ -232,6 +232,25 @@ std::string ArchiveStore::Batch::SetState(std::string_view key, std::string_view
   return rc == SQLITE_DONE ? std::string() : b.Fail(rc);
 }
 
+std::string ArchiveStore::Batch::AddElementSet(const StoredElementSet& set, bool* added) {
+  if (!impl_) return kNoBatch;
+  Impl& b = *impl_;
+  if (!b.failure.empty()) return b.failure;
+  sqlite::Statement insert(b.store->db.get(),
+                           "INSERT OR IGNORE INTO element_set(norad, epoch_ms, name, line1, line2) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5)");
+  if (!insert.Ok()) return b.Fail(insert.PrepareResult());
+  const int rc = insert.Bind(1, static_cast<std::int64_t>(set.norad))
+                     .Bind(2, set.epochMs)
+                     .Bind(3, set.name)
+                     .Bind(4, set.line1)
+                     .Bind(5, set.line2)
+                     .Step();
+  if (rc != SQLITE_DONE) return b.Fail(rc);
+  if (added) *added = sqlite3_changes(b.store->db.get()) > 0;
+  return {};
+}
+
 std::string ArchiveStore::Batch::Commit() {
   if (!impl_) return kNoBatch;
   Impl& b = *impl_;

@@ -132,8 +132,17 @@ int KeepMoreRecordsPerMillisecond(sqlite3* db) {
   return rc == SQLITE_OK ? CountSums(db) : rc;
 }
 
+// Version 3: the satellites' element sets (two-line), every one kept with
+// its epoch, so a pass of any time is predicted with the set of its time.
+int KeepElementSets(sqlite3* db) {
+  return sqlite::Execute(db, R"(
+      CREATE TABLE element_set(norad INTEGER NOT NULL, epoch_ms INTEGER NOT NULL, name TEXT NOT NULL,
+                               line1 TEXT NOT NULL, line2 TEXT NOT NULL,
+                               PRIMARY KEY(norad, epoch_ms)) WITHOUT ROWID;)");
+}
+
 // Step i brings the schema from version i to i + 1.
-constexpr int (*kSteps[])(sqlite3*) = {CreateTables, KeepMoreRecordsPerMillisecond};
+constexpr int (*kSteps[])(sqlite3*) = {CreateTables, KeepMoreRecordsPerMillisecond, KeepElementSets};
 constexpr std::int64_t kCurrentVersion = std::size(kSteps);
 
 }  // namespace

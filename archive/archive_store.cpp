@@ -69,6 +69,22 @@ std::optional<std::string> ArchiveStore::State(std::string_view key, std::string
   return std::nullopt;
 }
 
+std::string ArchiveStore::ElementSets(std::optional<long> norad, std::vector<StoredElementSet>& sets) {
+  sets.clear();
+  sqlite::Statement query(connection_->db.get(),
+                          "SELECT norad, epoch_ms, name, line1, line2 FROM element_set "
+                          "WHERE ?1 IS NULL OR norad = ?1 ORDER BY norad, epoch_ms");
+  if (!query.Ok()) return connection_->Failure(query.PrepareResult());
+  if (norad) query.Bind(1, static_cast<std::int64_t>(*norad));
+  else query.BindNull(1);
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    sets.push_back({static_cast<long>(query.Int(0)), query.Int(1), std::string(query.Text(2)),
+                    std::string(query.Text(3)), std::string(query.Text(4))});
+  }
+  return rc == SQLITE_DONE ? std::string() : connection_->Failure(rc);
+}
+
 std::string ArchiveStore::ForEachRecord(const TimeRange& range, bool withoutTime,
                                         const std::function<bool(const ArchivedRecord&)>& visit) {
   StoreConnection& s = *connection_;

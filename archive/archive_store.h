@@ -101,6 +101,17 @@ struct ArchiveStats {
   std::uint64_t fileBytes = 0;           // the database file and its write-ahead log
 };
 
+// A two-line element set as the archive keeps it: a satellite's orbit from
+// its epoch on (orbit/element_set.h reads the lines). One per satellite and
+// epoch (to the millisecond).
+struct StoredElementSet {
+  long norad = 0;
+  std::int64_t epochMs = 0;
+  std::string name;  // the name line, empty without one
+  std::string line1;
+  std::string line2;
+};
+
 enum class OpenMode {
   ReadWrite,  // created (with its folder) when missing; brought to the current schema
   ReadOnly,   // must exist; never changed
@@ -139,6 +150,8 @@ class ArchiveStore {
     // spent: every later call fails and nothing of it is written.
     std::string Add(const Reception& reception, AddOutcome* outcome = nullptr);
     std::string SetState(std::string_view key, std::string_view value);
+    // Keeps an element set; `added` false when one of its satellite and epoch is there already.
+    std::string AddElementSet(const StoredElementSet& set, bool* added = nullptr);
     // Makes every change of the batch durable at once.
     std::string Commit();
 
@@ -158,6 +171,10 @@ class ArchiveStore {
   // Per-key state of the programs that feed or read the archive (what was
   // pushed to which server, how far a sync got), as of the last commit.
   std::optional<std::string> State(std::string_view key, std::string* error = nullptr);
+
+  // The element sets of a satellite (every satellite when none is given), by
+  // satellite and epoch.
+  std::string ElementSets(std::optional<long> norad, std::vector<StoredElementSet>& sets);
 
   // Records in time order over `range`; then, when `withoutTime`, the records
   // off the timeline. `visit` returns false to stop. An empty message when

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 #include <string_view>
 
 #include "base/utc_time.h"
@@ -20,18 +22,30 @@ struct CommandName {
 constexpr std::array kCommands{
     CommandName{"add", Command::Add, "--station "},
     CommandName{"import", Command::Import, "--station "},
-    CommandName{"passes", Command::Passes, "--from --to --gap --json "},
+    CommandName{"passes", Command::Passes, "--from --to --gap --json --position --norad "},
     CommandName{"export", Command::Export, "--from --to --channel --points --format --without-time "},
     CommandName{"check", Command::Check, "--from --to --limits --json "},
     CommandName{"stats", Command::Stats, "--json "},
     CommandName{"push", Command::Push, "--token --all "},
     CommandName{"sync", Command::Sync, "--norad --token --url --since --overlap "},
+    CommandName{"tle", Command::Tle, "--norad --json --token --url "},
+    CommandName{"predict", Command::Predict, "--norad --tle --position --from --hours --min-elevation --json "},
 };
 
 // Options with a value, as "--name VALUE" or "--name=VALUE".
-constexpr std::array<std::string_view, 14> kValueOptions{"--archive", "--station", "--from",   "--to",    "--gap",
-                                                         "--channel", "--points",  "--format", "--limits", "--token",
-                                                         "--norad",   "--url",     "--since",  "--overlap"};
+constexpr std::array<std::string_view, 18> kValueOptions{
+    "--archive", "--station", "--from",  "--to",    "--gap",      "--channel", "--points",   "--format",       "--limits",
+    "--token",   "--norad",   "--url",   "--since", "--overlap", "--tle",     "--position", "--hours", "--min-elevation"};
+
+// A decimal number in [low, high], such as "0.5" or "-2"; nothing otherwise.
+std::optional<double> DecimalNumber(std::string_view text, double low, double high) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(value >= low && value <= high)) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 ArchiveCommandLine UsageError(std::string message) {
   ArchiveCommandLine line;
@@ -87,6 +101,18 @@ std::optional<std::string> Apply(ArchiveCommandLine& line, std::string_view name
     const auto days = WholeNumber(value, 0, 3650);
     if (!days) return "'--overlap' needs a number of days from 0 to 3650";
     line.overlapDays = static_cast<int>(*days);
+  } else if (name == "--tle") {
+    line.tle = value;
+  } else if (name == "--position") {
+    line.position = value;
+  } else if (name == "--hours") {
+    const auto hours = DecimalNumber(value, 0.01, 24 * 3660);
+    if (!hours) return "'--hours' needs a number of hours from 0.01 to 87840 (ten years)";
+    line.hours = *hours;
+  } else if (name == "--min-elevation") {
+    const auto degrees = DecimalNumber(value, 0, 90);
+    if (!degrees) return "'--min-elevation' needs degrees from 0 to 90";
+    line.minElevationDeg = *degrees;
   }
   return std::nullopt;
 }
@@ -145,7 +171,9 @@ ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> argument
     if (name != "--archive") given.emplace_back(name);
   }
 
-  if (!command) return UsageError("no command given (add, import, passes, export, check, stats, push or sync)");
+  if (!command) {
+    return UsageError("no command given (add, import, passes, export, check, stats, push, sync, tle or predict)");
+  }
   for (const std::string& option : given) {
     if (command->options.find(option + " ") == std::string_view::npos) {
       return UsageError("'" + std::string(command->name) + "' takes no option '" + option + "'");
@@ -156,6 +184,21 @@ ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> argument
     return line;
   }
   if (line.command == Command::Sync && !line.norad) return UsageError("'sync' needs --norad N");
+  if (line.command == Command::Tle) {
+    static constexpr std::string_view kActions[] = {"add", "list", "sync"};
+    if (line.files.empty() || std::ranges::find(kActions, line.files.front()) == std::end(kActions)) {
+      return UsageError("'tle' needs what to do: add FILE..., list or sync --norad N");
+    }
+    if (line.files.front() == "sync" && !line.norad) return UsageError("'tle sync' needs --norad N");
+    if (line.files.front() == "add" && line.files.size() < 2) return UsageError("'tle add' needs at least one FILE");
+    if (line.files.front() != "add" && line.files.size() > 1) {
+      return UsageError("'tle " + line.files.front() + "' takes no file ('" + line.files[1] + "')");
+    }
+    return line;
+  }
+  if (line.command == Command::Predict && !line.position) {
+    return UsageError("'predict' needs the station's place: --position LAT,LON[,ALT_M]");
+  }
   const bool takesFiles = line.command == Command::Add || line.command == Command::Import;
   if (takesFiles && line.files.empty()) {
     return UsageError(line.command == Command::Add ? "'add' needs at least one LOG" : "'import' needs at least one EXPORT");
@@ -186,7 +229,12 @@ std::string ArchiveUsageText() {
          "  passes [--from T] [--to T] [--gap MINUTES] [--json]\n"
          "                                records closer than MINUTES (15) form a pass:\n"
          "                                its start, end, records, stations, channels'\n"
-         "                                min/mean/max, first and last EDAC\n"
+         "                                min/mean/max, first and last EDAC; with\n"
+         "                                --position LAT,LON[,ALT_M] [--norad N] and\n"
+         "                                element sets kept (tle), the satellite's pass\n"
+         "                                then (rise, set, azimuths, maximum elevation)\n"
+         "                                and the frames received by elevation, per\n"
+         "                                pass and over all of them\n"
          "  export [--from T] [--to T] [--channel N]... [--points N]\n"
          "         [--format json|csv|influx] [--without-time]\n"
          "                                the records in time order; with --points each\n"
@@ -207,6 +255,20 @@ std::string ArchiveUsageText() {
          "                                DB (default https://db.satnogs.org), from\n"
          "                                DAYS (3) before the newest frame of the\n"
          "                                last sync\n"
+         "  tle add FILE...               keep the element sets (two-line, with or\n"
+         "                                without name lines) of each FILE, every\n"
+         "                                epoch; a file with a bad line is refused whole\n"
+         "  tle list [--norad N] [--json] the element sets kept, by satellite and epoch\n"
+         "  tle sync --norad N [--token T] [--url BASE]\n"
+         "                                fetch the satellite's element sets from a\n"
+         "                                SatNOGS DB (BASE/api/tle/, token as for sync)\n"
+         "  predict [--norad N | --tle FILE] --position LAT,LON[,ALT_M] [--from T]\n"
+         "          [--hours H] [--min-elevation DEG] [--json]\n"
+         "                                the passes over the place in the H (24) hours\n"
+         "                                from T (now): rise (AOS), culmination (TCA)\n"
+         "                                and set (LOS) in UTC, maximum elevation and\n"
+         "                                the azimuths; each time with the newest set\n"
+         "                                whose epoch is not after it, else the oldest\n"
          "\n"
          "  --archive PATH  the archive (default:\n"
          "                  $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, that is\n"

@@ -12,7 +12,7 @@
 
 namespace kvt::archive_cli {
 
-enum class Command { Add, Import, Passes, Export, Check, Stats, Push, Sync };
+enum class Command { Add, Import, Passes, Export, Check, Stats, Push, Sync, Tle, Predict };
 enum class ExportFormat { Json, Csv, Influx };
 
 struct ArchiveCommandLine {
@@ -36,6 +36,10 @@ struct ArchiveCommandLine {
   std::optional<std::string> url;     // sync: --url BASE
   std::optional<std::int64_t> sinceMs;  // sync: --since T
   std::optional<int> overlapDays;       // sync: --overlap DAYS
+  std::optional<std::string> tle;       // predict: --tle FILE
+  std::optional<std::string> position;  // predict: --position LAT,LON[,ALT_M]
+  double hours = 24;                    // predict: --hours H
+  double minElevationDeg = 0;           // predict: --min-elevation DEG
   std::string usageError;
 };
 

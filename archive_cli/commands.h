@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive_store.h"
+#include "orbit/element_set.h"
 #include "archive_cli/archive_command_line.h"
 #include "cli/output_stream.h"
 
@@ -26,6 +27,17 @@ int CheckRecords(CommandContext& context);
 int ShowStats(CommandContext& context);
 int PushToInflux(CommandContext& context);
 int SyncFromDb(CommandContext& context);
+// tle add FILE..., tle list
+int ElementSetCommand(CommandContext& context);
+// With --tle FILE the archive is not needed: `store` may be null then.
+int PredictPasses(const ArchiveCommandLine& line, ArchiveStore* store, cli::OutputStream& out);
+
+// The element sets of one satellite: of --tle FILE or the archive, --norad N
+// or the only satellite there is; nothing and `error` otherwise.
+std::optional<std::vector<orbit::ElementSet>> ElementSetsOf(const ArchiveCommandLine& line, ArchiveStore* store,
+                                                           std::string& error);
+// Degrees to a tenth, with a point whatever the locale.
+std::string Degrees(double value);
 
 // "zevorin-kvt-archive: <text>" on standard error.
 void PrintArchiveError(const std::string& text);

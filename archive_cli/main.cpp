@@ -38,9 +38,14 @@ int main(int argc, char** argv) {
   // rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  if (line.command == Command::Predict && line.tle) {
+    cli::OutputStream out(STDOUT_FILENO);
+    return PredictPasses(line, nullptr, out);
+  }
   // push writes what it pushed into the archive.
   const bool writes = line.command == Command::Add || line.command == Command::Import ||
-                      line.command == Command::Push || line.command == Command::Sync;
+                      line.command == Command::Push || line.command == Command::Sync ||
+                      (line.command == Command::Tle && line.files.front() != "list");
   const std::string path = line.archive.empty() ? DefaultArchivePath() : line.archive;
   OpenedArchive opened = ArchiveStore::Open(path, writes ? OpenMode::ReadWrite : OpenMode::ReadOnly);
   if (!opened.store) {
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
     case Command::Stats: return ShowStats(context);
     case Command::Push: return PushToInflux(context);
     case Command::Sync: return SyncFromDb(context);
+    case Command::Tle: return ElementSetCommand(context);
+    case Command::Predict: return PredictPasses(line, &context.store, out);
   }
   return 2;
 }

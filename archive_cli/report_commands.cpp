@@ -9,6 +9,7 @@
 #include "cli/json_text.h"
 #include "decoder/channels.h"
 #include "limits/limits_file.h"
+#include "orbit/received_pass_sky.h"
 
 namespace kvt::archive_cli {
 namespace {
@@ -30,7 +31,50 @@ std::string StationList(const std::vector<std::string>& stations, bool json) {
   return json ? "[" + text + "]" : text;
 }
 
-std::string PassJson(const PassSummary& pass) {
+// The sky fields of a received pass, each after a ", ".
+std::string SkyJson(const orbit::ReceivedPassSky& sky) {
+  std::string text;
+  if (sky.pass) {
+    const orbit::Pass& p = *sky.pass;
+    text += ", \"aos\": \"" + orbit::UtcText(p.aos) + "\", \"tca\": \"" + orbit::UtcText(p.tca) + "\", \"los\": \"" +
+            orbit::UtcText(p.los) + "\", \"max_elevation\": " + Degrees(p.maxElevationDeg) +
+            ", \"aos_azimuth\": " + Degrees(p.aosAzimuthDeg) + ", \"tca_azimuth\": " + Degrees(p.tcaAzimuthDeg) +
+            ", \"los_azimuth\": " + Degrees(p.losAzimuthDeg);
+  } else {
+    text += ", \"max_elevation\": null";
+  }
+  text += ", \"frames_by_elevation\": [";
+  for (int band = 0; band < orbit::kElevationBands; ++band) {
+    text += (band > 0 ? ", " : "") + std::to_string(sky.framesByElevation[static_cast<std::size_t>(band)]);
+  }
+  text += "], \"frames_below_horizon\": " + std::to_string(sky.framesBelowHorizon) + ", \"lowest_elevation\": " +
+          (sky.lowestElevationDeg ? Degrees(*sky.lowestElevationDeg) : "null");
+  return text;
+}
+
+std::string FramesByElevationText(const orbit::ReceivedPassSky& sky) {
+  std::string text = "frames by elevation ";
+  for (int band = 0; band < orbit::kElevationBands; ++band) {
+    text += " " + std::to_string(band * 10) + "°: " + std::to_string(sky.framesByElevation[static_cast<std::size_t>(band)]);
+  }
+  if (sky.framesBelowHorizon > 0) text += "  below the horizon: " + std::to_string(sky.framesBelowHorizon);
+  return text;
+}
+
+std::string SkyText(const orbit::ReceivedPassSky& sky) {
+  std::string text = "    sky  ";
+  if (sky.pass) {
+    const orbit::Pass& p = *sky.pass;
+    text += "AOS " + orbit::UtcText(p.aos) + " az " + Degrees(p.aosAzimuthDeg) + "  TCA el " +
+            Degrees(p.maxElevationDeg) + " az " + Degrees(p.tcaAzimuthDeg) + "  LOS " + orbit::UtcText(p.los) +
+            " az " + Degrees(p.losAzimuthDeg) + "\n";
+  } else {
+    text += "no pass over the station\n";
+  }
+  return text + "    " + FramesByElevationText(sky) + "\n";
+}
+
+std::string PassJson(const PassSummary& pass, const std::string& sky) {
   const BucketStats& s = pass.stats;
   std::string text = "{\"start\": \"" + IsoTime(s.firstMs) + "\", \"end\": \"" + IsoTime(s.lastMs) +
                      "\", \"records\": " + std::to_string(s.count) + ", \"stations\": " + StationList(pass.stations, true) +
@@ -42,7 +86,7 @@ std::string PassJson(const PassSummary& pass) {
             ", \"max\": " + cli::JsonNumber(s.Max(c)) + "}";
   }
   return text + "], \"edac_first\": " + std::to_string(pass.edacFirst) + ", \"edac_last\": " +
-         std::to_string(pass.edacLast) + "}\n";
+         std::to_string(pass.edacLast) + sky + "}\n";
 }
 
 std::string PassText(const PassSummary& pass) {
@@ -62,13 +106,40 @@ std::string PassText(const PassSummary& pass) {
 
 int ListPasses(CommandContext& context) {
   const ArchiveCommandLine& line = context.line;
+  // With the station's place and the archive's element sets, each pass's sky.
+  std::optional<orbit::ElementHistory> history;
+  std::optional<orbit::ReceivedPassSkyCollector> sky;
+  if (line.position) {
+    const orbit::PlaceReading place = orbit::ParsePlace(*line.position);
+    std::string error;
+    const auto sets = place.place ? ElementSetsOf(line, &context.store, error) : std::nullopt;
+    if (sets) history = orbit::ElementHistory::Of(*sets, error);
+    if (!place.place || !history || history->Empty()) {
+      PrintArchiveError(place.place ? error : place.error);
+      return Finish(context.out, 2);
+    }
+    sky.emplace(*history, *place.place);
+  }
   PassCollector passes(static_cast<std::int64_t>(line.gapMinutes) * 60'000);
+  orbit::ReceivedPassSky mission;  // the frames of every pass by elevation: what the station needs
   auto print = [&](const PassSummary& pass) {
-    context.out.Write(line.json ? PassJson(pass) : PassText(pass));
+    std::string skyText;
+    if (sky) {
+      const orbit::ReceivedPassSky passSky =
+          sky->Finish(pass.stats.firstMs / 1000.0, pass.stats.lastMs / 1000.0);
+      skyText = line.json ? SkyJson(passSky) : SkyText(passSky);
+      for (int band = 0; band < orbit::kElevationBands; ++band) {
+        mission.framesByElevation[static_cast<std::size_t>(band)] +=
+            passSky.framesByElevation[static_cast<std::size_t>(band)];
+      }
+      mission.framesBelowHorizon += passSky.framesBelowHorizon;
+    }
+    context.out.Write(line.json ? PassJson(pass, skyText) : PassText(pass) + skyText);
     context.out.FlushIfLarge();
   };
   const std::string error = context.store.ForEachRecord(line.range, false, [&](const ArchivedRecord& record) {
     if (const auto ended = passes.Add(record)) print(*ended);
+    if (sky && record.timeMs) sky->AddFrame(*record.timeMs / 1000.0);
     return true;
   });
   if (!error.empty()) {
@@ -76,6 +147,7 @@ int ListPasses(CommandContext& context) {
     return Finish(context.out, 2);
   }
   if (const auto last = passes.Finish()) print(*last);
+  if (sky && !line.json) context.out.Write("all passes  " + FramesByElevationText(mission) + "\n");
   return Finish(context.out, 0);
 }
 

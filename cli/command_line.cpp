@@ -51,9 +51,13 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   CommandLine line;
   bool optionsEnded = false;
   std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, influx, mergeWindow;
+  std::optional<std::string> recordDir, tle, minElevation, margin;
+  bool duringPasses = false;
   const ValueOption valueOptions[] = {{"--live", &live},         {"--record", &record},   {"--kiss-port", &kissPort},
                                       {"--share", &shareUrl},    {"--norad", &norad},     {"--callsign", &callsign},
-                                      {"--position", &position}, {"--influx", &influx},   {"--merge-window", &mergeWindow}};
+                                      {"--position", &position}, {"--influx", &influx},   {"--merge-window", &mergeWindow},
+                                      {"--record-dir", &recordDir}, {"--tle", &tle},   {"--min-elevation", &minElevation},
+                                      {"--margin", &margin}};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     const ValueOption* valueOption = nullptr;
@@ -83,6 +87,8 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       line.writeReports = false;
     } else if (arg == "--json") {
       line.json = true;
+    } else if (arg == "--during-passes") {
+      duringPasses = true;
     } else if (arg == "--archive" || arg.starts_with("--archive=")) {
       // The path only with "=": a word after it is a log.
       line.archive = arg == "--archive" ? std::string() : std::string(arg.substr(std::string_view("--archive=").size()));
@@ -101,6 +107,11 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       return UsageError("unknown option '" + std::string(arg) + "'");
     }
   }
+  const bool passesOnly = recordDir || tle || minElevation || margin;
+  if (!duringPasses && passesOnly) {
+    return UsageError("the options --record-dir, --tle, --min-elevation and --margin go with --during-passes");
+  }
+  if (duringPasses && !live) return UsageError("--during-passes goes with --live HOST:PORT");
   const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position || influx;
   if (!live && liveOnly) {
     return UsageError(
@@ -127,7 +138,27 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
     if (shareUrl && (!norad || !position)) {
       return UsageError("--share needs --norad N and --position LAT,LON (and --callsign C, or a comment)");
     }
-    if (!shareUrl && (norad || callsign || position)) return UsageError("--norad, --callsign and --position go with --share");
+    if (duringPasses) {
+      CommandLine::Live::DuringPasses passes;
+      if (!recordDir || recordDir->empty()) return UsageError("--during-passes needs --record-dir DIR");
+      if (record) return UsageError("--during-passes records each pass into a log of its own in --record-dir, not --record");
+      if (!position) return UsageError("--during-passes needs the station's place: --position LAT,LON[,ALT_M]");
+      passes.recordDir = *recordDir;
+      passes.tle = tle;
+      if (minElevation) {
+        const auto thousandths = SecondsAsMilliseconds(*minElevation, 90);
+        if (!thousandths) return UsageError("--min-elevation must be degrees from 0 to 90, such as 10 or 7.5");
+        passes.minElevationDeg = static_cast<double>(*thousandths) / 1000.0;
+      }
+      if (margin) {
+        const auto seconds = WholeNumber(*margin, 0, 3600);
+        if (!seconds) return UsageError("--margin must be seconds from 0 to 3600");
+        passes.marginS = static_cast<double>(*seconds);
+      }
+      settings.duringPasses = passes;
+    } else if (!shareUrl && (norad || callsign || position)) {
+      return UsageError("--norad, --callsign and --position go with --share");
+    }
     settings.shareUrl = shareUrl;
     settings.callsign = callsign;
     settings.position = position;
@@ -192,6 +223,23 @@ std::string UsageText() {
          "                  a second (1.x: http://HOST:8086/write?db=NAME, 2.x:\n"
          "                  http://HOST:8086/api/v2/write?org=O&bucket=B with the\n"
          "                  token in $INFLUX_TOKEN); the comment is the station tag\n"
+         "  --during-passes  with --live: receive only during the satellite's passes,\n"
+         "                  from --margin before the rise to --margin after the\n"
+         "                  set, each pass into its own log DIR/YYYY-MM-DD-HHMM.kss\n"
+         "                  (the rise in UTC), waiting for the next pass in between;\n"
+         "                  runs until SIGINT or SIGTERM (a systemd user unit comes\n"
+         "                  with the package: zevorin-kvt-passes.service)\n"
+         "  --record-dir DIR  with --during-passes: where the pass logs go\n"
+         "  --position LAT,LON[,ALT_M]  with --during-passes: the station's place\n"
+         "                  (also the position --share sends)\n"
+         "  --tle FILE      with --during-passes: the element sets, read again before\n"
+         "                  each pass; without it, the archive's (--archive, kept\n"
+         "                  by zevorin-kvt-archive tle add or tle sync)\n"
+         "  --norad N       with --during-passes: the satellite of the element sets\n"
+         "  --min-elevation DEG  with --during-passes: passes culminating lower are\n"
+         "                  left out (default 0)\n"
+         "  --margin SECONDS  with --during-passes: before the rise and after the set\n"
+         "                  (default 60)\n"
          "  --help          print this help and exit\n"
          "  --version       print the version and exit\n"
          "\n"

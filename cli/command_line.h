@@ -33,6 +33,15 @@ struct CommandLine {
     std::optional<std::string> position;
     // --influx URL: each telemetry frame also to InfluxDB (token: $INFLUX_TOKEN)
     std::optional<std::string> influxUrl;
+    // --during-passes --record-dir DIR [--tle FILE] [--min-elevation DEG] [--margin SECONDS]:
+    // connected only from a margin before each pass's rise to a margin after its set.
+    struct DuringPasses {
+      std::string recordDir;
+      std::optional<std::string> tle;  // else the archive's element sets
+      double minElevationDeg = 0;
+      double marginS = 60;
+    };
+    std::optional<DuringPasses> duringPasses;
   };
   std::optional<Live> live;
   std::vector<std::string> logs;       // in the order given

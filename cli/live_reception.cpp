@@ -67,13 +67,20 @@ class LiveHost : public LoadHost {
 // What the reception tells: records on standard output as they come, the rest on standard error.
 class LivePrinter : public ReceptionListener {
  public:
-  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out)
-      : live_(live), settings_(settings), out_(out) {}
+  // `lossOnce`: a service's pass says a lost connection once until it connects again.
+  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, bool lossOnce)
+      : live_(live), settings_(settings), out_(out), lossOnce_(lossOnce) {}
 
   void Connected(const std::string& host, const std::string& port) override {
+    lossSaid_ = false;
     Say("connected to " + ModemAddressText(host, port));
   }
   void Lost(const std::string& why, std::chrono::seconds retryIn) override {
+    if (lossOnce_) {
+      if (!lossSaid_) Say("no connection (" + why + "); trying again until the pass is over");
+      lossSaid_ = true;
+      return;
+    }
     Say("no connection (" + why + "); retrying in " + std::to_string(retryIn.count()) + " s");
   }
   void RecordReceived(int slot, const Payload& payload, std::string_view timestamp) override {
@@ -112,6 +119,8 @@ class LivePrinter : public ReceptionListener {
   const RunSettings& settings_;
   OutputStream& out_;
   JsonRecordFormatter json_;
+  bool lossOnce_;
+  bool lossSaid_ = false;
 };
 
 // The sharing the options ask for (not enabled without --share), or an error message.
@@ -121,7 +130,10 @@ ShareSettings SharingAsked(const CommandLine::Live& live, const RunSettings& set
   share.url = *live.shareUrl;
   share.noradId = live.norad.value_or(0);
   share.callsign = live.callsign.value_or(settings.comment);
-  const PositionParse position = ParsePosition(live.position.value_or(""));
+  // The sharing takes the latitude and longitude of a place with its height.
+  const std::string latLon = live.position.value_or("");
+  const std::size_t second = latLon.find(',', latLon.find(',') + 1);
+  const PositionParse position = ParsePosition(latLon.substr(0, second));
   if (!position.position) {
     error = "--position: " + position.error;
     return share;
@@ -137,7 +149,8 @@ ShareSettings SharingAsked(const CommandLine::Live& live, const RunSettings& set
 
 }  // namespace
 
-int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
+int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out,
+                const std::function<bool()>& over) {
   std::string error;
   const ShareSettings sharing = SharingAsked(live, settings, error);
   if (!error.empty()) {
@@ -147,7 +160,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
 
   LogFramer framer;
   LiveHost host(settings);
-  LivePrinter printer(live, settings, out);
+  LivePrinter printer(live, settings, out, static_cast<bool>(over));
   ReceptionEngine engine(framer, host, ModemChoice{live.host, live.port, live.kissPort}, printer);
   if (auto problem = engine.ShareWith(sharing)) {
     Say(*problem);
@@ -179,7 +192,8 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
   }
 
   engine.Start();
-  while (StopSignal() == 0 && !engine.Failed() && engine.Running()) {
+  const auto isOver = [&] { return over && over(); };
+  while (StopSignal() == 0 && !engine.Failed() && engine.Running() && !isOver()) {
     const auto now = Clock::now();
     const auto untilDeadline = engine.Deadline() == Clock::time_point::max()
                                    ? kLongestSleep
@@ -192,7 +206,7 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     engine.TellNews();
   }
   // Only a stop signal ends a reception that went well: any other end is told, and fails.
-  const bool endedBySignal = StopSignal() != 0 && !engine.Failed();
+  const bool endedBySignal = (StopSignal() != 0 || isOver()) && !engine.Failed();
   if (!endedBySignal && !engine.Failed()) Say("reception stopped: the frames received are no longer decoded");
   engine.Close();
   return endedBySignal ? 0 : 2;

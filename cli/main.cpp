@@ -19,6 +19,7 @@
 #include "cli/live_reception.h"
 #include "cli/locale_decimal_mark.h"
 #include "cli/output_stream.h"
+#include "cli/pass_service.h"
 #include "cli/stop_signals.h"
 #include "reports/report_paths.h"
 
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
 
   OutputStream out(STDOUT_FILENO);
   if (line.live) {
-    const int status = ReceiveLive(*line.live, settings, out);
+    const int status = line.live->duringPasses ? ReceiveDuringPasses(*line.live, settings, out)
+                                               : ReceiveLive(*line.live, settings, out);
     if (const auto failure = out.Finish()) {
       PrintError(failure->path, failure->systemText);
       return 2;

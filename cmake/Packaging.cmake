@@ -53,4 +53,12 @@ add_custom_command(
 add_custom_target(kvt-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${KVT_DOC_DIR})
 
+# The user service that receives the passes unattended, and its settings' example.
+set(KVT_FULL_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+set(KVT_EXAMPLES_DIR ${CMAKE_INSTALL_FULL_DOCDIR}/examples)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/zevorin-kvt-passes.service.in
+               ${CMAKE_BINARY_DIR}/zevorin-kvt-passes.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/zevorin-kvt-passes.service DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/passes.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 include(CPack)

@@ -2,7 +2,9 @@
 # Installs the Debian packages the build, the tests and the tools need
 # (help2man makes the manual pages; dpkg-dev, appstream, desktop-file-utils,
 # man-db, binutils and lintian build and check the Debian package; influxdb
-# is the real server the push tests write to).
+# is the real server the push tests write to; python3-sgp4 ships the orbit
+# model's published verification cases and python3-skyfield is the reference
+# the pass tests compare with: neither is linked or shipped).
 # Only what is missing is installed, so a second run costs a dpkg query.
 set -euo pipefail
 
@@ -17,6 +19,7 @@ packages=(
   libxxhash-dev
   nlohmann-json3-dev
   influxdb
+  python3-sgp4 python3-skyfield
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then

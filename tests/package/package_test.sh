@@ -63,6 +63,8 @@ expected_files=(
   usr/share/doc/zevorin-kvt/copyright
   usr/share/doc/zevorin-kvt/changelog.gz
   usr/share/man/man1/zevorin-kvt-archive.1.gz
+  usr/lib/systemd/user/zevorin-kvt-passes.service
+  usr/share/doc/zevorin-kvt/examples/passes.conf
 )
 # Every icon of the source tree, in every size.
 while IFS= read -r icon; do
@@ -78,7 +80,10 @@ done
 while IFS= read -r file; do
   fail "unexpected file in the package: $file"
 done < <(cd "$root" && find . -type f | sed 's|^\./||' \
-           | grep -vE '^usr/(bin/|share/(applications|doc/zevorin-kvt|icons/hicolor|man/man1|metainfo|mime/packages)/)')
+           | grep -vE '^usr/(bin/|lib/systemd/user/|share/(applications|doc/zevorin-kvt|icons/hicolor|man/man1|metainfo|mime/packages)/)')
+# The user service starts the installed decoder.
+grep -q '^ExecStart=/usr/bin/zevorin-kvt-decode --live ${MODEM} --during-passes' \
+  "$root/usr/lib/systemd/user/zevorin-kvt-passes.service" || fail "the user service does not start /usr/bin/zevorin-kvt-decode"
 
 desktop-file-validate "$root/usr/share/applications/org.zevorin.kvt.desktop" \
   || fail "desktop-file-validate"
