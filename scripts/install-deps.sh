@@ -2,7 +2,9 @@
 # Installs the Debian packages the build, the tests and the tools need
 # (help2man makes the manual pages; dpkg-dev, appstream, desktop-file-utils,
 # man-db, binutils and lintian build and check the Debian package; influxdb
-# is the real server the push tests write to).
+# is the real server the push tests write to; direwolf is the modem the
+# decoder runs on audio, sox reads recordings for it, multimon-ng is the
+# other decoder the bench compares with).
 # Only what is missing is installed, so a second run costs a dpkg query.
 set -euo pipefail
 
@@ -17,6 +19,7 @@ packages=(
   libxxhash-dev
   nlohmann-json3-dev
   influxdb
+  direwolf sox libsox-fmt-base multimon-ng
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then
