@@ -110,6 +110,15 @@ bool ChildProcess::Running() {
   return pid_ > 0;
 }
 
+void ChildProcess::Wait() {
+  if (pid_ <= 0) return;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  Reap(status);
+}
+
 void ChildProcess::Stop() {
   if (!Running()) return;
   ::kill(-pid_, SIGTERM);

@@ -40,6 +40,8 @@ class ChildProcess {
   bool Running();
   // How it ended, once it did: the exit status, or 128 + the signal.
   std::optional<int> ExitStatus() const { return exitStatus_; }
+  // Waits until it ends by itself.
+  void Wait();
   // Ends the child's process group and waits for the child.
   void Stop();
 

@@ -1,6 +1,9 @@
 #include "audio/direwolf_modem.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +46,15 @@ DirewolfModem::DirewolfModem(const DirewolfSetup& setup) {
   output_ = std::move(output->read);
   ::fcntl(output_.Get(), F_SETFL, O_NONBLOCK);
   audio_ = std::move(audio->write);
+}
+
+bool DirewolfModem::KissPortOpen() const {
+  const UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(kissPort_));
+  return fd && ::connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 bool DirewolfModem::ReadOutput() {

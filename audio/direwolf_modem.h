@@ -25,6 +25,9 @@ class DirewolfModem {
   // Why it could not be started, in our words (empty when it was).
   const std::string& Error() const { return error_; }
   int KissPort() const { return kissPort_; }
+  // Its KISS port takes connections: Dire Wolf says it is ready a moment
+  // before it listens. (Dire Wolf sees a client come and go.)
+  bool KissPortOpen() const;
 
   int OutputFd() const { return output_.Get(); }
   // Takes what it printed; false once it closed its output.

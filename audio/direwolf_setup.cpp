@@ -39,16 +39,22 @@ std::vector<std::string> DirewolfArguments(const DirewolfSetup& setup, const std
 }
 
 std::optional<int> FreeLoopbackPort() {
-  const UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t size = sizeof address;
-  if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0) return std::nullopt;
-  if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::nullopt;
-  return ntohs(address.sin_port);
+  // Dire Wolf takes KISS ports up to 49151 only (else it quietly listens on
+  // 8001), and the system's choices reach higher: ask again until one fits.
+  constexpr int kHighestKissPort = 49151;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t size = sizeof address;
+    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), size) != 0) return std::nullopt;
+    if (::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::nullopt;
+    if (ntohs(address.sin_port) <= kHighestKissPort) return ntohs(address.sin_port);
+  }
+  return std::nullopt;
 }
 
 }  // namespace kvt

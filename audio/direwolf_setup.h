@@ -30,7 +30,7 @@ std::string DirewolfConfig(const DirewolfSetup& setup, int kissPort);
 // Dire Wolf's arguments, the configuration file at `configPath`.
 std::vector<std::string> DirewolfArguments(const DirewolfSetup& setup, const std::string& configPath);
 
-// A TCP port on 127.0.0.1 that was free a moment ago (the system's choice).
+// A TCP port on 127.0.0.1 that was free a moment ago (the system's choice), one Dire Wolf takes.
 std::optional<int> FreeLoopbackPort();
 
 }  // namespace kvt

@@ -66,13 +66,14 @@ class LiveHost : public LoadHost {
 // What the reception tells: records on standard output as they come, the rest on standard error.
 class LivePrinter : public ReceptionListener {
  public:
-  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out)
-      : live_(live), settings_(settings), out_(out) {}
+  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, OwnModem* modem)
+      : live_(live), settings_(settings), out_(out), modem_(modem) {}
 
   void Connected(const std::string& host, const std::string& port) override {
     Say("connected to " + ModemAddressText(host, port));
   }
   void Lost(const std::string& why, std::chrono::seconds retryIn) override {
+    if (modem_ != nullptr && modem_->Ending()) return;  // the modem's own end, not a loss
     Say("no connection (" + why + "); retrying in " + std::to_string(retryIn.count()) + " s");
   }
   void RecordReceived(int slot, const Payload& payload, std::string_view timestamp) override {
@@ -110,6 +111,7 @@ class LivePrinter : public ReceptionListener {
   const CommandLine::Live& live_;
   const RunSettings& settings_;
   OutputStream& out_;
+  OwnModem* modem_;
   JsonRecordFormatter json_;
 };
 
@@ -136,7 +138,7 @@ ShareSettings SharingAsked(const CommandLine::Live& live, const RunSettings& set
 
 }  // namespace
 
-int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
+int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, OwnModem* modem) {
   std::string error;
   const ShareSettings sharing = SharingAsked(live, settings, error);
   if (!error.empty()) {
@@ -146,8 +148,9 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
 
   LogFramer framer;
   LiveHost host(settings);
-  LivePrinter printer(live, settings, out);
+  LivePrinter printer(live, settings, out, modem);
   ReceptionEngine engine(framer, host, ModemChoice{live.host, live.port, live.kissPort}, printer);
+  if (modem != nullptr) engine.SetWallClock([modem] { return modem->NowMs(); });
   if (auto problem = engine.ShareWith(sharing)) {
     Say(*problem);
     return 2;
@@ -178,23 +181,36 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
   }
 
   engine.Start();
-  while (StopSignal() == 0 && !engine.Failed() && engine.Running()) {
+  std::vector<pollfd> watched;
+  bool modemEnded = false, modemFailed = false;
+  while (StopSignal() == 0 && !engine.Failed() && engine.Running() && !modemEnded) {
     const auto now = Clock::now();
     const auto untilDeadline = engine.Deadline() == Clock::time_point::max()
                                    ? kLongestSleep
                                    : std::chrono::duration_cast<std::chrono::milliseconds>(engine.Deadline() - now);
-    pollfd watched{engine.Fd(), engine.Events(), 0};
-    const int timeout = static_cast<int>(std::clamp(untilDeadline, std::chrono::milliseconds{0}, kLongestSleep).count());
-    const int ready = ::poll(&watched, engine.Fd() >= 0 ? 1 : 0, timeout);
-    engine.Step(ready > 0 ? watched.revents : 0, Clock::now());
+    int timeout = static_cast<int>(std::clamp(untilDeadline, std::chrono::milliseconds{0}, kLongestSleep).count());
+    watched.assign(1, pollfd{engine.Fd(), engine.Events(), 0});  // a negative descriptor is not watched
+    if (modem != nullptr && modem->Watch(watched, engine.Link() == LinkState::Connected)) timeout = 0;
+    const int ready = ::poll(watched.data(), watched.size(), timeout);
+    if (ready < 0) std::fill(watched.begin(), watched.end(), pollfd{-1, 0, 0});
+    engine.Step(watched[0].revents, Clock::now());
     out.Flush();  // each record as soon as it came
     engine.TellNews();
+    if (modem == nullptr) continue;
+    modem->Step(watched, engine.Link() == LinkState::Connected);
+    for (const std::string& news : modem->TakeNews()) Say(news);
+    if (const auto failure = modem->Failure()) {
+      Say(*failure);
+      modemEnded = modemFailed = true;
+    }
+    modemEnded = modemEnded || modem->Finished(engine.Link() == LinkState::Connected);
   }
-  // Only a stop signal ends a reception that went well: any other end is told, and fails.
-  const bool endedBySignal = StopSignal() != 0 && !engine.Failed();
-  if (!endedBySignal && !engine.Failed()) Say("reception stopped: the frames received are no longer decoded");
+  // Only a stop signal or the modem's own end ends a reception that went
+  // well: any other end is told, and fails.
+  const bool endedWell = (StopSignal() != 0 || modemEnded) && !engine.Failed() && !modemFailed;
+  if (!endedWell && !engine.Failed() && !modemFailed) Say("reception stopped: the frames received are no longer decoded");
   engine.Close();
-  return endedBySignal ? 0 : 2;
+  return endedWell ? 0 : 2;
 }
 
 }  // namespace kvt::cli
