@@ -15,7 +15,7 @@ struct BaudChoice {
   int baud;
   const char* modem;  // MODEM line: the same demodulator as Dire Wolf's atest takes by default
 };
-inline constexpr BaudChoice kBaudChoices[] = {{1200, "1200 E"}, {9600, "9600"}};
+inline constexpr BaudChoice kBaudChoices[] = {{1200, "1200 E"}, {9600, "9600 A"}};
 const BaudChoice* FindBaud(int baud);
 
 struct DirewolfSetup {
