@@ -15,12 +15,12 @@ std::string DirewolfMissingAdvice(const std::string& systemError) {
   return "cannot run direwolf (" + systemError + "): install Dire Wolf (Debian: apt install direwolf)";
 }
 
-DirewolfModem::DirewolfModem(const DirewolfSetup& setup) {
+DirewolfModem::DirewolfModem(const DirewolfSetup& setup, std::optional<int> kissPort) {
   if (FindBaud(setup.baud) == nullptr) {
     error_ = "Dire Wolf is run at 1200 or 9600 baud, not " + std::to_string(setup.baud);
     return;
   }
-  const std::optional<int> port = FreeLoopbackPort();
+  const std::optional<int> port = kissPort ? kissPort : FreeLoopbackPort();
   if (!port) {
     error_ = std::string("no free TCP port on 127.0.0.1 for Dire Wolf's KISS port: ") + std::strerror(errno);
     return;

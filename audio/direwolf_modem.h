@@ -20,7 +20,8 @@ namespace kvt {
 
 class DirewolfModem {
  public:
-  explicit DirewolfModem(const DirewolfSetup& setup);
+  // `kissPort`: the port of an earlier run, to start again where the reception connects; else a free one.
+  explicit DirewolfModem(const DirewolfSetup& setup, std::optional<int> kissPort = std::nullopt);
 
   // Why it could not be started, in our words (empty when it was).
   const std::string& Error() const { return error_; }

@@ -10,6 +10,7 @@
 #include "archive/archive_time.h"
 #include "audio/direwolf_modem.h"
 #include "audio/recording_feed.h"
+#include "audio/sound_cards.h"
 #include "base/program.h"
 #include "cli/live_reception.h"
 #include "cli/stop_signals.h"
@@ -85,6 +86,114 @@ class RecordingModem : public OwnModem {
   bool told_ = false;
 };
 
+// What the user can do about a Dire Wolf that stopped, by what it said last.
+std::string AdviceFor(const std::string& lastWords) {
+  if (lastWords.find("Could not open audio device") != std::string::npos) {
+    return "check the device's name (zevorin-kvt-decode --audio-list), that it is plugged in and that no other "
+           "program records from it";
+  }
+  return "see Dire Wolf's words above";
+}
+
+// A sound card: Dire Wolf runs as long as the reception, started again
+// (1 s, 2 s, ... up to 30 s later, on the same KISS port) whenever it stops;
+// the audio level it hears is told every so often.
+class SoundCardModem : public OwnModem {
+ public:
+  explicit SoundCardModem(DirewolfSetup setup) : setup_(std::move(setup)) {
+    direwolf_ = std::make_unique<DirewolfModem>(setup_);
+    port_ = direwolf_->KissPort();
+  }
+
+  DirewolfModem& Direwolf() { return *direwolf_; }
+
+  bool Watch(std::vector<pollfd>& fds, bool /*connected*/) override {
+    if (direwolf_) fds.push_back({direwolf_->OutputFd(), POLLIN, 0});
+    return false;
+  }
+  void Step(std::span<const pollfd> /*fds*/, bool /*connected*/) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!direwolf_) {
+      if (now >= restartAt_) Restart();
+      return;
+    }
+    direwolf_->ReadOutput();
+    const DirewolfOutput& said = direwolf_->Output();
+    if (said.AudioLevel() && said.AudioLevel() != toldLevel_ && now >= nextLevel_) {
+      toldLevel_ = said.AudioLevel();
+      nextLevel_ = now + kLevelEvery;
+      news_.push_back("audio level " + std::to_string(*toldLevel_) +
+                      " (Dire Wolf's scale: set the receiver's volume for about 50)");
+    }
+    if (said.GaveUp() || !direwolf_->Running()) {
+      const std::string words = said.LastWords();
+      direwolf_.reset();  // ended, if it still sleeps after giving up
+      restartAt_ = now + retry_;
+      news_.push_back("Dire Wolf stopped: " + words + "; " + AdviceFor(words) + "; starting it again in " +
+                      std::to_string(retry_.count()) + " s");
+      retry_ = std::min(retry_ * 2, kLongestRetry);
+    }
+  }
+  std::int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+  bool Ending() override { return false; }
+  bool Finished(bool /*connected*/) override { return false; }
+  std::optional<std::string> Failure() override { return std::exchange(failure_, std::nullopt); }
+  std::vector<std::string> TakeNews() override { return std::exchange(news_, {}); }
+
+ private:
+  static constexpr std::chrono::seconds kLongestRetry{30};
+  static constexpr std::chrono::seconds kLevelEvery{10};
+
+  void Restart() {
+    direwolf_ = std::make_unique<DirewolfModem>(setup_, port_);
+    if (!direwolf_->Error().empty()) {
+      failure_ = direwolf_->Error();  // no longer installed
+      direwolf_.reset();
+      return;
+    }
+    news_.push_back("Dire Wolf started again");
+    retry_ = std::chrono::seconds(1);
+  }
+
+  DirewolfSetup setup_;
+  int port_ = 0;
+  std::unique_ptr<DirewolfModem> direwolf_;
+  std::chrono::steady_clock::time_point restartAt_;
+  std::chrono::seconds retry_{1};
+  std::chrono::steady_clock::time_point nextLevel_;
+  std::optional<int> toldLevel_;
+  std::vector<std::string> news_;
+  std::optional<std::string> failure_;
+};
+
+int ReceiveSoundCard(CommandLine::Live live, const RunSettings& settings, OutputStream& out) {
+  if (live.startMs) {
+    Say("--start goes with a recording; " + *live.audio + " is no file, so it is taken as a sound card");
+    return 2;
+  }
+  DirewolfSetup setup;
+  setup.device = *live.audio;
+  setup.baud = live.baud;
+  setup.statisticsSeconds = 10;  // the audio level, also between frames
+  SoundCardModem modem(setup);
+  DirewolfModem& direwolf = modem.Direwolf();
+  if (!direwolf.Error().empty()) {
+    Say(direwolf.Error());
+    return 2;
+  }
+  if (auto problem = AwaitKissPort(direwolf)) {
+    Say(*problem + "; " + AdviceFor(*problem));
+    return 2;
+  }
+  live.host = "127.0.0.1";
+  live.port = std::to_string(direwolf.KissPort());
+  Say("Dire Wolf receives from " + setup.device + " at " + std::to_string(setup.baud) + " baud");
+  return ReceiveLive(live, settings, out, &modem);
+}
+
 int ReceiveRecording(CommandLine::Live live, const RunSettings& settings, OutputStream& out) {
   const std::string& path = *live.audio;
   const std::optional<std::int64_t> start = live.startMs ? live.startMs : SatnogsRecordingStart(path);
@@ -136,14 +245,12 @@ std::optional<std::int64_t> SatnogsRecordingStart(std::string_view path) {
 }
 
 int ReceiveAudio(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
-  if (IsRegularFile(*live.audio)) return ReceiveRecording(live, settings, out);
-  Say("sound cards are not received yet");
-  return 2;
+  return IsRegularFile(*live.audio) ? ReceiveRecording(live, settings, out) : ReceiveSoundCard(live, settings, out);
 }
 
-int ListAudioDevices(OutputStream& /*out*/) {
-  Say("listing sound cards is not done yet");
-  return 2;
+int ListAudioDevices(OutputStream& out) {
+  for (const CaptureDevice& device : CaptureDevices()) out.Write(device.name + "\t" + device.description + "\n");
+  return 0;
 }
 
 }  // namespace kvt::cli

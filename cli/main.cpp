@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
   }
 
   OutputStream out(STDOUT_FILENO);
-  if (line.action == CommandLine::Action::AudioList) return ListAudioDevices(out);
+  if (line.action == CommandLine::Action::AudioList) {
+    const int status = ListAudioDevices(out);
+    return out.Finish() ? 2 : status;
+  }
   if (line.live) {
     std::signal(SIGPIPE, SIG_IGN);  // a Dire Wolf that ended is told by its own words
     const int status = line.live->audio ? ReceiveAudio(*line.live, settings, out) : ReceiveLive(*line.live, settings, out);
