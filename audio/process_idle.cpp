@@ -37,7 +37,11 @@ bool AsleepReadingPipe(pid_t pid) {
     if (entry->d_name[0] == '.') continue;
     const std::string task = tasks + "/" + entry->d_name;
     if (State(Small(task + "/stat")) != 'S') return false;
-    reading = reading || Small(task + "/wchan").find("pipe") != std::string::npos;
+    // "pipe_read", "anon_pipe_read" or the older kernels' "pipe_wait"; a
+    // thread stuck writing its output ("pipe_write") has not done its work.
+    const std::string waitsIn = Small(task + "/wchan");
+    if (waitsIn.find("pipe_write") != std::string::npos) return false;
+    reading = reading || waitsIn.find("pipe") != std::string::npos;
   }
   return reading;
 }
