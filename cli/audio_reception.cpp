@@ -48,8 +48,10 @@ std::optional<std::string> AwaitKissPort(DirewolfModem& modem) {
 // when Dire Wolf read it all, handed every frame over and ended.
 class RecordingModem : public OwnModem {
  public:
-  RecordingModem(DirewolfModem& direwolf, RecordingFeed& feed, std::int64_t startMs)
-      : direwolf_(direwolf), feed_(feed), startMs_(startMs) {}
+  RecordingModem(DirewolfModem& direwolf, RecordingFeed& feed, std::string path, std::int64_t startMs)
+      : direwolf_(direwolf), feed_(feed), path_(std::move(path)), startMs_(startMs) {}
+
+  std::string Name() const override { return "audio " + path_; }
 
   bool Watch(std::vector<pollfd>& fds, bool connected) override {
     fds.push_back({direwolf_.OutputFd(), POLLIN, 0});
@@ -82,6 +84,7 @@ class RecordingModem : public OwnModem {
  private:
   DirewolfModem& direwolf_;
   RecordingFeed& feed_;
+  std::string path_;
   std::int64_t startMs_;
   bool told_ = false;
 };
@@ -106,6 +109,8 @@ class SoundCardModem : public OwnModem {
   }
 
   DirewolfModem& Direwolf() { return *direwolf_; }
+
+  std::string Name() const override { return "audio " + setup_.device; }
 
   bool Watch(std::vector<pollfd>& fds, bool /*connected*/) override {
     if (direwolf_) fds.push_back({direwolf_->OutputFd(), POLLIN, 0});
@@ -222,7 +227,7 @@ int ReceiveRecording(CommandLine::Live live, const RunSettings& settings, Output
   }
   live.host = "127.0.0.1";
   live.port = std::to_string(direwolf.KissPort());
-  RecordingModem modem(direwolf, feed, *start);
+  RecordingModem modem(direwolf, feed, path, *start);
   return ReceiveLive(live, settings, out, &modem);
 }
 

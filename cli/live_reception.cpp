@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "archive/archive_time.h"
 #include "base/number_format.h"
 #include "base/program.h"
 #include "cli/json_records.h"
@@ -176,7 +177,9 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     engine.AddSink(std::make_unique<ArchiveSink>(ArchiveSink::Setup{
         settings.archive->Path(), settings.comment,
-        LiveSourceName(live.host, live.port, std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
+        modem != nullptr
+            ? "live " + modem->Name() + " " + IsoTime(std::chrono::duration_cast<std::chrono::milliseconds>(now).count())
+            : LiveSourceName(live.host, live.port, std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
         live.record}));
   }
 

@@ -33,6 +33,8 @@ class OwnModem {
   virtual bool Finished(bool connected) = 0;
   // Why the reception cannot go on, in our words.
   virtual std::optional<std::string> Failure() = 0;
+  // What it receives from, for the archive's source ("audio plughw:1,0").
+  virtual std::string Name() const = 0;
   // What the user should see (the audio level, a restart), oldest first.
   virtual std::vector<std::string> TakeNews() = 0;
 };
