@@ -13,8 +13,8 @@
 namespace kvt {
 namespace {
 
-// A quarter of a second: the frames' times are known to this much.
-constexpr std::size_t kPieceBytes = 2 * kRecordingRate / 4;
+// Half a second: the frames' times are known to half of it.
+constexpr std::size_t kPieceBytes = 2 * kRecordingRate / 2;
 // Dire Wolf hands a frame over a little after it read its end: the silence
 // after the recording lets the last one out before it stops at the end of its input.
 constexpr std::size_t kSilenceBytes = 2 * kRecordingRate;
@@ -62,7 +62,7 @@ void RecordingFeed::Step() {
   const auto giveUp = std::chrono::steady_clock::now() + kLookTime;
   do {
     int waiting = 0;
-    if (::ioctl(sink_.Get(), FIONREAD, &waiting) == 0 && waiting == 0 && AsleepReadingPipe(reader_)) {
+    if (::ioctl(sink_.Get(), FIONREAD, &waiting) == 0 && waiting == 0 && reader_.AsleepReadingPipe()) {
       settled_ = true;
       return;
     }
@@ -99,7 +99,10 @@ void RecordingFeed::WritePiece() {
     }
     done += static_cast<std::size_t>(wrote);
   }
-  if (!silenceGiven_) fedBytes_ += static_cast<std::int64_t>(done);
+  if (!silenceGiven_) {
+    fedBytes_ += static_cast<std::int64_t>(done);
+    lastPieceBytes_ = static_cast<std::int64_t>(done);
+  }
   settled_ = false;
 }
 

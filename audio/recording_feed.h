@@ -1,10 +1,11 @@
 #pragma once
 // A recording (WAV, FLAC, OGG: whatever sox reads) decoded by sox to
-// samples and fed to Dire Wolf's standard input a quarter of a second at a
-// time: each piece only once Dire Wolf has done with the one before (all its
+// samples and fed to Dire Wolf's standard input half a second at a time:
+// each piece only once Dire Wolf has done with the one before (all its
 // threads asleep, waiting for more). A frame Dire Wolf hands over in between
 // ends in the last piece given, so its time in the recording is known within
-// a piece, however late the frame comes through the busy machine's KISS port.
+// a quarter of a second (the piece's middle), however late the frame comes
+// through the busy machine's KISS port.
 
 #include <sys/types.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "audio/child_process.h"
+#include "audio/process_idle.h"
 #include "base/unique_fd.h"
 
 namespace kvt {
@@ -38,8 +40,8 @@ class RecordingFeed {
   // sox failed: its own words.
   std::optional<std::string> SoxFailure();
 
-  // The end of the pieces given so far, in milliseconds from the recording's start.
-  std::int64_t PositionMs() const { return fedBytes_ * 1000 / (2 * kRecordingRate); }
+  // The middle of the last piece given, in milliseconds from the recording's start.
+  std::int64_t PositionMs() const { return (fedBytes_ - lastPieceBytes_ / 2) * 1000 / (2 * kRecordingRate); }
 
  private:
   bool ReadPiece();
@@ -49,11 +51,12 @@ class RecordingFeed {
   UniqueFd source_;
   UniqueFd soxErrors_;
   UniqueFd sink_;
-  pid_t reader_;
+  ProcessIdle reader_;
   std::vector<char> piece_;
   bool settled_ = true;  // Dire Wolf has done with what it was given
   bool silenceGiven_ = false;
   std::int64_t fedBytes_ = 0;  // of the recording, silence not counted
+  std::int64_t lastPieceBytes_ = 0;
   std::string error_;
 };
 
