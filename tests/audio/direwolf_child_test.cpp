@@ -74,12 +74,14 @@ TEST(DirewolfChild, EndsWhenItsAudioEnds) {
 }
 
 TEST(DirewolfChild, DiesWithTheProcessThatStartedItEvenOnSigkill) {
+  const fixtures::TempFolder folder;  // for the configuration a killed starter cannot remove
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   const pid_t starter = ::fork();
   ASSERT_GE(starter, 0);
   if (starter == 0) {
     ::close(fds[0]);
+    ::setenv("TMPDIR", folder.Path().c_str(), 1);
     DirewolfModem modem(DirewolfSetup{});
     // A process of the test keeps Dire Wolf's pipes open, so that only the
     // tie to its starter can end it, not the end of its audio.

@@ -242,6 +242,7 @@ TEST(RecordingDecode, NoDirewolfOutlivesTheDecoderKilledWithSigkill) {
   Shell("sox " + one.path + " " + folder.File("long.wav") + " repeat 200");
   std::vector<pid_t> children;
   clitest::RunOptions options;
+  options.environment.push_back("TMPDIR=" + folder.Path());  // Dire Wolf's configuration, left by the killed decoder
   options.whileRunning = [&](pid_t decoder) {
     ASSERT_TRUE(sharetest::WaitUntil([&] {
       children = ChildrenOf(decoder);
