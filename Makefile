@@ -128,6 +128,7 @@ bench: deps
 	@$(BUILD_BENCH)/kvt-table-memory $(MILLION_LOG)
 	@echo "Live reception over loopback:"
 	@$(BUILD_BENCH)/kvt-live-bench $(BUILD_BENCH)/zevorin-kvt-decode 200000
+	@bench/audio_bench.sh $(BUILD_BENCH)/zevorin-kvt-decode $(BUILD_BENCH)
 	@echo "Decoding with both reports against plain writes of the same bytes:"
 	@$(BUILD_BENCH)/kvt_bench $(BENCH_LOG)
 	@echo "The import's memory stays bounded: a four-field export of 2,000,000 lines against 20,000:"

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "base/program.h"
+#include "base/utc_time.h"
 #include "base/whole_number.h"
 #include "live/host_port.h"
 
@@ -53,11 +54,13 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   std::optional<std::string> live, record, kissPort, shareUrl, norad, callsign, position, influx, mergeWindow;
   std::optional<std::string> recordDir, tle, minElevation, margin;
   bool duringPasses = false;
+  std::optional<std::string> audio, baud, start;
   const ValueOption valueOptions[] = {{"--live", &live},         {"--record", &record},   {"--kiss-port", &kissPort},
                                       {"--share", &shareUrl},    {"--norad", &norad},     {"--callsign", &callsign},
                                       {"--position", &position}, {"--influx", &influx},   {"--merge-window", &mergeWindow},
                                       {"--record-dir", &recordDir}, {"--tle", &tle},   {"--min-elevation", &minElevation},
-                                      {"--margin", &margin}};
+                                      {"--margin", &margin},     {"--audio", &audio},     {"--baud", &baud},
+                                      {"--start", &start}};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view arg = arguments[i];
     const ValueOption* valueOption = nullptr;
@@ -79,6 +82,9 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       line.action = CommandLine::Action::Help;
+      return line;
+    } else if (arg == "--audio-list") {
+      line.action = CommandLine::Action::AudioList;
       return line;
     } else if (arg == "--version") {
       line.action = CommandLine::Action::Version;
@@ -113,16 +119,30 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
   }
   if (duringPasses && !live) return UsageError("--during-passes goes with --live HOST:PORT");
   const bool liveOnly = record || kissPort || shareUrl || norad || callsign || position || influx;
-  if (!live && liveOnly) {
+  if ((baud || start) && !audio) return UsageError("the options --baud and --start go with --audio");
+  if (live && audio) return UsageError("--live and --audio do not go together");
+  if (!live && !audio && liveOnly) {
     return UsageError(
         "the options --record, --kiss-port, --share, --norad, --callsign, --position and --influx go with --live");
   }
-  if (live) {
+  if (live || audio) {
     if (mergeWindow) return UsageError("option '--merge-window' goes with --import");
-    if (!line.logs.empty()) return UsageError("--live takes no LOG; record into one with --record LOG");
+    if (!line.logs.empty()) {
+      return UsageError(std::string(audio ? "--audio" : "--live") + " takes no LOG; record into one with --record LOG");
+    }
     if (line.importExport) return UsageError("--live and --import do not go together");
     CommandLine::Live settings;
-    const ModemAddressParse address = ParseModemAddress(*live);
+    if (audio) {
+      settings.audio = audio;
+      const auto rate = WholeNumber(baud.value_or("1200"), 1200, 9600);
+      if (!rate || (*rate != 1200 && *rate != 9600)) return UsageError("--baud must be 1200 or 9600");
+      settings.baud = static_cast<int>(*rate);
+      if (start && !(settings.startMs = ParseTimeArgument(*start))) {
+        return UsageError("--start must be a UTC time YYYY-MM-DDTHH:MM:SS");
+      }
+    }
+    // With --audio the KISS port is Dire Wolf's, known once it runs.
+    const ModemAddressParse address = ParseModemAddress(live.value_or("127.0.0.1:8001"));
     if (!address.Ok()) return UsageError("'--live' needs " + std::string(kAddressForm) + ": " + address.error);
     settings.host = address.host;
     settings.port = address.port;
@@ -183,6 +203,9 @@ std::string UsageText() {
          "  or:  zevorin-kvt-decode --import EXPORT [--merge-window SECONDS]\n"
          "                             [--no-reports] [--comment TEXT] [--json] LOG\n"
          "  or:  zevorin-kvt-decode --live HOST:PORT [--record LOG] [--kiss-port N] [OPTION]...\n"
+         "  or:  zevorin-kvt-decode --audio DEVICE|FILE [--baud 1200|9600] [--start T]\n"
+         "                             [--record LOG] [OPTION]...\n"
+         "  or:  zevorin-kvt-decode --audio-list\n"
          "Decodes the ZEVORIN boot loader's telemetry frames in KISS logs, one log\n"
          "after the other, and prints one summary line per log. Beside each LOG it\n"
          "writes a text report (.tlm) and a CSV table (.csv), named after the log's\n"
@@ -208,6 +231,18 @@ std::string UsageText() {
          "                    8001, soundmodem and gr-satellites: 8100) and decode\n"
          "                    them as they come, until SIGINT or SIGTERM; an IPv6\n"
          "                    address goes in brackets: [::1]:8001\n"
+         "  --audio DEVICE|FILE  take the frames from audio, demodulated by Dire Wolf\n"
+         "                  (direwolf), which the decoder configures, starts and\n"
+         "                  stops itself: a sound card as ALSA names it (default,\n"
+         "                  plughw:1,0; see --audio-list), or a recording (WAV,\n"
+         "                  FLAC, OGG; read with sox), decoded to its end; all\n"
+         "                  that goes with --live goes with it\n"
+         "  --baud N        with --audio: 1200 (AFSK, the default) or 9600 (G3RUH)\n"
+         "  --start T       with a recording: its start in UTC, YYYY-MM-DDTHH:MM:SS;\n"
+         "                  each frame gets the time of its end in the recording\n"
+         "                  plus T. A SatNOGS observation's audio\n"
+         "                  (satnogs_ID_YYYY-MM-DDTHH-MM-SS.ogg) gives it by its name\n"
+         "  --audio-list    list the sound cards' capture devices and exit\n"
          "  --record LOG    with --live: append every frame received to LOG, as our\n"
          "                  logs hold them, and write its reports as frames come;\n"
          "                  never through a symbolic link, and only into a new or\n"

@@ -11,7 +11,7 @@
 namespace kvt::cli {
 
 struct CommandLine {
-  enum class Action { Decode, Help, Version, UsageError };
+  enum class Action { Decode, Help, Version, UsageError, AudioList };
   Action action = Action::Decode;
   bool writeReports = true;
   std::optional<std::string> comment;  // --comment TEXT; else the settings file's
@@ -42,6 +42,10 @@ struct CommandLine {
       double marginS = 60;
     };
     std::optional<DuringPasses> duringPasses;
+    // --audio SOURCE [--baud N] [--start T]: Dire Wolf run by us on a sound card or a recording
+    std::optional<std::string> audio;
+    int baud = 1200;
+    std::optional<std::int64_t> startMs;
   };
   std::optional<Live> live;
   std::vector<std::string> logs;       // in the order given

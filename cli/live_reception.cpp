@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/utc_time.h"
 #include "base/number_format.h"
 #include "base/program.h"
 #include "cli/json_records.h"
@@ -68,14 +69,16 @@ class LiveHost : public LoadHost {
 class LivePrinter : public ReceptionListener {
  public:
   // `lossOnce`: a service's pass says a lost connection once until it connects again.
-  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, bool lossOnce)
-      : live_(live), settings_(settings), out_(out), lossOnce_(lossOnce) {}
+  LivePrinter(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, OwnModem* modem,
+              bool lossOnce)
+      : live_(live), settings_(settings), out_(out), modem_(modem), lossOnce_(lossOnce) {}
 
   void Connected(const std::string& host, const std::string& port) override {
     lossSaid_ = false;
     Say("connected to " + ModemAddressText(host, port));
   }
   void Lost(const std::string& why, std::chrono::seconds retryIn) override {
+    if (modem_ != nullptr && modem_->Ending()) return;  // the modem's own end, not a loss
     if (lossOnce_) {
       if (!lossSaid_) Say("no connection (" + why + "); trying again until the pass is over");
       lossSaid_ = true;
@@ -118,6 +121,7 @@ class LivePrinter : public ReceptionListener {
   const CommandLine::Live& live_;
   const RunSettings& settings_;
   OutputStream& out_;
+  OwnModem* modem_;
   JsonRecordFormatter json_;
   bool lossOnce_;
   bool lossSaid_ = false;
@@ -149,7 +153,7 @@ ShareSettings SharingAsked(const CommandLine::Live& live, const RunSettings& set
 
 }  // namespace
 
-int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out,
+int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out, OwnModem* modem,
                 const std::function<bool()>& over) {
   std::string error;
   const ShareSettings sharing = SharingAsked(live, settings, error);
@@ -160,8 +164,9 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
 
   LogFramer framer;
   LiveHost host(settings);
-  LivePrinter printer(live, settings, out, static_cast<bool>(over));
+  LivePrinter printer(live, settings, out, modem, static_cast<bool>(over));
   ReceptionEngine engine(framer, host, ModemChoice{live.host, live.port, live.kissPort}, printer);
+  if (modem != nullptr) engine.SetWallClock([modem] { return modem->NowMs(); });
   if (auto problem = engine.ShareWith(sharing)) {
     Say(*problem);
     return 2;
@@ -187,29 +192,44 @@ int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, Outp
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     engine.AddSink(std::make_unique<ArchiveSink>(ArchiveSink::Setup{
         settings.archive->Path(), settings.comment,
-        LiveSourceName(live.host, live.port, std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
+        modem != nullptr
+            ? "live " + modem->Name() + " " + IsoTime(std::chrono::duration_cast<std::chrono::milliseconds>(now).count())
+            : LiveSourceName(live.host, live.port, std::chrono::duration_cast<std::chrono::milliseconds>(now).count()),
         live.record}));
   }
 
   engine.Start();
   const auto isOver = [&] { return over && over(); };
-  while (StopSignal() == 0 && !engine.Failed() && engine.Running() && !isOver()) {
+  std::vector<pollfd> watched;
+  bool modemEnded = false, modemFailed = false;
+  while (StopSignal() == 0 && !engine.Failed() && engine.Running() && !modemEnded && !isOver()) {
     const auto now = Clock::now();
     const auto untilDeadline = engine.Deadline() == Clock::time_point::max()
                                    ? kLongestSleep
                                    : std::chrono::duration_cast<std::chrono::milliseconds>(engine.Deadline() - now);
-    pollfd watched{engine.Fd(), engine.Events(), 0};
-    const int timeout = static_cast<int>(std::clamp(untilDeadline, std::chrono::milliseconds{0}, kLongestSleep).count());
-    const int ready = ::poll(&watched, engine.Fd() >= 0 ? 1 : 0, timeout);
-    engine.Step(ready > 0 ? watched.revents : 0, Clock::now());
+    int timeout = static_cast<int>(std::clamp(untilDeadline, std::chrono::milliseconds{0}, kLongestSleep).count());
+    watched.assign(1, pollfd{engine.Fd(), engine.Events(), 0});  // a negative descriptor is not watched
+    if (modem != nullptr && modem->Watch(watched, engine.Link() == LinkState::Connected)) timeout = 0;
+    const int ready = ::poll(watched.data(), watched.size(), timeout);
+    if (ready < 0) std::fill(watched.begin(), watched.end(), pollfd{-1, 0, 0});
+    engine.Step(watched[0].revents, Clock::now());
     out.Flush();  // each record as soon as it came
     engine.TellNews();
+    if (modem == nullptr) continue;
+    modem->Step(watched, engine.Link() == LinkState::Connected);
+    for (const std::string& news : modem->TakeNews()) Say(news);
+    if (const auto failure = modem->Failure()) {
+      Say(*failure);
+      modemEnded = modemFailed = true;
+    }
+    modemEnded = modemEnded || modem->Finished(engine.Link() == LinkState::Connected);
   }
-  // Only a stop signal ends a reception that went well: any other end is told, and fails.
-  const bool endedBySignal = (StopSignal() != 0 || isOver()) && !engine.Failed();
-  if (!endedBySignal && !engine.Failed()) Say("reception stopped: the frames received are no longer decoded");
+  // Only a stop signal, the end of the pass or the modem's own end ends a
+  // reception that went well: any other end is told, and fails.
+  const bool endedWell = (StopSignal() != 0 || modemEnded || isOver()) && !engine.Failed() && !modemFailed;
+  if (!endedWell && !engine.Failed() && !modemFailed) Say("reception stopped: the frames received are no longer decoded");
   engine.Close();
-  return endedBySignal ? 0 : 2;
+  return endedWell ? 0 : 2;
 }
 
 }  // namespace kvt::cli

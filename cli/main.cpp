@@ -13,6 +13,7 @@
 #include "archive/archive_store.h"
 #include "base/program.h"
 #include "base/settings_comment.h"
+#include "cli/audio_reception.h"
 #include "cli/command_line.h"
 #include "cli/decode_log.h"
 #include "cli/import_export.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
                    line.usageError.c_str(), kDecoderProgramName.data());
       return 2;
     case CommandLine::Action::Decode:
+    case CommandLine::Action::AudioList:
       break;
   }
   CatchStopSignals();
@@ -86,8 +88,14 @@ int main(int argc, char** argv) {
   }
 
   OutputStream out(STDOUT_FILENO);
+  if (line.action == CommandLine::Action::AudioList) {
+    const int status = ListAudioDevices(out);
+    return out.Finish() ? 2 : status;
+  }
   if (line.live) {
+    std::signal(SIGPIPE, SIG_IGN);  // a Dire Wolf that ended is told by its own words
     const int status = line.live->duringPasses ? ReceiveDuringPasses(*line.live, settings, out)
+                       : line.live->audio      ? ReceiveAudio(*line.live, settings, out)
                                                : ReceiveLive(*line.live, settings, out);
     if (const auto failure = out.Finish()) {
       PrintError(failure->path, failure->systemText);

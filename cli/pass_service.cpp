@@ -163,7 +163,7 @@ int ReceiveDuringPasses(const CommandLine::Live& live, const RunSettings& settin
     if (!clock.SleepUntil(window->start)) break;
     CommandLine::Live one = live;
     one.record = log;
-    const int status = ReceiveLive(one, settings, out, [&] { return clock.Now() >= window->end; });
+    const int status = ReceiveLive(one, settings, out, nullptr, [&] { return clock.Now() >= window->end; });
     if (StopSignal() != 0) break;
     if (status != 0) Say("the pass rising " + orbit::UtcText(pass.aos) + " could not be received; waiting for the next");
     // Whatever became of it, the next look starts after this window.

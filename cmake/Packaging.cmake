@@ -36,6 +36,8 @@ channels over the whole mission and checks them against limits.")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# --audio runs Dire Wolf, and sox for recordings; without them the rest works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "direwolf, sox, libsox-fmt-base")
 # zevorin-kvt_2.1_amd64.deb rather than CPack's own naming.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -4,7 +4,9 @@
 # man-db, binutils and lintian build and check the Debian package; influxdb
 # is the real server the push tests write to; python3-sgp4 ships the orbit
 # model's published verification cases and python3-skyfield is the reference
-# the pass tests compare with: neither is linked or shipped).
+# the pass tests compare with: neither is linked or shipped; direwolf is the
+# modem the decoder runs on audio, sox reads recordings for it, multimon-ng is
+# the other decoder the bench compares with).
 # Only what is missing is installed, so a second run costs a dpkg query.
 set -euo pipefail
 
@@ -20,6 +22,7 @@ packages=(
   nlohmann-json3-dev
   influxdb
   python3-sgp4 python3-skyfield
+  direwolf sox libsox-fmt-base multimon-ng
 )
 # The fuzzer and the sanitizer build use clang's runtime.
 if [ "${WITH_FUZZ:-0}" = 1 ]; then

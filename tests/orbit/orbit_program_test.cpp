@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "archive/archive_fixtures.h"
-#include "archive/archive_time.h"
+#include "base/utc_time.h"
 #include "cli/program_run.h"
 #include "support/temp_folder.h"
 #include "support/test_http_server.h"
