@@ -321,6 +321,8 @@ class MissionWindowTest : public QObject {
   void hoverValuesStayWhileTheMouseRests() {
     Fixture fixture;
     fixture.AddThreePasses();
+    // More records than the widest chart has pixels, on any screen: the whole mission shows pixels' sums.
+    for (int pass = 3; pass < 9; ++pass) AddPass(fixture.path, kDec2026 + 2 * pass * kHour, 10, "ZL1XYZ", 1000 * pass);
     auto window = fixture.Open();
     QVERIFY(window);
     TrendCharts* charts = window->Charts();

@@ -36,7 +36,7 @@ TrendCharts::TrendCharts(QWidget* parent) : QWidget(parent) {
   connect(&hoverRest_, &QTimer::timeout, this, [this] {
     HoverRestsAt(hoverAt_);
     const QString text = HoverText(hoverAt_);
-    if (!text.isEmpty() && underMouse()) QToolTip::showText(mapToGlobal(hoverAt_), text, this);
+    if (!text.isEmpty()) QToolTip::showText(mapToGlobal(hoverAt_), text, this);  // a leave stops the timer
   });
   Place();
 }
