@@ -313,6 +313,7 @@ void TrendCharts::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   dragFrom_ = event->position().toPoint();
   dragRange_ = range_;
+  hoverRest_.stop();
   QToolTip::hideText();
 }
 
