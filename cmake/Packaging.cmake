@@ -56,11 +56,12 @@ add_custom_target(kvt-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${KVT_DOC_DIR})
 
 # The user service that receives the passes unattended, and its settings' example.
-set(KVT_FULL_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
-set(KVT_EXAMPLES_DIR ${CMAKE_INSTALL_FULL_DOCDIR}/examples)
+# The unit names the programs where the package puts them, whatever this build's own prefix.
+set(KVT_FULL_BINDIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
+set(KVT_EXAMPLES_DIR ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/examples)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/../packaging/zevorin-kvt-passes.service.in
                ${CMAKE_BINARY_DIR}/zevorin-kvt-passes.service @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/zevorin-kvt-passes.service DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/user)
+install(FILES ${CMAKE_BINARY_DIR}/zevorin-kvt-passes.service DESTINATION lib/systemd/user)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../packaging/passes.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 include(CPack)
