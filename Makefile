@@ -175,6 +175,7 @@ LONG_LOG       = $(BUILD)/screenshot-2000000.kss
 MISSION_SCREENSHOT = $(BUILD)/kvt-mission-screenshot
 XVFB           = xvfb-run -a -s "-screen 0 1024x768x24"
 screenshot: build
+	cmake --build $(BUILD) -j $(JOBS) --target kvt-window-screenshot kvt-mission-screenshot
 	[ -f $(SCREENSHOT_LOG) ] || $(BUILD)/kvt-make-log --frames 200000 --seed 3 $(SCREENSHOT_LOG)
 	$(XVFB) $(SCREENSHOT) --record 120 --with-menus --export docs/chart-export.png $(SAMPLE) docs/window.png
 	$(XVFB) $(SCREENSHOT) --record 60 --zoom $(SAMPLE) docs/window-chart-zoomed.png
