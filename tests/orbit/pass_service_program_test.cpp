@@ -49,6 +49,17 @@ long ResidentKb(pid_t program) {
   return 0;
 }
 
+// How many logs of `folder` hold something.
+int FilledLogs(const std::string& folder) {
+  int filled = 0;
+  std::error_code unknown;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, unknown)) {
+    const std::uintmax_t size = entry.file_size(unknown);
+    if (!unknown && size > 0) ++filled;
+  }
+  return filled;
+}
+
 TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
   TempFolder folder;
   folder.Write("iss.tle", kIss);
@@ -69,6 +80,11 @@ TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
       files.push_back(OpenFiles(program));
       memory.push_back(ResidentKb(program));
     }
+    // The last frame reaches its log before the stop.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FilledLogs(folder.File("passes")) < kPasses && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   };
   const ProgramRun run =
       clitest::RunDecoder({"--live", "127.0.0.1:" + std::to_string(modem.Port()), "--during-passes", "--record-dir",
@@ -83,9 +99,13 @@ TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
   std::set<std::string> logs;
   for (const auto& entry : std::filesystem::directory_iterator(folder.File("passes"))) {
     logs.insert(entry.path().filename().string());
-    EXPECT_GT(entry.file_size(), 0u) << entry.path();
   }
   ASSERT_GE(logs.size(), static_cast<std::size_t>(kPasses));
+  // The passes served hold their frame; a pass begun while the stop was on its way may hold none.
+  auto log = logs.begin();
+  for (int pass = 0; pass < kPasses; ++pass, ++log) {
+    EXPECT_GT(std::filesystem::file_size(folder.File("passes/" + *log)), 0u) << *log;
+  }
   EXPECT_EQ(*logs.begin(), "2008-09-20-1818.kss");
   EXPECT_TRUE(logs.contains("2008-09-20-1952.kss"));
   // From the second pass on (the first has loaded what a run loads once), nothing grows.
