@@ -111,7 +111,9 @@ TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
   // From the second pass on (the first has loaded what a run loads once), nothing grows.
   ASSERT_EQ(files.size(), static_cast<std::size_t>(kPasses));
   EXPECT_EQ(files.back(), files[1]);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory back on purpose
   EXPECT_LT(memory.back() - memory[1], 512) << memory[1] << " kB, then " << memory.back() << " kB";
+#endif
 }
 
 // No modem during a pass: tried again as --live does, said once, and the
