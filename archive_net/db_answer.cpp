@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "base/trim.h"
 #include "import/api_export.h"
 #include "import/frame_export.h"
 
@@ -23,12 +24,6 @@ std::string Lower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return lower;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // The text on one line: each run of white space or control characters one
@@ -223,11 +218,11 @@ std::optional<std::string> NextLinkOf(std::string_view header) {
     std::string_view parameters = header.substr(close + 1, end - close - 1);
     while (!parameters.empty()) {
       const std::size_t semicolon = std::min(parameters.find(';'), parameters.size());
-      const std::string_view parameter = Trimmed(parameters.substr(0, semicolon));
+      const std::string_view parameter = Trim(parameters.substr(0, semicolon), " \t");
       parameters.remove_prefix(std::min(semicolon + 1, parameters.size()));
       const std::size_t equals = parameter.find('=');
-      if (equals == std::string_view::npos || Lower(Trimmed(parameter.substr(0, equals))) != "rel") continue;
-      std::string_view relations = Trimmed(parameter.substr(equals + 1));
+      if (equals == std::string_view::npos || Lower(Trim(parameter.substr(0, equals), " \t")) != "rel") continue;
+      std::string_view relations = Trim(parameter.substr(equals + 1), " \t");
       if (relations.size() >= 2 && relations.front() == '"' && relations.back() == '"') {
         relations = relations.substr(1, relations.size() - 2);
       }

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "base/utc_time.h"
+#include "archive_net/curl_url.h"
 #include "archive_net/db_answer.h"
 #include "archive_net/db_progress.h"
 #include "base/station_name.h"
+#include "base/whole_number.h"
 #include "share/credentials.h"
 
 namespace kvt {
@@ -22,31 +24,15 @@ namespace {
 constexpr std::size_t kLargestPage = 64 * 1024 * 1024;
 constexpr std::int64_t kClockSlackMs = 3'600'000;  // how far past now a frame's time may still be right
 
-using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
-Url ParsedUrl(const std::string& text) {
-  Url url(curl_url(), curl_url_cleanup);
-  if (url && curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) url.reset();
-  return url;
-}
-
-std::string Part(const Url& url, CURLUPart part, unsigned flags = 0) {
-  char* text = nullptr;
-  if (!url || curl_url_get(url.get(), part, &text, flags) != CURLUE_OK || text == nullptr) return {};
-  std::string copy(text);
-  curl_free(text);
-  return copy;
-}
-
 // The URL for messages and the archive: without user name and password.
 std::string Shown(const std::string& text) { return UrlForMessages(text); }
 
 // Scheme, host and port: where a request goes.
 std::string Origin(const std::string& text) {
-  const Url url = ParsedUrl(text);
+  const CurlUrl url = ParsedUrl(text);
   if (!url) return {};
-  return Part(url, CURLUPART_SCHEME) + "://" + Part(url, CURLUPART_HOST) + ":" +
-         Part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  return UrlPart(url, CURLUPART_SCHEME) + "://" + UrlPart(url, CURLUPART_HOST) + ":" +
+         UrlPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 std::string Escaped(const std::string& text) {
@@ -55,13 +41,6 @@ std::string Escaped(const std::string& text) {
   std::string copy(escaped);
   curl_free(escaped);
   return copy;
-}
-
-std::optional<std::int64_t> Number(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // Sleeps `wait`, in short steps so that a stop ends it; false when stopped.
@@ -82,14 +61,14 @@ void Say(const SyncOptions& options, const std::string& text) {
 // `next` with the user name and password of `base`, or without any: the
 // credentials given go with every page, none of the server's own.
 std::string WithCredentialsOf(const std::string& base, const std::string& next) {
-  const Url url = ParsedUrl(next);
-  const Url given = ParsedUrl(base);
+  const CurlUrl url = ParsedUrl(next);
+  const CurlUrl given = ParsedUrl(base);
   if (!url || !given) return next;
   for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
-    const std::string value = Part(given, part);
+    const std::string value = UrlPart(given, part);
     curl_url_set(url.get(), part, value.empty() ? nullptr : value.c_str(), 0);
   }
-  return Part(url, CURLUPART_URL);
+  return UrlPart(url, CURLUPART_URL);
 }
 
 std::int64_t NowMs() {
@@ -125,9 +104,9 @@ std::string SyncStateKey(const std::string& base, long norad) {
 }
 
 std::string NormalisedBase(const std::string& base) {
-  const Url url = ParsedUrl(base);
-  const std::string scheme = Part(url, CURLUPART_SCHEME);
-  if (!url || (scheme != "http" && scheme != "https") || !Part(url, CURLUPART_QUERY).empty()) return {};
+  const CurlUrl url = ParsedUrl(base);
+  const std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+  if (!url || (scheme != "http" && scheme != "https") || !UrlPart(url, CURLUPART_QUERY).empty()) return {};
   std::string normalised = base;
   while (normalised.ends_with('/')) normalised.pop_back();
   return normalised;
@@ -156,7 +135,7 @@ SyncResult SyncFromDatabase(ArchiveStore& store, const SyncOptions& options) {
   const std::optional<std::string> state = store.State(key, &error);
   const std::optional<std::string> resumeState = error.empty() ? store.State(resumeKey, &error) : std::nullopt;
   if (!error.empty()) return fail(SyncResult::Outcome::ArchiveFailed, error);
-  const std::optional<std::int64_t> stored = state ? Number(*state) : std::nullopt;
+  const std::optional<std::int64_t> stored = state ? Int64(*state) : std::nullopt;
   const bool storedInFuture = stored && *stored > latestStart;
   if (storedInFuture) {
     Say(options, "the last sync's newest frame lies in the future (" + IsoTime(*stored) + "): fetching all again");

@@ -9,16 +9,10 @@
 #include "base/utc_time.h"
 #include "archive/influx_line.h"
 #include "archive_net/influx_batch.h"
+#include "base/whole_number.h"
 
 namespace kvt {
 namespace {
-
-std::optional<std::int64_t> Number(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // The last record a push got through: "<ms> <number>". An earlier version
 // kept the millisecond alone, all of which it had pushed.
@@ -29,10 +23,10 @@ struct Position {
   static std::optional<Position> Read(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
     const std::size_t space = text->find(' ');
-    const std::optional<std::int64_t> ms = Number(std::string_view(*text).substr(0, space));
+    const std::optional<std::int64_t> ms = Int64(std::string_view(*text).substr(0, space));
     if (!ms) return std::nullopt;
     if (space == std::string::npos) return Position{*ms, std::nullopt};
-    const std::optional<std::int64_t> number = Number(std::string_view(*text).substr(space + 1));
+    const std::optional<std::int64_t> number = Int64(std::string_view(*text).substr(space + 1));
     if (!number || *number < 0 || *number >= kInfluxNumbersInMs) return std::nullopt;
     return Position{*ms, static_cast<std::uint32_t>(*number)};
   }

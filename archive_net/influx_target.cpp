@@ -7,26 +7,11 @@
 #include <memory>
 #include <string_view>
 
+#include "archive_net/curl_url.h"
 #include "share/credentials.h"
 
 namespace kvt {
 namespace {
-
-using Url = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
-Url ParsedUrl(const std::string& text) {
-  Url url(curl_url(), curl_url_cleanup);
-  if (url && curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) url.reset();
-  return url;
-}
-
-std::string Part(const Url& url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url.get(), part, &text, 0) != CURLUE_OK || text == nullptr) return {};
-  std::string copy(text);
-  curl_free(text);
-  return copy;
-}
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -57,18 +42,18 @@ InfluxTargetParse ParseInfluxTarget(const std::string& url, const std::optional<
                                     std::string_view tokenSource) {
   InfluxTargetParse parse;
   const std::string shown = UrlForMessages(url);
-  const Url parsed = ParsedUrl(url);
+  const CurlUrl parsed = ParsedUrl(url);
   if (!parsed) {
     parse.error = "not a URL: " + shown;
     return parse;
   }
-  const std::string scheme = Part(parsed, CURLUPART_SCHEME);
+  const std::string scheme = UrlPart(parsed, CURLUPART_SCHEME);
   if (scheme != "http" && scheme != "https") {
     parse.error = "the InfluxDB URL must start with http:// or https://: " + shown;
     return parse;
   }
-  const std::string path = Part(parsed, CURLUPART_PATH);
-  std::vector<std::string> parameters = Split(Part(parsed, CURLUPART_QUERY), '&');
+  const std::string path = UrlPart(parsed, CURLUPART_PATH);
+  std::vector<std::string> parameters = Split(UrlPart(parsed, CURLUPART_QUERY), '&');
   const bool version1 = path.ends_with("/write") && !path.ends_with("/api/v2/write");
   const bool version2 = path.ends_with("/api/v2/write");
   if (version1 && !HasParameter(parameters, "db")) {
@@ -91,13 +76,13 @@ InfluxTargetParse ParseInfluxTarget(const std::string& url, const std::optional<
 
   std::erase_if(parameters, [](const std::string& parameter) { return parameter.starts_with("precision="); });
   parameters.push_back("precision=ns");
-  Url written(curl_url_dup(parsed.get()), curl_url_cleanup);
+  CurlUrl written(curl_url_dup(parsed.get()), curl_url_cleanup);
   if (!written || curl_url_set(written.get(), CURLUPART_QUERY, Joined(parameters).c_str(), 0) != CURLUE_OK) {
     parse.error = "out of memory";
     return parse;
   }
   InfluxTarget target;
-  target.writeUrl = Part(written, CURLUPART_URL);
+  target.writeUrl = UrlPart(written, CURLUPART_URL);
   target.shownUrl = shown;
   target.headers.push_back("Content-Type: text/plain; charset=utf-8");
   if (token) target.headers.push_back("Authorization: Token " + *token);

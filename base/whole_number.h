@@ -1,6 +1,8 @@
 #pragma once
 // Whole numbers as the programs' options give them: digits only, no sign.
 
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -17,6 +19,15 @@ inline std::optional<long> WholeNumber(std::string_view text, long low, long hig
   }
   if (number < low || number > high) return std::nullopt;
   return number;
+}
+
+// The signed 64-bit number that is the whole of `text`, as the programs
+// write them into their own state (milliseconds, counts).
+inline std::optional<std::int64_t> Int64(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace kvt

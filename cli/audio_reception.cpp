@@ -21,8 +21,6 @@ namespace {
 // How long Dire Wolf may take to open its KISS port.
 constexpr auto kStartTime = std::chrono::seconds(15);
 
-void Say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kDecoderProgramName.data(), text.c_str()); }
-
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);

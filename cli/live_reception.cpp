@@ -21,12 +21,13 @@
 #include "station/reception_engine.h"
 
 namespace kvt::cli {
+
+void Say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kDecoderProgramName.data(), text.c_str()); }
+
 namespace {
 
 // How long the loop may sleep before it looks at the stop signals again.
 constexpr std::chrono::milliseconds kLongestSleep{200};
-
-void Say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kDecoderProgramName.data(), text.c_str()); }
 
 // The record line of the human-readable output: time, EDAC and the seven values with units.
 std::string RecordLine(const Payload& payload, std::string_view timestamp, const std::string& decimalMark) {

@@ -46,4 +46,8 @@ class OwnModem {
 int ReceiveLive(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out,
                 OwnModem* modem = nullptr, const std::function<bool()>& over = {});
 
+// A line for the user on standard error, under the decoder's name (standard
+// output may carry the records as JSON).
+void Say(const std::string& text);
+
 }  // namespace kvt::cli

@@ -25,8 +25,6 @@ constexpr std::size_t kLargestElementFile = 64 * 1024 * 1024;
 // When no element set can be read, or no pass comes in the days looked at, the next look.
 constexpr double kLookAgainS = 3600;
 
-void Say(const std::string& text) { std::fprintf(stderr, "%s: %s\n", kDecoderProgramName.data(), text.c_str()); }
-
 // The service's clock: the system's, or the test's faster one.
 class ServiceClock {
  public:

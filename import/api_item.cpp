@@ -5,13 +5,6 @@
 namespace kvt {
 namespace {
 
-ExportLine Bad(LineProblem problem) {
-  ExportLine line;
-  line.kind = ExportLine::Kind::Bad;
-  line.problem = problem;
-  return line;
-}
-
 const std::string* TextMember(const nlohmann::json& item, const char* name) {
   const auto found = item.find(name);
   if (found == item.end() || !found->is_string()) return nullptr;
@@ -22,13 +15,13 @@ const std::string* TextMember(const nlohmann::json& item, const char* name) {
 
 ExportLine ReadApiItem(const std::string* timestamp, const std::string* frame, const std::string* observer,
                        std::optional<std::uint64_t> observation) {
-  if (timestamp == nullptr) return Bad(LineProblem::NoTimestamp);
+  if (timestamp == nullptr) return ExportLine::Bad(LineProblem::NoTimestamp);
   LineProblem problem = LineProblem::None;
   const auto time = FrameTime(*timestamp, problem);
-  if (!time) return Bad(problem == LineProblem::BadTime ? LineProblem::NoTimestamp : problem);
-  if (frame == nullptr) return Bad(LineProblem::NoFrameText);
+  if (!time) return ExportLine::Bad(problem == LineProblem::BadTime ? LineProblem::NoTimestamp : problem);
+  if (frame == nullptr) return ExportLine::Bad(LineProblem::NoFrameText);
   ExportLine line;
-  if (problem = ReadFrameHex(*frame, line.frame.ax25); problem != LineProblem::None) return Bad(problem);
+  if (problem = ReadFrameHex(*frame, line.frame.ax25); problem != LineProblem::None) return ExportLine::Bad(problem);
   line.kind = ExportLine::Kind::Frame;
   line.frame.receivedMs = *time;
   if (observer != nullptr) line.frame.observer = *observer;
@@ -37,7 +30,7 @@ ExportLine ReadApiItem(const std::string* timestamp, const std::string* frame, c
 }
 
 ExportLine ReadApiItem(const nlohmann::json& item) {
-  if (!item.is_object()) return Bad(LineProblem::NotAnObject);
+  if (!item.is_object()) return ExportLine::Bad(LineProblem::NotAnObject);
   std::optional<std::uint64_t> observation;
   if (const auto found = item.find("observation_id"); found != item.end() && found->is_number_unsigned()) {
     observation = found->get<std::uint64_t>();

@@ -142,13 +142,6 @@ LineProblem ReadFrameHex(std::string_view text, std::vector<std::uint8_t>& bytes
 
 namespace {
 
-ExportLine Bad(LineProblem problem) {
-  ExportLine line;
-  line.kind = ExportLine::Kind::Bad;
-  line.problem = problem;
-  return line;
-}
-
 }  // namespace
 
 std::string_view LineProblemText(LineProblem problem) { return kProblemTexts[static_cast<std::size_t>(problem)]; }
@@ -187,16 +180,16 @@ ExportLine ParseExportLine(std::string_view line, bool mayBeHeader) {
   if (SkipBlanks(line, 0) == line.size()) return ExportLine{};
 
   const Fields fields = SplitFields(line);
-  if (fields.problem != LineProblem::None) return Bad(fields.problem);
-  if (fields.values.size() < 2) return Bad(LineProblem::NoDelimiter);
+  if (fields.problem != LineProblem::None) return ExportLine::Bad(fields.problem);
+  if (fields.values.size() < 2) return ExportLine::Bad(LineProblem::NoDelimiter);
   if (mayBeHeader && IsHeaderField(fields.values[0])) return ExportLine{ExportLine::Kind::Header, {}, {}};
 
   ExportLine parsed;
   LineProblem problem = LineProblem::None;
   const auto time = FrameTime(fields.values[0], problem);
-  if (!time) return Bad(problem);
+  if (!time) return ExportLine::Bad(problem);
   parsed.frame.receivedMs = *time;
-  if (problem = ReadFrameHex(fields.values[1], parsed.frame.ax25); problem != LineProblem::None) return Bad(problem);
+  if (problem = ReadFrameHex(fields.values[1], parsed.frame.ax25); problem != LineProblem::None) return ExportLine::Bad(problem);
   std::size_t firstNaming = 2;  // the first field that may name the observer
   if (fields.values.size() >= 4) {
     parsed.frame.observation = ObservationNumber(fields.values[2]);

@@ -83,6 +83,8 @@ struct ExportLine {
   Kind kind = Kind::Blank;
   ExportFrame frame;                       // Kind::Frame
   LineProblem problem = LineProblem::None;  // Kind::Bad
+
+  static ExportLine Bad(LineProblem why) { return {Kind::Bad, {}, why}; }
 };
 
 // Reads one line. `mayBeHeader`: the line is the first that is not blank, so

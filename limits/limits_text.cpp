@@ -5,16 +5,11 @@
 #include <vector>
 
 #include "base/number_format.h"
+#include "base/trim.h"
 #include "decoder/channels.h"
 
 namespace kvt {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // The channel a section line names, or -1.
 int SectionChannel(std::string_view line) {

@@ -12,13 +12,13 @@
 namespace kvt {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kTailChunk = 64 * 1024;
 constexpr int kMostSideFiles = 1000;
 
 // The bytes of `fd` from `from` to its end.
 std::variant<std::vector<char>, IoFailure> ReadFrom(int fd, const std::string& path, std::uint64_t from) {
   std::vector<char> bytes;
-  std::vector<char> chunk(kReadChunk);
+  std::vector<char> chunk(kTailChunk);
   for (auto offset = static_cast<off_t>(from);;) {
     const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), offset);
     if (n < 0 && errno == EINTR) continue;

@@ -1,3 +1,4 @@
+#include "base/trim.h"
 #include "orbit/element_set.h"
 
 #include <charconv>
@@ -11,12 +12,6 @@ namespace {
 // A field by its columns as the format counts them (1-based, both included).
 std::string_view Columns(std::string_view line, int first, int last) {
   return line.substr(first - 1, last - first + 1);
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-  return text;
 }
 
 std::optional<double> Decimal(std::string_view field) {

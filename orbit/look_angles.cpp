@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "orbit/angles.h"
+
 namespace kvt::orbit {
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
-constexpr double kTwoPi = 2 * std::numbers::pi;
 // WGS-84.
 constexpr double kEquatorialRadiusKm = 6378.137;
 constexpr double kFlattening = 1 / 298.257223563;

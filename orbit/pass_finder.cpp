@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "orbit/angles.h"
+
 namespace kvt::orbit {
 namespace {
 
@@ -11,7 +13,6 @@ constexpr double kEarthRotation = 7.292115e-5;  // rad/s
 constexpr double kSampleStep = 60.0;             // s, near the station
 constexpr double kTimeTolerance = 0.01;          // s, of rise and set
 constexpr double kPeakTolerance = 0.2;           // s, of culmination
-constexpr double kDegree = std::numbers::pi / 180.0;
 
 double Norm(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 

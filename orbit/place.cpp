@@ -1,3 +1,4 @@
+#include "base/trim.h"
 #include "orbit/place.h"
 
 #include <charconv>
@@ -7,14 +8,8 @@
 namespace kvt::orbit {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 std::optional<double> Number(std::string_view text) {
-  text = Trim(text);
+  text = Trim(text, kSpaces);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   double value = 0;
@@ -50,7 +45,7 @@ PlaceReading ParsePlace(std::string_view text) {
     const auto value = Number(parts[i]);
     if (!value) return {{}, form};
     if (*value < kBounds[i].low || *value > kBounds[i].high) {
-      return {{}, std::string("the ") + kBounds[i].what + " " + std::string(Trim(parts[i])) + " is not between " +
+      return {{}, std::string("the ") + kBounds[i].what + " " + std::string(Trim(parts[i], kSpaces)) + " is not between " +
                       std::to_string(static_cast<int>(kBounds[i].low)) + " and " +
                       std::to_string(static_cast<int>(kBounds[i].high))};
     }

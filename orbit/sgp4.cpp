@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "orbit/angles.h"
+
 namespace kvt::orbit {
 namespace {
 
@@ -13,10 +15,8 @@ constexpr double kJ2 = 0.001082616;
 constexpr double kJ3 = -0.00000253881;
 constexpr double kJ4 = -0.00000165597;
 constexpr double kJ3OverJ2 = kJ3 / kJ2;
-constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kTwoThirds = 2.0 / 3.0;
 constexpr double kMinutesPerDay = 1440.0;
-constexpr double kDegree = std::numbers::pi / 180.0;
 
 // sqrt(mu) in earth radii^1.5 per minute.
 const double kXke = 60.0 / std::sqrt(kEarthRadiusKm * kEarthRadiusKm * kEarthRadiusKm / kMu);

@@ -1,5 +1,6 @@
 // HTTP through libcurl's multi interface, driven in the caller's thread.
 
+#include "base/trim.h"
 #include "share/http_client.h"
 
 #include <algorithm>
@@ -21,23 +22,17 @@ struct Received {
   bool bodyCut = false;
 };
 
-std::string Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 std::size_t KeepHeader(char* data, std::size_t size, std::size_t count, void* user) {
   Received& received = *static_cast<Received*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     // A new answer begins: the headers of an earlier one are not this one's.
-    received.statusLine = Trimmed(line);
+    received.statusLine = std::string(Trim(line, kWhiteSpace));
     received.headers.clear();
   } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string name(line.substr(0, colon));
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    received.headers[name] = Trimmed(line.substr(colon + 1));
+    received.headers[name] = std::string(Trim(line.substr(colon + 1), kWhiteSpace));
   }
   return size * count;
 }
@@ -72,7 +67,7 @@ std::string ReasonPhrase(const std::string& statusLine, long status) {
   const std::size_t firstSpace = statusLine.find(' ');
   const std::size_t secondSpace = firstSpace == std::string::npos ? firstSpace : statusLine.find(' ', firstSpace + 1);
   if (secondSpace != std::string::npos) {
-    std::string reason = Trimmed(std::string_view(statusLine).substr(secondSpace + 1));
+    std::string reason = std::string(Trim(std::string_view(statusLine).substr(secondSpace + 1), kWhiteSpace));
     if (!reason.empty()) return reason;
   }
   for (const Phrase& phrase : kUsual) {
@@ -82,7 +77,7 @@ std::string ReasonPhrase(const std::string& statusLine, long status) {
 }
 
 std::string FirstLineOf(const std::string& body) {
-  std::string line = Trimmed(std::string_view(body).substr(0, body.find('\n')));
+  std::string line = std::string(Trim(std::string_view(body).substr(0, body.find('\n')), kWhiteSpace));
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }

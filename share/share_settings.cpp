@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/trim.h"
 #include "share/credentials.h"
 
 namespace kvt {
@@ -15,14 +16,8 @@ bool InRange(const std::optional<double>& value, double limit) {
   return value && std::isfinite(*value) && std::fabs(*value) <= limit;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 std::optional<double> Degrees(std::string_view text) {
-  text = Trimmed(text);
+  text = Trim(text, kSpaces);
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
@@ -49,9 +44,9 @@ PositionParse ParsePosition(std::string_view text) {
   const std::optional<double> latitude = Degrees(text.substr(0, comma));
   const std::optional<double> longitude = Degrees(text.substr(comma + 1));
   if (!latitude || !longitude) return {{}, form};
-  if (std::fabs(*latitude) > 90) return {{}, "the latitude " + std::string(Trimmed(text.substr(0, comma))) + " is not between -90 and 90"};
+  if (std::fabs(*latitude) > 90) return {{}, "the latitude " + std::string(Trim(text.substr(0, comma), kSpaces)) + " is not between -90 and 90"};
   if (std::fabs(*longitude) > 180) {
-    return {{}, "the longitude " + std::string(Trimmed(text.substr(comma + 1))) + " is not between -180 and 180"};
+    return {{}, "the longitude " + std::string(Trim(text.substr(comma + 1), kSpaces)) + " is not between -180 and 180"};
   }
   return {StationPosition{*latitude, *longitude}, {}};
 }

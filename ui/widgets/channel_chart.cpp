@@ -21,7 +21,6 @@
 namespace kvt::ui {
 namespace {
 
-constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
 // How near, in pixels, the mouse must be to a point to hover or click it.
 constexpr int kPointReach = 6;
 // Pixels between two labels of the record axis.

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,9 @@
 #include "ui/widgets/chart_rows.h"
 
 namespace kvt::ui {
+
+// The key (reception time or record number) of no point.
+inline constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
 
 class ChannelLine;
 class RowLabelTicker;

@@ -14,12 +14,6 @@
 #include "base/number_format.h"
 
 namespace kvt::ui {
-namespace {
-
-constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
-
-}  // namespace
-
 QString ChannelChart::ShownSpanText() const {
   const QCPRange shown = xAxis->range();
   int firstRow = 0;
