@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 
 class QWidget;
 

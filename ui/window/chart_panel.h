@@ -4,7 +4,7 @@
 
 #include <QGroupBox>
 
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 
 namespace kvt::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 
 #include <QLabel>
 

@@ -14,7 +14,7 @@
 #include "decoder/channels.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_boxes.h"
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 #include "ui/timestamp_text.h"
 #include "ui/user_config.h"
 #include "ui/widgets/channel_chart.h"

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "ui/control_names.h"
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 #include "ui/layout_scale.h"
 #include "ui/resources.h"
 #include "ui/twips.h"

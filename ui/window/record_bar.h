@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "decoder/telemetry_record.h"
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 
 class QFrame;
 class QScrollBar;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 
 class QLabel;
 

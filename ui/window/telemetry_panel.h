@@ -13,7 +13,7 @@
 #include "limits/channel_limits.h"
 #include "decoder/channels.h"
 #include "decoder/telemetry_record.h"
-#include "ui/layout_placements.h"
+#include "ui/window/layout_placements.h"
 
 class QLabel;
 class QRadioButton;
