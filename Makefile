@@ -56,7 +56,7 @@ sanitize: deps
 # fuzz/NAME.dict where there is one); new inputs go to fuzz/corpus-run/NAME,
 # crashes to $(BUILD_FUZZ)/NAME-. A target is added with its name here,
 # NAME_fuzzer.cpp and a line in fuzz/CMakeLists.txt.
-FUZZ_TARGETS ?= load_pass load_log_disk kiss_stream recorded_stream modem_address settings export_reader api_json \
+FUZZ_TARGETS ?= log_loader load_log_disk kiss_stream recorded_stream modem_address settings export_reader api_json \
                 limits sync_answer element_file
 FUZZ_MAX_LEN ?= 16384
 fuzz:
@@ -76,7 +76,7 @@ fuzz:
 # - the command line without reports against a loop that reads the log and
 #   counts its FEND bytes, and --json to /dev/null against it without --json
 #   (whole processes, paired runs, on a log of a million telemetry frames);
-# - the loading pass with both reports against plain writes of the same
+# - the load with both reports against plain writes of the same
 #   report bytes, in one write and line by line through stdio (in one
 #   process, on a log of 240,000 frames with other stations' frames between);
 # - the window's record table per record at a million records, and the

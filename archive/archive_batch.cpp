@@ -194,13 +194,23 @@ constexpr char kNoBatch[] = "the archive could not be written: no batch was begu
 }
 
 std::string ArchiveStore::Batch::Add(const Reception& reception, AddOutcome* outcome) {
+  if (!IsTelemetryAx25(reception.ax25)) return AddStored(reception, {}, outcome);
+  return AddStored(reception, StoredFrame(reception.ax25), outcome);
+}
+
+std::string ArchiveStore::Batch::Add(const Reception& reception, const Payload& payload, AddOutcome* outcome) {
+  // What the archive keeps of a frame with the usual header: its payload.
+  return AddStored(reception, payload, outcome);
+}
+
+std::string ArchiveStore::Batch::AddStored(const Reception& reception, std::span<const std::uint8_t> stored,
+                                           AddOutcome* outcome) {
   if (!impl_) return kNoBatch;
   Impl& b = *impl_;
   if (!b.failure.empty()) return b.failure;
   AddOutcome result = AddOutcome::NotTelemetry;
-  if (IsTelemetryAx25(reception.ax25)) {
+  if (!stored.empty()) {
     StoreConnection& s = *b.store;
-    const std::span<const std::uint8_t> stored = StoredFrame(reception.ax25);
     Claim claim{0, 0, reception.offset};
     if (reception.station != b.lastStationGiven) {
       b.lastStationGiven = reception.station;

@@ -149,6 +149,9 @@ class ArchiveStore {
     // An empty message when it went well; after a failure the batch is
     // spent: every later call fails and nothing of it is written.
     std::string Add(const Reception& reception, AddOutcome* outcome = nullptr);
+    // A record decoded from a reception of ours, kept as a frame of the usual
+    // header with this payload is: `reception.ax25` is not looked at.
+    std::string Add(const Reception& reception, const Payload& payload, AddOutcome* outcome = nullptr);
     std::string SetState(std::string_view key, std::string_view value);
     // Keeps an element set; `added` false when one of its satellite and epoch is there already.
     std::string AddElementSet(const StoredElementSet& set, bool* added = nullptr);
@@ -161,6 +164,8 @@ class ArchiveStore {
     friend class ArchiveStore;
     struct Impl;
     explicit Batch(std::unique_ptr<Impl> impl);
+    // `stored`: what the archive keeps of the frame (stored_frame.h); empty for a frame that is no telemetry.
+    std::string AddStored(const Reception& reception, std::span<const std::uint8_t> stored, AddOutcome* outcome);
     std::unique_ptr<Impl> impl_;
   };
 

@@ -1,13 +1,10 @@
 #include "archive/archive_writer.h"
 
-#include <algorithm>
-
 namespace kvt {
 
 ArchiveWriter::ArchiveWriter(ArchiveStore& store, std::string station, std::string source) : store_(store) {
   reception_.station = std::move(station);
   reception_.source = std::move(source);
-  reception_.ax25 = UsualTelemetryAx25(Payload{});
 }
 
 std::string ArchiveWriter::BeginBatch() {
@@ -27,8 +24,7 @@ std::string ArchiveWriter::BeginBatch() {
 std::string ArchiveWriter::Add(int slot, const Payload& payload, std::optional<std::int64_t> timeMs) {
   reception_.timeMs = timeMs;
   reception_.offset = slot;
-  std::copy(payload.begin(), payload.end(), reception_.ax25.end() - kPayloadSize);
-  std::string error = batch_->Add(reception_);
+  std::string error = batch_->Add(reception_, payload);
   if (!error.empty()) batch_.reset();
   return error;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Records of one source (a log, a live reception) as the loading pass
+// Records of one source (a log, a live reception) as the load
 // decodes them, added to the archive in batches: everything up to the last
 // Commit() is in the archive for good; a failure or a crash loses at most
 // the batch since.

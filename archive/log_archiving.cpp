@@ -5,7 +5,7 @@
 namespace kvt {
 namespace {
 
-// The loading pass without reports: every record goes to the archive.
+// The load without reports: every record goes to the archive.
 class ArchiveHost : public LoadHost {
  public:
   ArchiveHost(ArchiveWriter& writer, const std::function<bool()>& stop) : writer_(writer), stop_(stop) {}
@@ -19,7 +19,7 @@ class ArchiveHost : public LoadHost {
     if (!stopped_ && stop_) stopped_ = stop_();
     return stopped_;
   }
-  PassControl Yield() override { return PassControl::Stop; }
+  LoadControl Yield() override { return LoadControl::Stop; }
   void IoFailed(const IoFailure& failure) override {
     if (readFailure_.empty()) readFailure_ = failure.path + ": " + failure.systemText;
   }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/archive_store.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
 namespace kvt {
 

@@ -7,7 +7,7 @@
 #include "archive_cli/commands.h"
 #include "cli/stop_signals.h"
 #include "import/export_reading.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
 namespace kvt::archive_cli {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The least any program must do with the bytes of a log and its reports:
-// the yardsticks the loading pass is measured against.
+// the yardsticks the load is measured against.
 
 #include <cstdint>
 #include <string>

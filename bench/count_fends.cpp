@@ -1,5 +1,5 @@
 // kvt-count-fends LOG: the least a program must do with a log: read it
-// through a buffer as large as the loading pass's and count its FEND bytes.
+// through a buffer as large as the load's and count its FEND bytes.
 // Built at the project's -O2, where the compiler vectorises the loop; the
 // decoder's speed is measured against this whole process.
 

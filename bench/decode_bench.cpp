@@ -1,4 +1,4 @@
-// kvt_bench LOG: the loading pass on a large log with both reports, against
+// kvt_bench LOG: the load on a large log with both reports, against
 // plain writes of the very report bytes the pass writes, in one process:
 // the bytes in one write (what the system alone costs), and line by line
 // through stdio's buffer (what a program that makes lines costs to write
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "baselines.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "reports/report_paths.h"
 
 namespace {
@@ -35,9 +35,9 @@ class BenchHost : public LoadHost {
   BenchHost(bool reports, bool yields) : reports_(reports), yields_(yields) {}
   bool ReportSwitchOn() override { return reports_; }
   bool YieldDue() override { return yields_ && Clock::now() - lastYield_ >= std::chrono::milliseconds(15); }
-  PassControl Yield() override {
+  LoadControl Yield() override {
     lastYield_ = Clock::now();
-    return PassControl::Continue;
+    return LoadControl::Continue;
   }
 
  private:

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "decoder/record_table.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "cli/json_records.h"
 #include "cli/stop_signals.h"
 #include "cli/summary_line.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
 namespace kvt::cli {
 namespace {
 
 // How a load reaches the command line: the options stand in for the window's
 // report switch and comment box, records go straight to the JSON output, and
-// a stop signal ends the pass at the next frame.
+// a stop signal ends the load at the next frame.
 class CliHost : public LoadHost {
  public:
   CliHost(const RunSettings& settings, OutputStream& out, const std::string& log) : settings_(settings) {
@@ -37,7 +37,7 @@ class CliHost : public LoadHost {
   }
   // Nothing runs between frames here but the check for a stop signal.
   bool YieldDue() override { return StopSignal() != 0; }
-  PassControl Yield() override { return PassControl::Stop; }
+  LoadControl Yield() override { return LoadControl::Stop; }
   void LoadEnded(const LoadSummary& summary) override {
     if (json_) json_->End(summary);
     // The log's records go into the archive in one transaction: all or, on a

@@ -1,12 +1,12 @@
 #pragma once
-// One log of the command line: the loading pass, then its summary line or
+// One log of the command line: the load, then its summary line or
 // JSON object on standard output and its file failures on standard error.
 
 #include <string>
 #include <vector>
 
 #include "cli/output_stream.h"
-#include "pass/load_summary.h"
+#include "load/load_summary.h"
 
 namespace kvt {
 class ArchiveStore;

@@ -1,6 +1,6 @@
 #pragma once
 // The --json output: one JSON object per log on one line (JSON Lines),
-// written record by record as the pass decodes them, so a log of any size
+// written record by record as the load decodes them, so a log of any size
 // takes no more memory than one record:
 //   {"log": ..., "records": [{"slot": 1, ...}, ...], "result": "ok" | "no kiss file" | "interrupted", "record_count": N}
 
@@ -12,7 +12,7 @@
 #include "base/short_text.h"
 #include "cli/output_stream.h"
 #include "decoder/telemetry_record.h"
-#include "pass/load_summary.h"
+#include "load/load_summary.h"
 
 namespace kvt::cli {
 

@@ -40,7 +40,7 @@ std::string RecordLine(const Payload& payload, std::string_view timestamp, const
   return line + "\n";
 }
 
-// The pass's host: the options stand in for the window's switch and comment.
+// The load's host: the options stand in for the window's switch and comment.
 class LiveHost : public LoadHost {
  public:
   explicit LiveHost(const RunSettings& settings) : settings_(settings) {}
@@ -55,7 +55,7 @@ class LiveHost : public LoadHost {
   // frames come, the receive loop stops between two batches, so the reports
   // always hold every frame the log holds.
   bool YieldDue() override { return !receiving_ && StopSignal() != 0; }
-  PassControl Yield() override { return PassControl::Stop; }
+  LoadControl Yield() override { return LoadControl::Stop; }
   void IoFailed(const IoFailure& failure) override { PrintError(failure.path, failure.systemText); }
   void ReportsRefused(ReportRefusal refusal, const std::string& path) override {
     if (refusal != ReportRefusal::None) Say("no report files written: " + RefusalText(refusal, path));

@@ -1,4 +1,4 @@
-// zevorin-kvt-decode: the loading pass of the window, for logs named on the
+// zevorin-kvt-decode: the load of the window, for logs named on the
 // command line, without a window.
 
 #include <algorithm>

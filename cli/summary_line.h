@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pass/load_summary.h"
+#include "load/load_summary.h"
 
 namespace kvt::cli {
 

@@ -1,7 +1,7 @@
 // Any bytes as a log file on disk: one load with both reports on, and what
 // the pass promises checked as it goes and afterwards, the report files on
 // disk ending at a frame boundary at every yield. Slower than the in-memory
-// load_pass target: it writes the log and both reports with every run.
+// log_loader target: it writes the log and both reports with every run.
 
 #include <stdlib.h>
 
@@ -17,7 +17,7 @@
 #include "decoder/frame_layout.h"
 #include "fuzz/fuzz_support.h"
 #include "decoder/record_table.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "reports/report_text.h"
 
 namespace {
@@ -42,12 +42,12 @@ class FuzzHost : public LoadHost {
     records.Append(payload, timestamp);
   }
   bool YieldDue() override { return ++calls_ % 8 == 0; }
-  PassControl Yield() override {
+  LoadControl Yield() override {
     const std::string csv = ReadWhole(csvPath_);
     Expect(CsvLineCount(csv) == static_cast<std::size_t>(records.Count()) + 1,
            "the CSV table on disk holds a line for every record so far, and no part of one");
     Expect(csv.ends_with("\r\n"), "the CSV table on disk ends with a line end");
-    return PassControl::Continue;
+    return LoadControl::Continue;
   }
   void IoFailed(const IoFailure& failure) override {
     std::fprintf(stderr, "file failure: %s: %s\n", failure.path.c_str(), failure.systemText.c_str());

@@ -14,7 +14,7 @@
 #include "decoder/kiss_encoding.h"
 #include "fuzz/fuzz_support.h"
 #include "live/live_receiver.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 namespace kvt {
 
-// What the receiver tells its program, besides the records its pass hands over.
+// What the receiver tells its program, besides the records its load hands over.
 class ReceiverListener {
  public:
   virtual ~ReceiverListener() = default;
@@ -31,7 +31,7 @@ class ReceiverListener {
   virtual void Lost(const std::string& /*why*/, std::chrono::seconds /*retryIn*/) {}
   // A telemetry frame of the satellite was received and is in the log.
   virtual void TelemetryReceived(std::int64_t /*receivedMs*/, std::span<const std::uint8_t> /*ax25*/) {}
-  // The log could not be written, or its pass stopped: reception stops.
+  // The log could not be written, or its load stopped: reception stops.
   virtual void RecordingFailed(const IoFailure& /*failure*/) {}
   // News the user should hear once, in our words ("frame of 600 bytes from
   // localhost not recorded: longer than a log frame can hold").

@@ -18,14 +18,14 @@ namespace {
 constexpr std::size_t kReadChunk = 256 * 1024;
 }
 
-LiveSession::LiveSession(LogFramer& framer, LoadHost& host) : framer_(framer), pass_(framer, host) {}
+LiveSession::LiveSession(LogFramer& framer, LoadHost& host) : framer_(framer), loader_(framer, host) {}
 
 std::vector<std::string> LiveSession::TakeNotes() { return std::exchange(notes_, {}); }
 
 std::optional<std::string> LiveSession::Open(const std::string& logPath) {
   logPath_ = logPath;
   if (logPath.empty()) {
-    pass_.Begin("");
+    loader_.Begin("");
     return std::nullopt;
   }
   // Never through a symbolic link: a link, dangling or not, is refused.
@@ -48,30 +48,30 @@ std::optional<std::string> LiveSession::Open(const std::string& logPath) {
   if (::pread(log_.Get(), &first, 1, 0) < 0) return logPath + ": " + LastIoFailure(logPath).systemText;
   if (first != kFend) return logPath + " is no KISS log (its first byte is no FEND, 0xC0): record into a new log";
 
-  // What the log holds already goes through the pass first. Its reports are
+  // What the log holds already goes through the load first. Its reports are
   // written beside the old ones, which they replace only once the log is
   // read to its end: a reading stopped halfway leaves them as they were.
-  pass_.Begin(logPath, ReportStaging::UntilPublished);
+  loader_.Begin(logPath, ReportStaging::UntilPublished);
   std::vector<std::uint8_t> chunk(kReadChunk);
   off_t offset = 0;
-  while (pass_.Running()) {
+  while (loader_.Running()) {
     const ssize_t n = ::pread(log_.Get(), chunk.data(), chunk.size(), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return logPath + ": " + LastIoFailure(logPath).systemText;
     if (n == 0) break;
     offset += n;
-    pass_.Feed({chunk.data(), static_cast<std::size_t>(n)});
+    loader_.Feed({chunk.data(), static_cast<std::size_t>(n)});
   }
-  if (pass_.Summary().result == LoadResult::NoKissFile) {
-    return logPath + " is no KISS log (no kiss file at byte offset " + std::to_string(pass_.Summary().abortOffset) +
+  if (loader_.Summary().result == LoadResult::NoKissFile) {
+    return logPath + " is no KISS log (no kiss file at byte offset " + std::to_string(loader_.Summary().abortOffset) +
            "): record into a new log";
   }
-  if (!pass_.Running()) return std::nullopt;  // stopped: Interrupted() tells
+  if (!loader_.Running()) return std::nullopt;  // stopped: Interrupted() tells
   if (auto problem = MendEnd()) return problem;
   // Writes go to the end; a failed one is taken back to here (see WriteWhole).
   ::lseek(log_.Get(), 0, SEEK_END);
-  pass_.FlushReports();
-  pass_.PublishReports();
+  loader_.FlushReports();
+  loader_.PublishReports();
   return std::nullopt;
 }
 
@@ -97,7 +97,7 @@ std::optional<std::string> LiveSession::MendEnd() {
     if (auto failure = WriteWhole(log_.Get(), logPath_, bytes)) {
       return logPath_ + ": " + failure->systemText;
     }
-    pass_.Feed(kCloser);
+    loader_.Feed(kCloser);
     notes_.push_back(logPath_ + " ended with an escape byte open: closed by a frame that holds no record");
   }
   return std::nullopt;
@@ -110,7 +110,7 @@ bool LiveSession::Add(std::int64_t receivedMs, std::span<const std::uint8_t> ax2
 }
 
 std::optional<IoFailure> LiveSession::Commit() {
-  if (!pass_.Running()) {
+  if (!loader_.Running()) {
     batch_.clear();
     return Stopped();
   }
@@ -122,29 +122,29 @@ std::optional<IoFailure> LiveSession::Commit() {
       return failure;
     }
   }
-  pass_.Feed(batch_);
+  loader_.Feed(batch_);
   batch_.clear();
-  pass_.FlushReports();
-  if (!pass_.Running()) return Stopped();
+  loader_.FlushReports();
+  if (!loader_.Running()) return Stopped();
   return std::nullopt;
 }
 
 IoFailure LiveSession::Stopped() const {
-  const LoadSummary& summary = pass_.Summary();
+  const LoadSummary& summary = loader_.Summary();
   const std::string what = logPath_.empty() ? std::string("the frames received") : logPath_;
   if (summary.result == LoadResult::NoKissFile) {
     return IoFailure{what, 0, "no longer decodes (no kiss file at byte offset " + std::to_string(summary.abortOffset) + ")"};
   }
-  return IoFailure{what, 0, "its loading pass has stopped"};
+  return IoFailure{what, 0, "its load has stopped"};
 }
 
 const LoadSummary& LiveSession::Close() {
   if (!closed_) {
     closed_ = true;
-    pass_.End();
+    loader_.End();
     log_.Reset();
   }
-  return pass_.Summary();
+  return loader_.Summary();
 }
 
 }  // namespace kvt

@@ -86,13 +86,12 @@ class ArchiveSink::Writer {
   void Commit() {
     std::string error;
     ArchiveStore::Batch batch = store_->Begin(error);
-    Reception reception{std::nullopt, UsualTelemetryAx25(Payload{}), setup_.station, setup_.source, 0};
+    Reception reception{std::nullopt, {}, setup_.station, setup_.source, 0};
     for (const Queued& record : batch_) {
       if (!error.empty()) break;
       reception.timeMs = record.timeMs;
       reception.offset = record.slot;
-      std::copy(record.payload.begin(), record.payload.end(), reception.ax25.end() - kPayloadSize);
-      error = batch.Add(reception);
+      error = batch.Add(reception, record.payload);
     }
     if (error.empty()) error = batch.Commit();
     if (!error.empty()) {
@@ -182,8 +181,7 @@ ArchiveSink::ArchiveSink(Setup setup)
 
 ArchiveSink::~ArchiveSink() { Close(); }
 
-void ArchiveSink::RecordReceived(int slot, const Payload& payload, std::string_view timestamp) {
-  const std::optional<std::int64_t> timeMs = times_.Read(timestamp);
+void ArchiveSink::RecordReceived(int slot, const Payload& payload, std::optional<std::int64_t> timeMs) {
   const std::lock_guard lock(mutex_);
   ++received_;
   if (waiting_ >= setup_.maxWaiting) {

@@ -60,7 +60,7 @@ class ArchiveSink : public ReceptionSink {
 
   std::string_view Name() const override { return "archive"; }
   // Never waits for the archive.
-  void RecordReceived(int slot, const Payload& payload, std::string_view timestamp) override;
+  void RecordReceived(int slot, const Payload& payload, std::optional<std::int64_t> timeMs) override;
   // The last try of what waits (waiting a few seconds at most for another
   // program that writes), then what went in or did not is told. Once.
   void Close() override;
@@ -83,7 +83,6 @@ class ArchiveSink : public ReceptionSink {
 
   const Setup setup_;
   const bool logHeldRecords_;  // the log held records before this run
-  ReceptionTimeReader times_;  // the receive side's
 
   mutable std::mutex mutex_;  // guards what follows, up to the thread
   std::condition_variable wake_;

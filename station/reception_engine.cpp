@@ -9,7 +9,7 @@
 
 namespace kvt {
 
-// The pass's host as the engine sees it: every call goes on to the
+// The load's host as the engine sees it: every call goes on to the
 // program's host; once the reception has started, the records decoded are
 // this reception's and go to the listener and the sinks too.
 class ReceptionEngine::Relay : public LoadHost {
@@ -29,10 +29,12 @@ class ReceptionEngine::Relay : public LoadHost {
     host_.RecordDecoded(slot, payload, timestamp);
     if (!receiving_) return;
     listener_.RecordReceived(slot, payload, timestamp);
-    for (const auto& sink : sinks_) sink->RecordReceived(slot, payload, timestamp);
+    if (sinks_.empty()) return;
+    const std::optional<std::int64_t> timeMs = times_.Read(timestamp);
+    for (const auto& sink : sinks_) sink->RecordReceived(slot, payload, timeMs);
   }
   bool YieldDue() override { return host_.YieldDue(); }
-  PassControl Yield() override { return host_.Yield(); }
+  LoadControl Yield() override { return host_.Yield(); }
   void LoadEnded(const LoadSummary& summary) override { host_.LoadEnded(summary); }
   void IoFailed(const IoFailure& failure) override { host_.IoFailed(failure); }
   void ReportsRefused(ReportRefusal refusal, const std::string& path) override {
@@ -43,6 +45,7 @@ class ReceptionEngine::Relay : public LoadHost {
   LoadHost& host_;
   ReceptionListener& listener_;
   std::vector<std::unique_ptr<ReceptionSink>>& sinks_;
+  ReceptionTimeReader times_;  // the timestamp text read once for all sinks
   bool receiving_ = false;
 };
 

@@ -33,8 +33,8 @@
 #include "decoder/log_framer.h"
 #include "decoder/telemetry_record.h"
 #include "live/kiss_client.h"
-#include "pass/load_host.h"
-#include "pass/load_summary.h"
+#include "load/load_host.h"
+#include "load/load_summary.h"
 #include "share/share_counts.h"
 #include "share/share_settings.h"
 
@@ -71,7 +71,7 @@ class ReceptionListener {
   virtual void RecordReceived(int /*slot*/, const Payload& /*payload*/, std::string_view /*timestamp*/) {}
   // News the user should hear once, in our words.
   virtual void Notice(const std::string& /*text*/) {}
-  // The log could not be written, or its pass stopped: reception stops.
+  // The log could not be written, or its load stopped: reception stops.
   virtual void RecordingFailed(const IoFailure& /*failure*/) {}
   // What became of shared frames, or why none are shared; each message once.
   virtual void SharingNews(const std::string& /*text*/) {}
@@ -91,8 +91,9 @@ class ReceptionSink {
   virtual std::string_view Name() const = 0;
   // A telemetry frame of the satellite, received and in the log.
   virtual void FrameReceived(std::int64_t /*receivedMs*/, std::span<const std::uint8_t> /*ax25*/) {}
-  // A record of this reception, decoded into `slot`.
-  virtual void RecordReceived(int /*slot*/, const Payload& /*payload*/, std::string_view /*timestamp*/) {}
+  // A record of this reception, decoded into `slot`, with the time the log
+  // gives it (none when the log's timestamp cannot be read).
+  virtual void RecordReceived(int /*slot*/, const Payload& /*payload*/, std::optional<std::int64_t> /*timeMs*/) {}
   // After every step of the connection (to write in batches, say once a second).
   virtual void Stepped(Clock::time_point /*now*/) {}
   // The reception ends: what waits is written or kept for the next start.
@@ -103,7 +104,7 @@ class ReceptionSink {
 
 class ReceptionEngine {
  public:
-  // `host` answers the pass as for a load (report switch, comment, yields),
+  // `host` answers the load as for a load (report switch, comment, yields),
   // for the log's earlier passes and for the frames received.
   ReceptionEngine(LogFramer& framer, LoadHost& host, ModemChoice modem, ReceptionListener& listener);
   // Closes the reception if Close() has not.
@@ -121,7 +122,7 @@ class ReceptionEngine {
   void AddSink(std::unique_ptr<ReceptionSink> sink);
 
   // Opens the log (an empty path records nothing) and reads what it holds
-  // through the pass. The problem in our words when it cannot be used.
+  // through the load. The problem in our words when it cannot be used.
   std::optional<std::string> Open(const std::string& logPath);
   // The host stopped the reading of what the log held: nothing may be received.
   bool Interrupted() const;
@@ -141,13 +142,13 @@ class ReceptionEngine {
   ReceptionCounts Counts() const;
   // The log could not be written: the reception cannot go on.
   bool Failed() const;
-  // The pass still decodes what comes.
+  // The load still decodes what comes.
   bool Running() const;
 
   // Tells the sharing's and the sinks' news since the last call to the listener.
   void TellNews();
 
-  // Ends the pass (the log and its reports end at a frame boundary), closes
+  // Ends the load (the log and its reports end at a frame boundary), closes
   // the sinks, tells their last news, then Stopped. Once; later calls do nothing.
   void Close();
 
@@ -158,7 +159,7 @@ class ReceptionEngine {
   class Relay;
   class ReceiverEvents;
 
-  std::unique_ptr<Relay> relay_;  // the pass's host, seen through the engine
+  std::unique_ptr<Relay> relay_;  // the load's host, seen through the engine
   std::unique_ptr<ReceiverEvents> events_;  // the receiver's listener
   std::unique_ptr<LiveSession> session_;
   std::unique_ptr<LiveReceiver> receiver_;

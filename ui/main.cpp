@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "base/program.h"
-#include "pass/load_summary.h"
+#include "load/load_summary.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/window/main_window.h"
 

@@ -63,8 +63,8 @@
 
 #include "decoder/log_framer.h"
 #include "decoder/reception_times.h"
-#include "pass/load_host.h"
-#include "pass/load_log.h"
+#include "load/load_host.h"
+#include "load/load_log.h"
 #include "ui/control_names.h"
 #include "ui/user_config.h"
 #include "ui/widgets/channel_chart.h"
@@ -120,7 +120,7 @@ double HeapBytes() {
   return static_cast<double>(heap.uordblks + heap.hblkhd);
 }
 
-// The loading pass alone in this process, keeping nothing: what the window
+// The load alone in this process, keeping nothing: what the window
 // adds to it is the record table, the reception times and the chart.
 class NothingKept : public kvt::LoadHost {
  public:

@@ -324,6 +324,27 @@ TEST(Archive, OtherFramesAreNotKept) {
   EXPECT_TRUE(AllRecords(*store).empty());
 }
 
+// A reception's record is given to the archive by its payload (the window's
+// and the decoder's live sinks): the same record as its frame with the usual header.
+TEST(Archive, ARecordGivenByItsPayloadIsItsFrameWithTheUsualHeader) {
+  TempFolder folder;
+  auto store = OpenStore(folder.File("a.sqlite"));
+  std::string error;
+  ArchiveStore::Batch batch = store->Begin(error);
+  AddOutcome outcome = AddOutcome::NotTelemetry;
+  ASSERT_EQ(batch.Add(ReceptionOf(PayloadNumber(1), kJan2024, "A", "log x", 0), &outcome), "");
+  EXPECT_EQ(outcome, AddOutcome::NewRecord);
+  ASSERT_EQ(batch.Add(Reception{kJan2024 + 500, {}, "B", "live y", 1}, PayloadNumber(1), &outcome), "");
+  EXPECT_EQ(outcome, AddOutcome::NewReception);
+  ASSERT_EQ(batch.Add(Reception{kJan2024, {}, "A", "log x", 0}, PayloadNumber(1), &outcome), "");
+  EXPECT_EQ(outcome, AddOutcome::Known);
+  ASSERT_EQ(batch.Commit(), "");
+  const std::vector<ArchivedRecord> records = AllRecords(*store);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].payload, PayloadNumber(1));
+  EXPECT_EQ(records[0].stations.size(), 2u);
+}
+
 TEST(Archive, StateIsKeptWithTheBatchItDescribes) {
   TempFolder folder;
   auto store = OpenStore(folder.File("a.sqlite"));

@@ -25,7 +25,7 @@
 #include "archive/archive_fixtures.h"
 #include "cli/program_run.h"
 #include "decoder/station_log.h"
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "support/kiss_server.h"
 #include "support/log_fixtures.h"
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "support/log_fixtures.h"
 #include "support/recording_host.h"
 

@@ -1,4 +1,4 @@
-// A reception recorded into a log: what goes into the log, and that the pass
+// A reception recorded into a log: what goes into the log, and that the load
 // over it gives what an offline decode of the log gives.
 
 #include "live/live_session.h"
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "support/log_fixtures.h"
 #include "support/recording_host.h"
 

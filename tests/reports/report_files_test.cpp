@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "base/unique_fd.h"
 #include "reports/report_text.h"
 #include "support/log_fixtures.h"
@@ -88,7 +88,7 @@ TEST_F(ReportFiles, AreCompleteOnDiskAtEveryYield) {
   std::vector<std::size_t> csvSizes;
   host.onYield = [&](int) {
     csvSizes.push_back(fixtures::ReadFile(dir.File("pass1.csv")).size());
-    return PassControl::Continue;
+    return LoadControl::Continue;
   };
   host.comment = "QX7ZZ";
   Load(SampleLog());
@@ -129,7 +129,7 @@ TEST_F(ReportFiles, SwitchedOnDuringALoadWithoutFilesWritesNothing) {
   host.reportSwitch = false;
   host.onYield = [&](int) {
     host.reportSwitch = true;
-    return PassControl::Continue;
+    return LoadControl::Continue;
   };
   Load(SampleLog());
   EXPECT_FALSE(std::filesystem::exists(dir.File("pass1.tlm")));
@@ -140,7 +140,7 @@ TEST_F(ReportFiles, CommentIsReadAsEachLineIsWritten) {
   host.comment = "QX7ZZ";
   host.onYield = [&](int frame) {
     if (frame == 2) host.comment = "AB1CD";  // after the first telemetry frame
-    return PassControl::Continue;
+    return LoadControl::Continue;
   };
   Load(SampleLog());
   EXPECT_EQ(Csv(), kCsvHeader + kCsvLine1 + "2008-03-29 14:22:35 UTC,AB1CD,8.12,37.80,-63.10,255,0.00,0.00,14.03\r\n");

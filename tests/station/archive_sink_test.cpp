@@ -50,7 +50,7 @@ TEST(ArchiveSink, RecordsBeyondTheBoundAreLeftToTheLogAndTold) {
 
   ArchiveSink sink({path, "QX1AB", LiveSourceName("localhost", "8001", 0), folder.File("rec.kss"), 5});
   for (int n = 1; n <= 8; ++n) {
-    sink.RecordReceived(n, PayloadNumber(n), "[RX] 2024-01-01 00:00:" + std::to_string(10 + n) + ".000 UTC");
+    sink.RecordReceived(n, PayloadNumber(n), 1'704'067'210'000 + n * 1000);  // 2024-01-01 00:00:1n UTC
   }
   holding.reset();
   sink.Close();

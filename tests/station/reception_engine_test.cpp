@@ -56,6 +56,7 @@ struct KeptSink : ReceptionSink {
   std::vector<std::int64_t>* frameTimes;
   std::vector<int>* recordEdacs;
   int* steps;
+  std::vector<std::optional<std::int64_t>> recordTimes;
   std::vector<std::string> news;
   KeptSink(std::vector<std::int64_t>& times, std::vector<int>& edacs, int& stepCount)
       : frameTimes(&times), recordEdacs(&edacs), steps(&stepCount) {}
@@ -63,8 +64,9 @@ struct KeptSink : ReceptionSink {
   void FrameReceived(std::int64_t receivedMs, std::span<const std::uint8_t>) override {
     frameTimes->push_back(receivedMs);
   }
-  void RecordReceived(int, const Payload& payload, std::string_view) override {
+  void RecordReceived(int, const Payload& payload, std::optional<std::int64_t> timeMs) override {
     recordEdacs->push_back(Edac(payload));
+    recordTimes.push_back(timeMs);
   }
   void Stepped(Clock::time_point) override { ++*steps; }
   void Close() override { news.push_back("closed"); }
@@ -112,7 +114,9 @@ TEST_F(ReceptionEngineTest, OnlyTheRecordsReceivedAreTheReceptions) {
   std::vector<std::int64_t> sinkFrames;
   std::vector<int> sinkRecords;
   int steps = 0;
-  Engine().AddSink(std::make_unique<KeptSink>(sinkFrames, sinkRecords, steps));
+  auto kept = std::make_unique<KeptSink>(sinkFrames, sinkRecords, steps);
+  const KeptSink& sink = *kept;
+  Engine().AddSink(std::move(kept));
   ASSERT_EQ(Engine().Open(Log()), std::nullopt);
   EXPECT_EQ(host_.records.Count(), 1);
   Engine().Start();
@@ -124,6 +128,8 @@ TEST_F(ReceptionEngineTest, OnlyTheRecordsReceivedAreTheReceptions) {
   EXPECT_EQ(told_.receivedEdacs, std::vector<int>{8});
   EXPECT_EQ(sinkRecords, std::vector<int>{8});
   EXPECT_EQ(sinkFrames, std::vector<std::int64_t>{kArrival});
+  // The record's time as the log gives it, in milliseconds: the frame's arrival.
+  EXPECT_EQ(sink.recordTimes, std::vector<std::optional<std::int64_t>>{kArrival});
   EXPECT_GT(steps, 0);
   EXPECT_EQ(Engine().Counts().telemetry, 1u);
 }

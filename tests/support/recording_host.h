@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "decoder/record_table.h"
-#include "pass/load_host.h"
-#include "pass/load_summary.h"
+#include "load/load_host.h"
+#include "load/load_summary.h"
 
 namespace kvt::fixtures {
 
@@ -18,7 +18,7 @@ class RecordingHost : public LoadHost {
   std::string comment;
   std::string decimalMark = ".";
   // Called at every yield with the number of the yield (1-based); may ask to stop.
-  std::function<PassControl(int yield)> onYield;
+  std::function<LoadControl(int yield)> onYield;
   // Called at every read of the report switch; may change it.
   std::function<void()> onSwitchRead;
 
@@ -47,9 +47,9 @@ class RecordingHost : public LoadHost {
     slots.push_back(slot);
     records.Append(payload, timestamp);
   }
-  PassControl Yield() override {
+  LoadControl Yield() override {
     ++yields;
-    return onYield ? onYield(yields) : PassControl::Continue;
+    return onYield ? onYield(yields) : LoadControl::Continue;
   }
   void LoadEnded(const LoadSummary&) override { events.push_back("LoadEnded"); }
   void IoFailed(const IoFailure& failure) override { failures.push_back(failure); }

@@ -36,7 +36,7 @@ MainWindow::MainWindow(FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
       ownBoxes_(boxes ? nullptr : std::make_unique<MessageBoxes>()),
       fileDialog_(dialog ? *dialog : *ownDialog_),
       messageBoxes_(boxes ? *boxes : *ownBoxes_) {
-  pass_.decimalMark = QLocale().decimalPoint().toStdString();
+  loadSettings_.decimalMark = QLocale().decimalPoint().toStdString();
   // Before the menus read the recent logs from it.
   const std::optional<QString> userConfigNotice = SetAsideTooLargeUserConfig();
   const UserConfig config;
@@ -44,7 +44,7 @@ MainWindow::MainWindow(FileDialog* dialog, MessageBoxes* boxes, QWidget* parent)
   archive_.SetPath(config.ArchivePath());
   BuildControls();
   BuildMenus();
-  chartPanel_->Chart()->SetDecimalMark(Utf8(pass_.decimalMark));
+  chartPanel_->Chart()->SetDecimalMark(Utf8(loadSettings_.decimalMark));
   chartPanel_->Chart()->SetEmptyText(NoLogText());
   ConnectHandlers();
   layout()->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
@@ -90,7 +90,7 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.keepInArchive, &QAction::toggled, this, &MainWindow::OnKeepInArchive);
   connect(menus_.station, &QAction::triggered, this, &MainWindow::OnStation);
   connect(bottomBar_->CommentBox(), &QLineEdit::textChanged, this, &MainWindow::OnCommentChanged);
-  connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { pass_.reportsOn = on; });
+  connect(menus_.reportSwitch, &QAction::toggled, this, [this](bool on) { loadSettings_.reportsOn = on; });
   // Settings → Limits…: the telemetry values are marked by the limits of limits.ini.
   auto* limits = new LimitsCommand(menus_.limits, this);
   connect(limits, &LimitsCommand::LimitsChanged, telemetryPanel_, &TelemetryPanel::SetLimits);

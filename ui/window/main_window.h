@@ -5,7 +5,7 @@
 // telemetry panel, the two status panels, the chart panel and the bottom bar.
 //
 // The window owns the frame buffer (kept from load to load) and the record
-// table of the last load, and runs the loading pass on them. The file
+// table of the last load, and runs the load on them. The file
 // dialogs and the message boxes come from outside, so that tests can answer
 // them (null: the real ones). Controls keep the names of the layout table as
 // object names (Text2, HScroll1, MSChart1, ...): tests find them by these.
@@ -27,7 +27,7 @@
 #include "decoder/log_framer.h"
 #include "decoder/reception_times.h"
 #include "decoder/record_table.h"
-#include "pass/load_summary.h"
+#include "load/load_summary.h"
 #include "ui/window/archive_keeping.h"
 #include "ui/window/log_archiver.h"
 #include "ui/window/menu_actions.h"
@@ -64,19 +64,19 @@ class MainWindow : public QMainWindow {
 
   // What the Open command does once a file is chosen ("" for none): the
   // channel labels, the path box, and the load. Also the log given at start.
-  // Nothing while a pass runs (a load or a reception).
+  // Nothing while a load runs (a load or a reception).
   std::optional<kvt::LoadSummary> OpenLog(const std::string& path, const LogOwner& owner = LogOwner::Own());
 
   // Loads the log at `path` in this thread, processing the window's events as
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
   std::optional<kvt::LoadSummary> LoadLog(const std::string& path, const LogOwner& owner = LogOwner::Own());
-  // A load or a reception runs its pass: no other can start.
+  // A load or a reception runs its load: no other can start.
   bool Loading() const { return load_ != nullptr; }
 
   // Receives from the modem into the log `choice` names (created when
   // missing, appended to when not), until StopReceiving() or the window
   // closes. What the log holds already is read first, the window's events
-  // going on meanwhile. false when refused (a pass runs), stopped while the
+  // going on meanwhile. false when refused (a load runs), stopped while the
   // log was read, or the log cannot be recorded into (the user is told why).
   bool StartReceiving(const ReceptionChoice& choice);
   // Ends the reception: the log and its reports end at a frame boundary.
@@ -87,7 +87,7 @@ class MainWindow : public QMainWindow {
 
   // The mission archive's records over `range` (on the timeline) in the
   // record view and the chart, as after a load of a log; the path box says
-  // what is shown. false when refused (a pass runs) or when the archive
+  // what is shown. false when refused (a load runs) or when the archive
   // cannot be read (the user is told why).
   bool ShowArchivedRecords(const kvt::TimeRange& range);
   // The archive logs, imports and receptions go into while Settings → Keep
@@ -106,7 +106,7 @@ class MainWindow : public QMainWindow {
   // The factor the layout is drawn at: 1, or less on a screen too small for it.
   double LayoutScale() const { return fit_.scale; }
   // How long a load may go without processing the window's events (0: after every frame).
-  void SetYieldInterval(std::chrono::milliseconds interval) { pass_.yieldInterval = interval; }
+  void SetYieldInterval(std::chrono::milliseconds interval) { loadSettings_.yieldInterval = interval; }
   // Until the logs opened so far are in the archive, and the window was told (for tests).
   void WaitForArchive() { logArchiver_->WaitUntilIdle(); }
 
@@ -129,9 +129,9 @@ class MainWindow : public QMainWindow {
   struct EndReception {
     void operator()(Reception* reception) const;
   };
-  // What the loading pass asks of the window as it goes.
-  struct PassSettings {
-    bool reportsOn = true;  // the report switch, as the pass reads it before every frame
+  // What the load asks of the window as it goes.
+  struct LoadSettings {
+    bool reportsOn = true;  // the report switch, as the load reads it before every frame
     std::string decimalMark;
     std::vector<std::string> filesRead;  // while an import's log loads: the export, which no report replaces
     std::chrono::milliseconds yieldInterval{15};
@@ -161,7 +161,7 @@ class MainWindow : public QMainWindow {
 
   // A running load ends at its next yield, as interrupted.
   void StopLoad();
-  // Open, Import and Receive wait while a pass runs; Stop receiving only while receiving.
+  // Open, Import and Receive wait while a load runs; Stop receiving only while receiving.
   void EnableCommands();
 
   void BuildControls();
@@ -242,7 +242,7 @@ class MainWindow : public QMainWindow {
   MessageBoxes& messageBoxes_;
   std::unique_ptr<InfoWindow> infoWindow_;  // a window of its own: the program runs on while it is open
   SettingsFileState settingsFile_;
-  PassSettings pass_;
+  LoadSettings loadSettings_;
   ArchiveKeeping archive_;  // before the reception, whose sink writes into it
   bool ownStationDeclined_ = false;  // the user would not give the call sign: not asked again this run
   std::unique_ptr<LogArchiver> logArchiver_ = std::make_unique<LogArchiver>();  // the logs loaded, after their load

@@ -42,7 +42,7 @@ void MainWindow::BuildControls() {
   setCentralWidget(client_);
 
   recordBar_ = new RecordBar(client_);
-  telemetryPanel_ = new TelemetryPanel(pass_.decimalMark, client_);
+  telemetryPanel_ = new TelemetryPanel(loadSettings_.decimalMark, client_);
   statusPanels_ = {new StatusPanel(Status1Layout(), client_), new StatusPanel(Status2Layout(), client_)};
   chartPanel_ = new ChartPanel(client_);
   bottomBar_ = std::make_unique<BottomBar>(client_);

@@ -150,10 +150,10 @@ void MainWindow::OnImport() {
       return;
   }
 
-  pass_.filesRead = {exportPath};
+  loadSettings_.filesRead = {exportPath};
   // Its frames were heard by the stations the export names, not by this one.
   OpenLog(log, LogOwner::Station({}));
-  pass_.filesRead.clear();
+  loadSettings_.filesRead.clear();
   messageBoxes_.ShowNotice(this, QStringLiteral("%1 imported from %2 into %3, %4 dropped, %5%6.")
                                      .arg(Counted(outcome.framesWritten, "frame"), FileName(exportPath), FileName(log),
                                           Counted(contents.duplicates, "duplicate"), LinesNotRead(contents),

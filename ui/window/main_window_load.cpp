@@ -1,4 +1,4 @@
-// The load of a log into the window, and the pass's host (see main_window_load.h).
+// The load of a log into the window, and the load's host (see main_window_load.h).
 
 #include "ui/window/main_window_load.h"
 
@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
 #include "ui/widgets/channel_chart.h"
@@ -102,10 +102,10 @@ void MainWindow::Load::ArchiveLog(kvt::LoadResult result) {
 // A reception's batches come from the event loop: they never yield.
 bool MainWindow::Load::YieldDue() {
   if (receiving_) return false;
-  if (window_.pass_.yieldInterval.count() == 0) return true;
+  if (window_.loadSettings_.yieldInterval.count() == 0) return true;
   if (++framesSinceClockRead_ < kFramesPerClockRead) return false;
   framesSinceClockRead_ = 0;
-  return sinceLastYield_.elapsed() >= window_.pass_.yieldInterval.count();
+  return sinceLastYield_.elapsed() >= window_.loadSettings_.yieldInterval.count();
 }
 
 void MainWindow::Load::LoadEnded(const kvt::LoadSummary& summary) {
@@ -120,7 +120,7 @@ void MainWindow::Load::LoadEnded(const kvt::LoadSummary& summary) {
   // The yield after the last frame, if the throttle skipped it. A stopped
   // load leaves a window that is going away.
   if (summary.result == kvt::LoadResult::Interrupted ||
-      (summary.result == kvt::LoadResult::Finished && ProcessEvents() == kvt::PassControl::Stop)) {
+      (summary.result == kvt::LoadResult::Finished && ProcessEvents() == kvt::LoadControl::Stop)) {
     SetBusyPointer(false);
     return;
   }
@@ -154,10 +154,10 @@ void MainWindow::Load::ReportsRefused(kvt::ReportRefusal refusal, const std::str
                                                  .arg(PathText(kvt::RefusalText(refusal, path))));
 }
 
-kvt::PassControl MainWindow::Load::ProcessEvents() {
+kvt::LoadControl MainWindow::Load::ProcessEvents() {
   if (!stopRequested_) QApplication::processEvents();
   sinceLastYield_.restart();
-  return stopRequested_ ? kvt::PassControl::Stop : kvt::PassControl::Continue;
+  return stopRequested_ ? kvt::LoadControl::Stop : kvt::LoadControl::Continue;
 }
 
 void MainWindow::Load::SetBusyPointer(bool busy) {
@@ -171,7 +171,7 @@ void MainWindow::Load::SetBusyPointer(bool busy) {
 }
 
 std::optional<kvt::LoadSummary> MainWindow::LoadLog(const std::string& path, const LogOwner& owner) {
-  if (Loading()) return std::nullopt;  // the pass cannot run twice at once
+  if (Loading()) return std::nullopt;  // the load cannot run twice at once
   Load load(*this, Load::Kind::LogFile, owner);
   logPath_ = path;
   // Only a regular file: a pipe or a device might never end.

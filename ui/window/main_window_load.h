@@ -1,13 +1,13 @@
 #pragma once
-// The window's host of the loading pass (private to the main window's
-// files): the pass runs in the window's thread and reaches the window
+// The window's host of the load (private to the main window's
+// files): the load runs in the window's thread and reaches the window
 // through it. For a load of a log file the host yields to the window's
-// events as the pass goes, keeps the busy pointer up and, at the end, puts
+// events as the load goes, keeps the busy pointer up and, at the end, puts
 // the new records on the scroll bar and the chart.
 //
-// A reception's pass runs on the same host: while it reads what the log
+// A reception's load runs on the same host: while it reads what the log
 // holds already it yields like a load; once frames come from the modem the
-// pass is fed from the window's event loop, one batch at a time, so it never
+// load is fed from the window's event loop, one batch at a time, so it never
 // yields (nor stops) inside a batch, and what it has to tell is shown once
 // the batch is done.
 
@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "pass/load_host.h"
+#include "load/load_host.h"
 #include "ui/window/main_window.h"
 
 namespace kvt::ui {
@@ -34,27 +34,27 @@ class MainWindow::Load : public kvt::LoadHost {
   Load(const Load&) = delete;
   Load& operator=(const Load&) = delete;
 
-  // The pass ends at its next yield, as interrupted.
+  // The load ends at its next yield, as interrupted.
   void RequestStop() { stopRequested_ = true; }
   bool StopRequested() const { return stopRequested_; }
   // A reception: the log's earlier passes are read; the frames received come next.
   void ReceptionBegins();
 
-  bool ReportSwitchOn() override { return window_.pass_.reportsOn; }
+  bool ReportSwitchOn() override { return window_.loadSettings_.reportsOn; }
   std::string_view Comment() override { return comment_; }
-  std::string DecimalMark() override { return window_.pass_.decimalMark; }
-  std::vector<std::string> FilesRead() override { return window_.pass_.filesRead; }
+  std::string DecimalMark() override { return window_.loadSettings_.decimalMark; }
+  std::vector<std::string> FilesRead() override { return window_.loadSettings_.filesRead; }
   void LoadStarted() override;
   void ShowRoute(std::string_view route) override;
   void RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp) override;
   bool YieldDue() override;
-  kvt::PassControl Yield() override { return ProcessEvents(); }
+  kvt::LoadControl Yield() override { return ProcessEvents(); }
   void LoadEnded(const kvt::LoadSummary& summary) override;
   void IoFailed(const kvt::IoFailure& failure) override;
   void ReportsRefused(kvt::ReportRefusal refusal, const std::string& path) override;
 
  private:
-  kvt::PassControl ProcessEvents();
+  kvt::LoadControl ProcessEvents();
   void SetBusyPointer(bool busy);
   // A log that was read goes into the archive after the load, in the background.
   void ArchiveLog(kvt::LoadResult result);
@@ -65,10 +65,10 @@ class MainWindow::Load : public kvt::LoadHost {
   QElapsedTimer sinceLastYield_;
   bool busy_ = false;
   bool stopRequested_ = false;
-  bool started_ = false;    // the pass began
+  bool started_ = false;    // the load began
   bool receiving_ = false;  // a reception's frames come in batches
   std::string lastRoute_;
-  // The comment box's text, kept as the user types: the pass asks for it
+  // The comment box's text, kept as the user types: the load asks for it
   // every frame, and reading the box each time would cost a large log more
   // than the window's whole share of the load. A change typed during the
   // load (in a yield) applies from the next frame.

@@ -63,8 +63,8 @@ class MainWindow::ArchiveSinkView : public kvt::ReceptionSink {
   ArchiveSinkView(MainWindow& window, kvt::ArchiveSink::Setup setup) : window_(window), sink_(std::move(setup)) {}
 
   std::string_view Name() const override { return sink_.Name(); }
-  void RecordReceived(int slot, const kvt::Payload& payload, std::string_view timestamp) override {
-    sink_.RecordReceived(slot, payload, timestamp);
+  void RecordReceived(int slot, const kvt::Payload& payload, std::optional<std::int64_t> timeMs) override {
+    sink_.RecordReceived(slot, payload, timeMs);
   }
   void Stepped(kvt::Clock::time_point /*now*/) override { TellCommits(); }
   void Close() override {

@@ -14,7 +14,7 @@ inline constexpr std::string_view kNoKissFile = "no kiss file";
 enum class LoadResult {
   Finished,       // the end of the log was reached
   NoKissFile,     // a frame passed 512 positions
-  Interrupted,    // the host stopped the pass (the program is ending)
+  Interrupted,    // the host stopped the load (the program is ending)
   LogUnreadable,  // the log could not be opened; nothing was changed
 };
 

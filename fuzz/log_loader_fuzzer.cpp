@@ -1,4 +1,4 @@
-// Any bytes as a log, through the loading pass in memory: no file is
+// Any bytes as a log, through the load in memory: no file is
 // written, so a run takes microseconds. The records and the report text the
 // pass's records give are checked, and the bytes fed in two pieces cut
 // anywhere must give the same records as fed whole. (The report files on
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "pass/load_pass.h"
+#include "load/log_loader.h"
 #include "reports/report_text.h"
 
 namespace {
@@ -55,7 +55,7 @@ class MemoryHost : public LoadHost {
 
 LoadSummary Load(std::span<const std::uint8_t> first, std::span<const std::uint8_t> second, MemoryHost& host) {
   LogFramer framer;
-  LoadPass pass(framer, host);
+  LogLoader pass(framer, host);
   pass.Begin("");  // no file: no report files
   if (pass.Feed(first)) pass.Feed(second);
   return pass.End();

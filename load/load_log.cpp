@@ -1,6 +1,6 @@
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
-#include "pass/load_pass.h"
+#include "load/log_loader.h"
 
 namespace kvt {
 
@@ -14,15 +14,15 @@ LoadSummary LoadLog(LogFramer& framer, const std::string& path, LoadHost& host, 
     host.IoFailed(*failure);
     return summary;
   }
-  LoadPass pass(framer, host);
-  pass.Begin(path);
-  while (pass.Running()) {
+  LogLoader loader(framer, host);
+  loader.Begin(path);
+  while (loader.Running()) {
     const auto bytes = log.Read();
     if (log.Ended()) break;
-    pass.Feed(bytes);  // none from a silent FIFO: the host gets its turn all the same
+    loader.Feed(bytes);  // none from a silent FIFO: the host gets its turn all the same
   }
-  if (log.ReadError()) pass.ReadFailed(*log.ReadError());
-  return pass.End();
+  if (log.ReadError()) loader.ReadFailed(*log.ReadError());
+  return loader.End();
 }
 
 }  // namespace kvt

@@ -1,7 +1,7 @@
-// The loading pass over whole logs: frames, slots, the end of the file, the
+// The load over whole logs: frames, slots, the end of the file, the
 // 512-position limit, and what the host is told.
 
-#include "pass/load_log.h"
+#include "load/load_log.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +47,14 @@ Loaded Load(LogFramer& framer, const Bytes& log, fixtures::RecordingHost& host) 
   return loaded;
 }
 
-struct PassCase {
+struct LoadCase {
   const char* name;
   Bytes log;
   std::vector<int> edacs;
   int frames;  // yields: one per frame
 };
 
-const PassCase kPassCases[] = {
+const LoadCase kLoadCases[] = {
     {"empty file", {}, {}, 0},
     {"no FEND at all", Bytes{0x00, 0x41, 0xDB, 0xDC}, {}, 0},
     {"empty frame", Bytes{0xC0, 0xC0}, {}, 1},
@@ -72,10 +72,10 @@ const PassCase kPassCases[] = {
      {4}, 3},
 };
 
-class Pass : public testing::TestWithParam<PassCase> {};
+class LogLoad : public testing::TestWithParam<LoadCase> {};
 
-TEST_P(Pass, FillsOneSlotPerTelemetryFrame) {
-  const PassCase& c = GetParam();
+TEST_P(LogLoad, FillsOneSlotPerTelemetryFrame) {
+  const LoadCase& c = GetParam();
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -92,9 +92,9 @@ TEST_P(Pass, FillsOneSlotPerTelemetryFrame) {
   EXPECT_EQ(loaded.summary.bytesRead, c.log.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Pass, testing::ValuesIn(kPassCases), fixtures::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, LogLoad, testing::ValuesIn(kLoadCases), fixtures::CaseName());
 
-TEST(Pass, RecordsCarryTheLastTimestampBeforeThem) {
+TEST(LogLoad, RecordsCarryTheLastTimestampBeforeThem) {
   LogFramer framer;
   fixtures::RecordingHost host;
   const Bytes log = Telemetry(1) + fixtures::TimestampFrame("[RX] 2008-03-29 14:22:31 UTC") + Telemetry(2) +
@@ -106,7 +106,7 @@ TEST(Pass, RecordsCarryTheLastTimestampBeforeThem) {
   EXPECT_EQ(loaded.summary.timestampFrames, 2u);
 }
 
-TEST(Pass, BinaryTimestampFramesGiveTheirReceptionTime) {
+TEST(LogLoad, BinaryTimestampFramesGiveTheirReceptionTime) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -116,7 +116,7 @@ TEST(Pass, BinaryTimestampFramesGiveTheirReceptionTime) {
   EXPECT_EQ(loaded.timestamps, std::vector<std::string>{"[RX] 2008-03-29 14:22:31.250 UTC"});
 }
 
-TEST(Pass, TellsTheHostInOrder) {
+TEST(LogLoad, TellsTheHostInOrder) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -124,20 +124,20 @@ TEST(Pass, TellsTheHostInOrder) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"LoadStarted", "ZVORIN -> RADIRO", "LoadEnded"}));
 }
 
-TEST(Pass, YieldsWithTheRecordsDecodedSoFar) {
+TEST(LogLoad, YieldsWithTheRecordsDecodedSoFar) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
   std::vector<int> seen;
   host.onYield = [&](int) {
     seen.push_back(host.records.Count());
-    return PassControl::Continue;
+    return LoadControl::Continue;
   };
   Load(framer, Telemetry(1) + fixtures::TimestampFrame("t") + Telemetry(2), host);
   EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 2}));  // after each frame, then at the end of the bytes
 }
 
-TEST(Pass, FrameOfMoreThan512PositionsAbortsAndKeepsEarlierRecords) {
+TEST(LogLoad, FrameOfMoreThan512PositionsAbortsAndKeepsEarlierRecords) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -151,7 +151,7 @@ TEST(Pass, FrameOfMoreThan512PositionsAbortsAndKeepsEarlierRecords) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"LoadStarted", "ZVORIN -> RADIRO", "no kiss file", "LoadEnded"}));
 }
 
-TEST(Pass, FrameThatRunsPast512IntoTheEndOfTheLogAbortsAtItsLastByte) {
+TEST(LogLoad, FrameThatRunsPast512IntoTheEndOfTheLogAbortsAtItsLastByte) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -161,7 +161,7 @@ TEST(Pass, FrameThatRunsPast512IntoTheEndOfTheLogAbortsAtItsLastByte) {
   EXPECT_EQ(loaded.summary.abortOffset, 512u);
 }
 
-TEST(Pass, EachLoadTellsOnlyItsOwnRecords) {
+TEST(LogLoad, EachLoadTellsOnlyItsOwnRecords) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -171,7 +171,7 @@ TEST(Pass, EachLoadTellsOnlyItsOwnRecords) {
   EXPECT_EQ(second.edacs, (std::vector<int>{9}));
 }
 
-TEST(Pass, AnEscapeLeftPendingByAnEarlierLoadIsForgotten) {
+TEST(LogLoad, AnEscapeLeftPendingByAnEarlierLoadIsForgotten) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
@@ -183,11 +183,11 @@ TEST(Pass, AnEscapeLeftPendingByAnEarlierLoadIsForgotten) {
   EXPECT_EQ(framer.Buffer()[1], 0xDC);
 }
 
-TEST(Pass, HostCanStopThePassAtAFrame) {
+TEST(LogLoad, HostCanStopTheLoadAtAFrame) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
-  host.onYield = [](int yield) { return yield == 2 ? PassControl::Stop : PassControl::Continue; };
+  host.onYield = [](int yield) { return yield == 2 ? LoadControl::Stop : LoadControl::Continue; };
   const Loaded loaded = Load(framer, Telemetry(1) + Telemetry(2) + Telemetry(3), host);
   EXPECT_EQ(loaded.summary.result, LoadResult::Interrupted);
   EXPECT_EQ(loaded.edacs, (std::vector<int>{1, 2}));
@@ -196,18 +196,18 @@ TEST(Pass, HostCanStopThePassAtAFrame) {
 
 // A long stretch without any FEND still gives the host its turns, and its
 // Stop ends the load there (a window must stay usable, and Exit must work).
-TEST(Pass, BytesOutsideFramesYieldToo) {
+TEST(LogLoad, BytesOutsideFramesYieldToo) {
   LogFramer framer;
   fixtures::RecordingHost host;
   host.reportSwitch = false;
-  host.onYield = [](int yield) { return yield == 3 ? PassControl::Stop : PassControl::Continue; };
+  host.onYield = [](int yield) { return yield == 3 ? LoadControl::Stop : LoadControl::Continue; };
   const Loaded loaded = Load(framer, Bytes(4 * 1024 * 1024, 0x41), host);
   EXPECT_EQ(host.yields, 3);
   EXPECT_EQ(loaded.summary.result, LoadResult::Interrupted);
   EXPECT_LT(loaded.summary.bytesRead, 4u * 1024 * 1024);
 }
 
-TEST(Pass, LogThatCannotBeOpenedTellsTheHostOnly) {
+TEST(LogLoad, LogThatCannotBeOpenedTellsTheHostOnly) {
   fixtures::TempFolder dir;
   ASSERT_EQ(::mkfifo(dir.File("fifo.kss").c_str(), 0600), 0);
   struct Case {
@@ -234,7 +234,7 @@ TEST(Pass, LogThatCannotBeOpenedTellsTheHostOnly) {
   EXPECT_EQ(dir.Names(), (std::set<std::string>{"fifo.kss"}));  // no report files either
 }
 
-TEST(Pass, ExitStatusOfALoad) {
+TEST(LogLoad, ExitStatusOfALoad) {
   struct Case {
     LoadResult result;
     bool ioFailed;

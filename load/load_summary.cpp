@@ -1,4 +1,4 @@
-#include "pass/load_summary.h"
+#include "load/load_summary.h"
 
 namespace kvt {
 

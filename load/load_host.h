@@ -1,5 +1,5 @@
 #pragma once
-// How a loading pass reaches the program that runs it (the window or the
+// How a load reaches the program that runs it (the window or the
 // command line). Every call has a do-nothing default.
 
 #include <string>
@@ -14,8 +14,8 @@ namespace kvt {
 
 struct LoadSummary;
 
-// What a host answers when the pass yields to it.
-enum class PassControl { Continue, Stop };
+// What a host answers when the load yields to it.
+enum class LoadControl { Continue, Stop };
 
 class LoadHost {
  public:
@@ -31,7 +31,7 @@ class LoadHost {
   // The decimal mark of the user's locale for the report files.
   virtual std::string DecimalMark() { return "."; }
 
-  // The log is open and the pass begins (busy pointer).
+  // The log is open and the load begins (busy pointer).
   virtual void LoadStarted() {}
   // Route of a telemetry frame ("ZVORIN -> RADIRO") or "no kiss file".
   virtual void ShowRoute(std::string_view /*route*/) {}
@@ -44,15 +44,15 @@ class LoadHost {
   // large loads fast.
   virtual bool YieldDue() { return true; }
   // Let the host run (the window handles its events). The report files on
-  // disk hold every frame handled so far. Stop ends the pass at once, as
+  // disk hold every frame handled so far. Stop ends the load at once, as
   // interrupted, with the files closed at a frame boundary.
-  virtual PassControl Yield() { return PassControl::Continue; }
+  virtual LoadControl Yield() { return LoadControl::Continue; }
 
-  // The pass ended: at the end of the log, by "no kiss file" (already shown
+  // The load ended: at the end of the log, by "no kiss file" (already shown
   // as the route), or stopped by the host.
   virtual void LoadEnded(const LoadSummary& /*summary*/) {}
 
-  // A file could not be opened, read or written. The pass goes on where it can.
+  // A file could not be opened, read or written. The load goes on where it can.
   virtual void IoFailed(const IoFailure& /*failure*/) {}
   // This load writes no report files although the switch is on, and why.
   virtual void ReportsRefused(ReportRefusal /*refusal*/, const std::string& /*path*/) {}

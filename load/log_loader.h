@@ -1,5 +1,5 @@
 #pragma once
-// The loading pass, fed with the bytes of a log as they come: from a file
+// The load, fed with the bytes of a log as they come: from a file
 // (LoadLog) or from a live stream recorded into a log. It cuts the bytes into
 // frames (LogFramer), keeps the current timestamp, hands each telemetry
 // record to its host, writes the report files and yields to the host.
@@ -10,21 +10,21 @@
 #include <string>
 
 #include "decoder/log_framer.h"
-#include "pass/load_host.h"
-#include "pass/load_summary.h"
+#include "load/load_host.h"
+#include "load/load_summary.h"
 #include "reports/report_text.h"
 #include "reports/report_writer.h"
 
 namespace kvt {
 
-class LoadPass : private FrameSink {
+class LogLoader : private FrameSink {
  public:
   // The framer carries the frame buffer from load to load; the host is asked
-  // and told as the pass goes.
-  LoadPass(LogFramer& framer, LoadHost& host);
-  ~LoadPass() override;
-  LoadPass(const LoadPass&) = delete;
-  LoadPass& operator=(const LoadPass&) = delete;
+  // and told as the load goes.
+  LogLoader(LogFramer& framer, LoadHost& host);
+  ~LogLoader() override;
+  LogLoader(const LogLoader&) = delete;
+  LogLoader& operator=(const LogLoader&) = delete;
 
   // Starts the load of the log at `logPath`: the report files beside it when
   // the switch is on, then LoadStarted.
@@ -34,7 +34,7 @@ class LoadPass : private FrameSink {
   // Staged: the reports written so far replace the report files.
   void PublishReports();
 
-  // Takes bytes of the log. False once the pass has ended: "no kiss file",
+  // Takes bytes of the log. False once the load has ended: "no kiss file",
   // or the host said Stop.
   bool Feed(std::span<const std::uint8_t> bytes);
 
@@ -45,7 +45,7 @@ class LoadPass : private FrameSink {
   // A read of the log failed: told to the host; End() follows.
   void ReadFailed(const IoFailure& failure);
 
-  // The end of the log (the failed read, unless the pass ended before),
+  // The end of the log (the failed read, unless the load ended before),
   // then the report files are closed and the host is told.
   const LoadSummary& End();
 

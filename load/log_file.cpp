@@ -1,4 +1,4 @@
-#include "pass/log_file.h"
+#include "load/log_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "pass/load_pass.h"
+#include "load/log_loader.h"
 
 #include "decoder/frame_classification.h"
 #include "reports/report_paths.h"
@@ -9,16 +9,16 @@ namespace {
 constexpr std::string_view kTelemetryRoute = "ZVORIN -> RADIRO";
 }  // namespace
 
-LoadPass::LoadPass(LogFramer& framer, LoadHost& host)
+LogLoader::LogLoader(LogFramer& framer, LoadHost& host)
     : framer_(framer), host_(host) {}
 
-LoadPass::~LoadPass() {
-  // A host that throws out of the pass still finds the files closed, with
+LogLoader::~LogLoader() {
+  // A host that throws out of the load still finds the files closed, with
   // every whole frame written so far.
   reports_.Finish();
 }
 
-void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
+void LogLoader::Begin(const std::string& logPath, ReportStaging staging) {
   // Bytes that come from no file (a reception not recorded) have no reports.
   if (!logPath.empty() && host_.ReportSwitchOn()) {
     const ReportPaths paths = ReportPathsFor(logPath);
@@ -39,7 +39,7 @@ void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
       summary_.reportsRefused = start.refusal;
       summary_.refusedPath = start.refusedPath;
       if (start.Opened()) {
-        // Made only for reports: its tables of value texts are large, and a pass without reports needs none.
+        // Made only for reports: its tables of value texts are large, and a load without reports needs none.
         if (!formatter_) formatter_ = std::make_unique<ReportFormatter>(host_.DecimalMark());
         summary_.reportPath = paths.reportPath;
         summary_.csvPath = paths.csvPath;
@@ -55,7 +55,7 @@ void LoadPass::Begin(const std::string& logPath, ReportStaging staging) {
   host_.LoadStarted();
 }
 
-bool LoadPass::Feed(std::span<const std::uint8_t> bytes) {
+bool LogLoader::Feed(std::span<const std::uint8_t> bytes) {
   while (running_ && !bytes.empty()) {
     const FeedResult fed = framer_.Feed(bytes, *this);
     bytes = bytes.subspan(fed.consumed);
@@ -66,16 +66,16 @@ bool LoadPass::Feed(std::span<const std::uint8_t> bytes) {
   return running_;
 }
 
-void LoadPass::FlushReports() { Check(reports_.Flush()); }
+void LogLoader::FlushReports() { Check(reports_.Flush()); }
 
-void LoadPass::PublishReports() { Check(reports_.Publish()); }
+void LogLoader::PublishReports() { Check(reports_.Publish()); }
 
-void LoadPass::ReadFailed(const IoFailure& failure) {
+void LogLoader::ReadFailed(const IoFailure& failure) {
   summary_.ioFailed = true;
   host_.IoFailed(failure);
 }
 
-const LoadSummary& LoadPass::End() {
+const LoadSummary& LogLoader::End() {
   if (ended_) return summary_;
   if (running_ && framer_.Finish(*this) == FeedStop::PastLimit) Stop(LoadResult::NoKissFile);
   running_ = false;
@@ -87,7 +87,7 @@ const LoadSummary& LoadPass::End() {
   return summary_;
 }
 
-void LoadPass::Stop(LoadResult result) {
+void LogLoader::Stop(LoadResult result) {
   running_ = false;
   summary_.result = result;
   if (result == LoadResult::NoKissFile) {
@@ -96,7 +96,7 @@ void LoadPass::Stop(LoadResult result) {
   }
 }
 
-bool LoadPass::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
+bool LogLoader::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
   switch (frame[kCommandPosition]) {
     case kTimestampFrame:
       ++summary_.timestampFrames;
@@ -120,7 +120,7 @@ bool LoadPass::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
   return AfterFrame();
 }
 
-void LoadPass::Telemetry(const FrameBuffer& frame) {
+void LogLoader::Telemetry(const FrameBuffer& frame) {
   // Also a frame cut off by the end of the log takes a slot of its own.
   const int slot = ++summary_.recordCount;
   const Payload payload = PayloadOf(frame);
@@ -141,14 +141,14 @@ void LoadPass::Telemetry(const FrameBuffer& frame) {
   }
 }
 
-bool LoadPass::AfterFrame() {
+bool LogLoader::AfterFrame() {
   if (!host_.YieldDue()) {
     if (reports_.ReportsOpen()) Check(reports_.EndFrame());
     return true;
   }
   // Whatever runs during the yield finds the report files complete.
   Check(reports_.Flush());
-  if (host_.Yield() == PassControl::Stop) {
+  if (host_.Yield() == LoadControl::Stop) {
     Stop(LoadResult::Interrupted);
     return false;
   }
@@ -156,7 +156,7 @@ bool LoadPass::AfterFrame() {
 }
 
 // A failed report file stops the reports of this load; decoding goes on.
-bool LoadPass::Check(std::optional<IoFailure> failure) {
+bool LogLoader::Check(std::optional<IoFailure> failure) {
   if (!failure) return false;
   summary_.reportsWritten = false;
   summary_.ioFailed = true;

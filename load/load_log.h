@@ -1,12 +1,12 @@
 #pragma once
-// The loading pass over one log file, read to its end.
+// The load over one log file, read to its end.
 
 #include <string>
 
 #include "decoder/log_framer.h"
-#include "pass/load_host.h"
-#include "pass/load_summary.h"
-#include "pass/log_file.h"
+#include "load/load_host.h"
+#include "load/load_summary.h"
+#include "load/log_file.h"
 
 namespace kvt {
 

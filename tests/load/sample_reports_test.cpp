@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "pass/load_log.h"
+#include "load/load_log.h"
 #include "support/temp_folder.h"
 
 namespace kvt {
