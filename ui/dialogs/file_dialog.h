@@ -27,6 +27,9 @@ class FileDialog {
   // export, as ChooseLog is for a log.
   virtual QString ChooseFrameExport(QWidget* parent, const QString& folder, const QString& filter);
 
+  // A modal Open dialog titled "Decode Recording" for a recording, as ChooseLog is for a log.
+  virtual QString ChooseRecording(QWidget* parent, const QString& folder, const QString& filter);
+
   // A modal Save dialog titled `title` for a log to write, proposing
   // `suggestion` (a full path). It does not ask about a file that exists:
   // the caller knows what it does with one (a reception appends to it, an

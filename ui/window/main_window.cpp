@@ -82,6 +82,7 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.import, &QAction::triggered, this, &MainWindow::OnImport);
   connect(menus_.receive, &QAction::triggered, this, &MainWindow::OnReceive);
   connect(menus_.stopReceiving, &QAction::triggered, this, &MainWindow::OnStopReceiving);
+  connect(menus_.decodeRecording, &QAction::triggered, this, &MainWindow::OnDecodeRecording);
   connect(menus_.share, &QAction::triggered, this, &MainWindow::OnShareFrames);
   connect(menus_.exportChart, &QAction::triggered, this, &MainWindow::OnExportChart);
   connect(menus_.exit, &QAction::triggered, this, &MainWindow::OnExit);

@@ -27,10 +27,11 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 }  // namespace
 
 void MainWindow::EnableCommands() {
-  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive}) {
+  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive,
+                           menus_.decodeRecording}) {
     command->setEnabled(!Loading());
   }
-  menus_.stopReceiving->setEnabled(Receiving());
+  menus_.stopReceiving->setEnabled(Receiving() || recordingDecoder_ != nullptr);
 }
 
 void MainWindow::OnOpen() {

@@ -31,6 +31,7 @@
 #include "ui/window/kiss_client_driver.h"
 #include "ui/window/main_window.h"
 #include "ui/window/main_window_load.h"
+#include "ui/window/recording_decoder.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/window/reception_status.h"
@@ -309,6 +310,7 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
 }
 
 void MainWindow::OnStopReceiving() {
+  if (recordingDecoder_) recordingDecoder_->Stop();
   // The sharing's news that came since the status last showed are told once
   // the reception has ended (not when the window closes), in a box that does not wait.
   const QStringList late = reception_ && !reception_->Opening() ? reception_->TakeSharingNews() : QStringList();
