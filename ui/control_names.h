@@ -51,6 +51,7 @@ inline constexpr char kOpenOtherStationCommand[] = "MenuFileOpenOtherStation";
 inline constexpr char kImportCommand[] = "MenuFileImport";
 inline constexpr char kReceiveCommand[] = "MenuFileReceive";
 inline constexpr char kStopReceivingCommand[] = "MenuFileStopReceiving";
+inline constexpr char kReceiveSoundCommand[] = "MenuFileReceiveSound";
 inline constexpr char kDecodeRecordingCommand[] = "MenuFileDecodeRecording";
 inline constexpr char kExportCommand[] = "MenuFileExport";
 inline constexpr char kRecentLog[] = "RecentLog";  // every recent log's command

@@ -68,6 +68,29 @@ inline Recording MakeRecording(const fixtures::TempFolder& folder, const std::ve
   return recording;
 }
 
+// The ALSA configuration (for ALSA_CONFIG_PATH) of a PCM "kvtcard" that
+// plays `frames` as if captured. The plugin plays its file far faster than
+// real time: a long silence first lets the window connect to Dire Wolf
+// before the frames come.
+inline std::string SoundCardPlaying(const fixtures::TempFolder& folder, const std::vector<std::string>& frames) {
+  std::string parts = folder.File("lead.wav");
+  Shell("sox -n -r 48000 -c 1 -b 16 " + folder.File("silence.wav") + " trim 0 1");
+  Shell("sox " + folder.File("silence.wav") + " " + parts + " repeat 30");
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::string text = folder.File("card" + std::to_string(i) + ".txt");
+    const std::string audio = folder.File("card" + std::to_string(i) + ".wav");
+    std::ofstream(text, std::ios::binary) << frames[i];
+    Shell("gen_packets -r 48000 -o " + audio + " " + text + " >/dev/null 2>&1");
+    parts += " " + audio + " " + folder.File("silence.wav");
+  }
+  Shell("sox " + parts + " -t raw -e signed-integer -b 16 " + folder.File("card.raw"));
+  const std::string config = folder.File("asound.conf");
+  std::ofstream(config) << "pcm.null { type null }\n"
+                           "pcm.kvtcard { type file slave.pcm \"null\" file \"/dev/null\" infile \""
+                        << folder.File("card.raw") << "\" format \"raw\" }\n";
+  return config;
+}
+
 // "2024-03-09 07:05:05.500" within a record's timestamp, in seconds since 1970; -1 when there is none.
 inline double SecondsOf(std::string_view timestamp) {
   const std::string text(timestamp);

@@ -1,8 +1,10 @@
 // Sound in the window: File → Decode Recording… (a recording made by
 // gen_packets, decoded by the real Dire Wolf and sox into a log that then
 // opens as any log, each record timed by its frame's end in the recording),
-// and what the user is told when it cannot be done. No Dire Wolf outlives a
-// test.
+// File → Receive from Sound Card… (no sound card here: an ALSA PCM of the
+// test's own, the "file" plugin playing a gen_packets recording as if
+// captured), and what the user is told when either cannot be done. No Dire
+// Wolf outlives a test.
 
 #include <QAction>
 #include <QComboBox>
@@ -15,9 +17,12 @@
 #include <filesystem>
 
 #include "answer_modal.h"
+#include "tests/ui/reception_fixtures.h"
 #include "tests/ui/sound_fixtures.h"
 #include "tests/ui/window_fixtures.h"
 #include "ui/dialogs/recording_dialog.h"
+#include "ui/dialogs/sound_card_dialog.h"
+#include "ui/widgets/level_bar.h"
 #include "ui/window/recording_decoder.h"
 
 namespace kvt::ui {
@@ -85,6 +90,10 @@ class SoundTest : public QObject {
   void decodeRecordingOpensItsLog();
   void decodeFailuresAreTold_data();
   void decodeFailuresAreTold();
+  void soundCardReceptionShowsRecordsAndLevel_data();
+  void soundCardReceptionShowsRecordsAndLevel();
+  void soundCardFailuresAreTold_data();
+  void soundCardFailuresAreTold();
 };
 
 void SoundTest::decodeRecordingOpensItsLog_data() {
@@ -164,6 +173,79 @@ void SoundTest::decodeFailuresAreTold() {
   QCOMPARE(window.RecordCount(), 0);
   QVERIFY(!window.Loading());
   QVERIFY(!std::filesystem::exists(choice.logPath));
+}
+
+void SoundTest::soundCardReceptionShowsRecordsAndLevel_data() {
+  QTest::addColumn<bool>("closeWindow");  // else Stop receiving; either ends Dire Wolf (see cleanup)
+  QTest::newRow("stopped") << false;
+  QTest::newRow("window closed") << true;
+}
+
+void SoundTest::soundCardReceptionShowsRecordsAndLevel() {
+  QFETCH(bool, closeWindow);
+  const fixtures::TempFolder card;
+  const Environment alsa("ALSA_CONFIG_PATH", SoundCardPlaying(card, {TelemetryText(258), TelemetryText(259)}));
+  UserConfig().SetSoundCard({QStringLiteral("kvtcard"), 1200});
+  ScriptedDialog files;
+  RecordedMessages messages;
+  MainWindow window(&files, &messages);
+  window.show();
+
+  QString deviceProposed;
+  const std::string log = card.File("card.kss");
+  AnswerNextModal<SoundCardDialog>([&](SoundCardDialog* dialog) {
+    deviceProposed = dialog->findChild<QComboBox*>(QStringLiteral("SoundDevice"))->currentText();
+    dialog->findChild<QLineEdit*>(QStringLiteral("RecordInto"))->setText(QString::fromStdString(log));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  Find<QAction>(window, kReceiveSoundCommand)->trigger();
+  QCOMPARE(deviceProposed, QStringLiteral("kvtcard"));
+  QVERIFY2(window.Receiving(), qPrintable(messages.notices.join(u'\n')));
+
+  auto* bar = Find<LevelBar>(window, QLatin1String("LevelBar"));
+  QVERIFY(bar->isVisible());
+  QVERIFY(QTest::qWaitFor([&] { return window.RecordCount() == 2 && bar->Level().has_value(); }, 30000));
+  QVERIFY2(StatusText(window).startsWith(QStringLiteral("Connected")), qPrintable(StatusText(window)));
+  QVERIFY2(StatusTip(window).startsWith(QStringLiteral("Receiving from Dire Wolf on kvtcard into ")),
+           qPrintable(StatusTip(window)));
+  // The status's text ends before the bar.
+  auto* status = Find<QLineEdit>(window, kPathBox);
+  QVERIFY(status->textMargins().right() >= bar->width());
+
+  if (closeWindow) {
+    window.close();
+  } else {
+    Find<QAction>(window, kStopReceivingCommand)->trigger();
+  }
+  QVERIFY(!window.Receiving());
+  QCOMPARE(LiveChildren(), std::vector<std::string>{});  // Dire Wolf ended, the window still there
+  QVERIFY(window.findChild<LevelBar*>() == nullptr);
+  QCOMPARE(status->textMargins().right(), 0);
+}
+
+void SoundTest::soundCardFailuresAreTold_data() {
+  QTest::addColumn<bool>("direwolfInstalled");
+  QTest::addColumn<QString>("device");
+  QTest::addColumn<QStringList>("told");  // parts of what the user is told
+  QTest::newRow("no direwolf") << false << "default" << QStringList{"apt install direwolf"};
+  QTest::newRow("no such device") << true << "plughw:9,0"
+                                  << QStringList{"Could not open audio device plughw:9,0", "plugged in"};
+}
+
+void SoundTest::soundCardFailuresAreTold() {
+  QFETCH(bool, direwolfInstalled);
+  QFETCH(QString, device);
+  QFETCH(QStringList, told);
+  const fixtures::TempFolder folder;
+  const Environment path("PATH", PathWithout(direwolfInstalled, folder));
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+
+  QVERIFY(!window.ReceiveFromSoundCard({{device, 1200}, folder.File("card.kss")}));
+  QCOMPARE(messages.notices.size(), 1);
+  for (const QString& part : told) QVERIFY2(messages.notices[0].contains(part), qPrintable(messages.notices[0]));
+  QVERIFY(!window.Receiving());
+  QVERIFY(!std::filesystem::exists(folder.File("card.kss")));
 }
 
 }  // namespace kvt::ui

@@ -45,6 +45,8 @@ class TelemetryPanel;
 struct ReceptionChoice;
 struct RecordingChoice;
 class RecordingDecoder;
+struct SoundReceptionChoice;
+class SoundReception;
 
 // Whose log a file is, for the mission archive: this station's own (filed
 // under the call sign the user gave), or another station's (its call sign,
@@ -88,6 +90,11 @@ class MainWindow : public QMainWindow {
   // log; the user is told what failed. false when refused (a pass runs) or
   // nothing could be decoded.
   bool DecodeRecording(const RecordingChoice& choice);
+  // Receives as StartReceiving does, from Dire Wolf on the sound card
+  // `choice` names (started first: false, the user told why, when it cannot
+  // run or open the device), the audio level shown beside the status. Dire
+  // Wolf ends with the reception.
+  bool ReceiveFromSoundCard(const SoundReceptionChoice& choice);
   bool Receiving() const { return reception_ != nullptr; }
   // While receiving: the record view shows each newest record as it comes.
   bool FollowingNewest() const { return receptionView_.following; }
@@ -224,6 +231,7 @@ class MainWindow : public QMainWindow {
   void OnImport();
   void OnReceive();
   void OnStopReceiving();
+  void OnReceiveSound();
   void OnDecodeRecording();
   void OnShareFrames();
   void OnKeepInArchive(bool on);
@@ -255,6 +263,7 @@ class MainWindow : public QMainWindow {
   bool ownStationDeclined_ = false;  // the user would not give the call sign: not asked again this run
   std::unique_ptr<LogArchiver> logArchiver_ = std::make_unique<LogArchiver>();  // the logs loaded, after their load
   Load* load_ = nullptr;    // the running load, if any
+  std::unique_ptr<SoundReception> soundReception_;  // while receiving from a sound card; ends after the reception
   std::unique_ptr<Reception, EndReception> reception_;  // while receiving
   RecordingDecoder* recordingDecoder_ = nullptr;  // while a recording is decoded
   ReceptionView receptionView_;

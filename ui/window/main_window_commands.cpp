@@ -27,7 +27,7 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 }  // namespace
 
 void MainWindow::EnableCommands() {
-  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive,
+  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive, menus_.receiveSound,
                            menus_.decodeRecording}) {
     command->setEnabled(!Loading());
   }

@@ -21,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utc_time.h"
 #include "station/archive_sink.h"
 #include "station/reception_engine.h"
 #include "ui/widgets/channel_chart.h"
@@ -32,6 +33,7 @@
 #include "ui/window/main_window.h"
 #include "ui/window/main_window_load.h"
 #include "ui/window/recording_decoder.h"
+#include "ui/window/sound_reception.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/window/reception_status.h"
@@ -198,12 +200,13 @@ class MainWindow::Reception : private kvt::ReceptionListener {
   void KeepInArchive() {
     kvt::ArchiveStore* store = station_ ? window_.ArchiveToKeepIn(true) : nullptr;
     if (!store) return;
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    // A sound card's run is named by the card, as the command line names it: the port is Dire Wolf's choice.
+    const std::string source =
+        choice_.soundCard ? "live audio " + *choice_.soundCard + " " + kvt::IsoTime(now)
+                          : kvt::LiveSourceName(choice_.modem.host.toStdString(), choice_.modem.port.toStdString(), now);
     engine_.AddSink(std::make_unique<ArchiveSinkView>(
-        window_, kvt::ArchiveSink::Setup{store->Path(), *station_,
-                                         kvt::LiveSourceName(choice_.modem.host.toStdString(),
-                                                             choice_.modem.port.toStdString(),
-                                                             QDateTime::currentMSecsSinceEpoch()),
-                                         choice_.logPath}));
+        window_, kvt::ArchiveSink::Setup{store->Path(), *station_, source, choice_.logPath}));
   }
 
   void AfterStep() {
@@ -226,6 +229,7 @@ class MainWindow::Reception : private kvt::ReceptionListener {
     status.link = engine_.Link();
     status.host = choice_.modem.host;
     status.port = choice_.modem.port;
+    if (choice_.soundCard) status.modemName = QStringLiteral("Dire Wolf on %1").arg(QString::fromStdString(*choice_.soundCard));
     status.lastFailure = lastFailure_;
     if (status.link == kvt::LinkState::Waiting && engine_.Deadline() != kvt::Clock::time_point::max()) {
       status.retryIn = std::chrono::ceil<std::chrono::seconds>(engine_.Deadline() - kvt::Clock::now());
@@ -327,6 +331,7 @@ void MainWindow::StopReceiving() {
     return;
   }
   reception_.reset();
+  soundReception_.reset();  // Dire Wolf ends once nothing is received from it
   EnableCommands();
   recordBar_->SetCounterTip(QString());
   ShowLogPath();

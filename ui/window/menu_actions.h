@@ -17,6 +17,7 @@ struct MenuActions {
   QAction* import = nullptr;
   QAction* receive = nullptr;
   QAction* stopReceiving = nullptr;
+  QAction* receiveSound = nullptr;     // "Receive from Sound Card…"
   QAction* decodeRecording = nullptr;  // "Decode Recording…"
   QAction* exportChart = nullptr;
   std::vector<QAction*> recentLogs;

@@ -12,6 +12,7 @@ QString Counted(std::uint64_t count, const char* noun) {
 }
 
 QString Modem(const ReceptionStatus& status) {
+  if (!status.modemName.isEmpty()) return status.modemName;
   return QString::fromStdString(kvt::ModemAddressText(status.host.toStdString(), status.port.toStdString()));
 }
 
