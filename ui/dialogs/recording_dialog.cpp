@@ -86,7 +86,7 @@ RecordingDialog::RecordingDialog(const RecordingChoice& proposed, std::optional<
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Recording:"), recording);
-  auto* baudLabel = new QLabel(QStringLiteral("&Baud rate:"), this);
+  auto* baudLabel = new QLabel(QStringLiteral("Ba&ud rate:"), this);
   baudLabel->setBuddy(baud_);
   form->addRow(baudLabel, baud_);
   auto* startLabel = new QLabel(QStringLiteral("&Start:"), this);

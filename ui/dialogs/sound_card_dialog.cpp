@@ -64,7 +64,7 @@ SoundCardDialog::SoundCardDialog(const SoundReceptionChoice& proposed, const std
   auto* deviceLabel = new QLabel(QStringLiteral("&Sound card:"), this);
   deviceLabel->setBuddy(device_);
   form->addRow(deviceLabel, deviceColumn);
-  auto* baudLabel = new QLabel(QStringLiteral("&Baud rate:"), this);
+  auto* baudLabel = new QLabel(QStringLiteral("Ba&ud rate:"), this);
   baudLabel->setBuddy(baud_);
   form->addRow(baudLabel, baud_);
   auto* logLabel = new QLabel(QStringLiteral("&Record into:"), this);
