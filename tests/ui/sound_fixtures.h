@@ -46,14 +46,14 @@ struct Recording {
   std::vector<double> ends;
 };
 
+// `gapSeconds` of silence first and after each frame.
 inline Recording MakeRecording(const fixtures::TempFolder& folder, const std::vector<std::string>& frames, int baud,
-                               const std::string& name) {
-  constexpr double kGapSeconds = 1.5;
+                               const std::string& name, double gapSeconds = 1.5) {
   Recording recording{folder.File(name), {}};
   const std::string silence = folder.File("silence.wav");
-  Shell("sox -n -r 48000 -c 1 -b 16 " + silence + " trim 0 " + std::to_string(kGapSeconds));
+  Shell("sox -n -r 48000 -c 1 -b 16 " + silence + " trim 0 " + std::to_string(gapSeconds));
   std::string parts = silence;
-  double at = kGapSeconds;
+  double at = gapSeconds;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     const std::string text = folder.File("frame" + std::to_string(i) + ".txt");
     const std::string audio = folder.File("frame" + std::to_string(i) + ".wav");
@@ -61,7 +61,7 @@ inline Recording MakeRecording(const fixtures::TempFolder& folder, const std::ve
     Shell("gen_packets -B " + std::to_string(baud) + " -r 48000 -o " + audio + " " + text + " >/dev/null 2>&1");
     at += std::stod("0" + Shell("soxi -D " + audio));
     recording.ends.push_back(at);
-    at += kGapSeconds;
+    at += gapSeconds;
     parts += " " + audio + " " + silence;
   }
   Shell("sox " + parts + " " + recording.path);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +91,7 @@ class SoundTest : public QObject {
   void decodeRecordingOpensItsLog();
   void decodeFailuresAreTold_data();
   void decodeFailuresAreTold();
+  void stoppedDecodeKeepsWhatCame();
   void soundCardReceptionShowsRecordsAndLevel_data();
   void soundCardReceptionShowsRecordsAndLevel();
   void soundCardFailuresAreTold_data();
@@ -173,6 +175,34 @@ void SoundTest::decodeFailuresAreTold() {
   QCOMPARE(window.RecordCount(), 0);
   QVERIFY(!window.Loading());
   QVERIFY(!std::filesystem::exists(choice.logPath));
+}
+
+void SoundTest::stoppedDecodeKeepsWhatCame() {
+  const fixtures::TempFolder recordings;
+  // Long silences: the decode is still on its way when the first frame is in.
+  const Recording recording = MakeRecording(recordings, {TelemetryText(258), TelemetryText(259)}, 1200, "pass.wav", 60);
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  QAction* stop = Find<QAction>(window, kStopReceivingCommand);
+  bool stopOffered = false;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!StatusText(window).contains(QStringLiteral("1 telemetry record"))) return;
+    stopOffered = stop->isEnabled() && !Find<QAction>(window, kOpenCommand)->isEnabled();
+    stop->trigger();
+  });
+  watch.start();
+  RecordingChoice choice;
+  choice.recordingPath = recording.path;
+  choice.startMs = 1709967903000;
+  choice.logPath = recordings.File("pass.kss");
+
+  QVERIFY(window.DecodeRecording(choice));
+  QVERIFY(stopOffered);
+  QCOMPARE(window.RecordCount(), 1);
+  QCOMPARE(messages.notices, QStringList{});
+  QVERIFY(!stop->isEnabled());
 }
 
 void SoundTest::soundCardReceptionShowsRecordsAndLevel_data() {

@@ -49,11 +49,15 @@ QString Minutes(std::int64_t ms) {
   return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// "1 frame", "2 frames".
+QString Counted(std::uint64_t count, const char* noun) {
+  return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+}
+
 QString ProgressText(const std::string& recording, const RecordingProgress& progress) {
-  return QStringLiteral("Decoding %1: %2 in; %3 frames received, %4 telemetry records")
-      .arg(FileName(recording), Minutes(progress.positionMs))
-      .arg(progress.frames)
-      .arg(progress.telemetry);
+  return QStringLiteral("Decoding %1: %2 in; %3 received, %4")
+      .arg(FileName(recording), Minutes(progress.positionMs), Counted(progress.frames, "frame"),
+           Counted(progress.telemetry, "telemetry record"));
 }
 
 }  // namespace
