@@ -7,12 +7,11 @@
 // Run() returns once the recording is done, failed or stopped, and Dire Wolf
 // and sox end with it. The log then opens as any log.
 
-#include <QObject>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/io_failure.h"
 
@@ -41,11 +40,11 @@ struct RecordingOutcome {
   std::optional<kvt::IoFailure> logFailure;  // the log could not be written
 };
 
-class RecordingDecoder : public QObject {
-  Q_OBJECT
-
+class RecordingDecoder {
  public:
   explicit RecordingDecoder(RecordingChoice choice) : choice_(std::move(choice)) {}
+  RecordingDecoder(const RecordingDecoder&) = delete;
+  RecordingDecoder& operator=(const RecordingDecoder&) = delete;
 
   // Decodes the whole recording into the log; `progress` hears how far it came, a few times a second.
   RecordingOutcome Run(const std::function<void(const RecordingProgress&)>& progress);
