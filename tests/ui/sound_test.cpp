@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -94,6 +95,7 @@ class SoundTest : public QObject {
   void stoppedDecodeKeepsWhatCame();
   void soundCardReceptionShowsRecordsAndLevel_data();
   void soundCardReceptionShowsRecordsAndLevel();
+  void soundCardDirewolfThatDiesIsStartedAgain();
   void soundCardFailuresAreTold_data();
   void soundCardFailuresAreTold();
 };
@@ -251,6 +253,28 @@ void SoundTest::soundCardReceptionShowsRecordsAndLevel() {
   QCOMPARE(LiveChildren(), std::vector<std::string>{});  // Dire Wolf ended, the window still there
   QVERIFY(window.findChild<LevelBar*>() == nullptr);
   QCOMPARE(status->textMargins().right(), 0);
+}
+
+void SoundTest::soundCardDirewolfThatDiesIsStartedAgain() {
+  const fixtures::TempFolder card;
+  const Environment alsa("ALSA_CONFIG_PATH", SoundCardPlaying(card, {TelemetryText(258)}));
+  RecordedMessages messages;
+  MainWindow window(nullptr, &messages);
+  QVERIFY(window.ReceiveFromSoundCard({{QStringLiteral("kvtcard"), 1200}, card.File("card.kss")}));
+  QVERIFY(QTest::qWaitFor([&] { return window.RecordCount() == 1; }, 30000));
+  const std::vector<std::string> children = LiveChildren();
+  QCOMPARE(children.size(), std::size_t{1});
+  ::kill(std::stoi(children[0]), SIGKILL);
+  QVERIFY(QTest::qWaitFor([&] { return StatusText(window).startsWith(QStringLiteral("No connection")); }, 20000));
+
+  QVERIFY2(QTest::qWaitFor([&] { return messages.noticesAside.size() >= 2; }, 20000),
+           qPrintable(messages.noticesAside.join(u'\n')));
+  QVERIFY2(messages.noticesAside[0].startsWith(QStringLiteral("Sound card: Dire Wolf stopped: ")), qPrintable(messages.noticesAside[0]));
+  QCOMPARE(messages.noticesAside[1], QStringLiteral("Sound card: Dire Wolf started again."));
+  // The reception connects to the new Dire Wolf, on the same port.
+  QVERIFY(QTest::qWaitFor([&] { return StatusText(window).startsWith(QStringLiteral("Connected")); }, 20000));
+  QCOMPARE(LiveChildren().size(), std::size_t{1});
+  window.StopReceiving();
 }
 
 void SoundTest::soundCardFailuresAreTold_data() {
