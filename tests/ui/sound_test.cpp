@@ -230,7 +230,19 @@ void SoundTest::soundCardReceptionShowsRecordsAndLevel() {
     dialog->findChild<QLineEdit*>(QStringLiteral("RecordInto"))->setText(QString::fromStdString(log));
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
+  // Nothing else starts while Dire Wolf does (its start lets the window's events go on).
+  bool inside = true, openOfferedMeanwhile = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (inside && !QApplication::activeModalWidget() && !window.Receiving() && Find<QAction>(window, kOpenCommand)->isEnabled()) {
+      openOfferedMeanwhile = true;
+    }
+  });
+  watch.start();
   Find<QAction>(window, kReceiveSoundCommand)->trigger();
+  inside = false;
+  QVERIFY(!openOfferedMeanwhile);
   QCOMPARE(deviceProposed, QStringLiteral("kvtcard"));
   QVERIFY2(window.Receiving(), qPrintable(messages.notices.join(u'\n')));
 

@@ -74,8 +74,9 @@ class MainWindow : public QMainWindow {
   // Loads the log at `path` in this thread, processing the window's events as
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
   std::optional<kvt::LoadSummary> LoadLog(const std::string& path, const LogOwner& owner = LogOwner::Own());
-  // A load, a reception or a recording's decode runs its pass: no other can start.
-  bool Loading() const { return load_ != nullptr || recordingDecoder_ != nullptr; }
+  // A load, a reception or a recording's decode runs its pass (or Dire Wolf
+  // starts for a reception): no other can start.
+  bool Loading() const { return load_ != nullptr || recordingDecoder_ != nullptr || soundStarting_; }
 
   // Receives from the modem into the log `choice` names (created when
   // missing, appended to when not), until StopReceiving() or the window
@@ -266,6 +267,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<SoundReception> soundReception_;  // while receiving from a sound card; ends after the reception
   std::unique_ptr<Reception, EndReception> reception_;  // while receiving
   RecordingDecoder* recordingDecoder_ = nullptr;  // while a recording is decoded
+  bool soundStarting_ = false;  // while Dire Wolf starts for a sound card's reception
   ReceptionView receptionView_;
   ChartedState charted_;
   LayoutFit fit_;

@@ -35,7 +35,13 @@ void MainWindow::OnReceiveSound() {
 bool MainWindow::ReceiveFromSoundCard(const SoundReceptionChoice& choice) {
   if (Loading()) return false;
   auto sound = std::make_unique<SoundReception>(choice.card, bottomBar_->PathBox());
-  if (const std::optional<QString> problem = sound->Start()) {
+  // Its start lets the window's events go on: nothing else starts meanwhile.
+  soundStarting_ = true;
+  EnableCommands();
+  const std::optional<QString> problem = sound->Start();
+  soundStarting_ = false;
+  EnableCommands();
+  if (problem) {
     messageBoxes_.ShowNotice(this, QStringLiteral("Cannot receive from the sound card %1: %2.").arg(choice.card.device, *problem));
     return false;
   }
