@@ -184,6 +184,7 @@ screenshot: build
 	[ -f $(LONG_LOG) ] || $(BUILD)/kvt-make-log --frames 2000000 --seed 5 $(LONG_LOG)
 	$(XVFB) $(SCREENSHOT) --record last $(LONG_LOG) docs/window-2000000-records.png
 	$(XVFB) $(SCREENSHOT) --receiving $(BUILD)/kvt-replay --dialogs $(SAMPLE) docs/window-receiving.png
+	$(XVFB) $(SCREENSHOT) --sound-card $(SAMPLE) docs/window-sound-card.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \
 	  $(SCREENSHOT) --record 120 --screen $(SAMPLE) docs/window-1366x768-150-percent.png
 	xvfb-run -a -s "-screen 0 1920x1080x24" $(MISSION_SCREENSHOT) --pass 111 docs/mission.png

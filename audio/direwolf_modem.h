@@ -7,6 +7,7 @@
 // calls ReadOutput(); with audio fed by us ("stdin"), AudioFd() takes the
 // samples (16-bit signed, little-endian, mono, at the setup's rate).
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@
 #include "base/unique_fd.h"
 
 namespace kvt {
+
+// How long Dire Wolf may take to open its audio and its KISS port.
+inline constexpr std::chrono::seconds kDirewolfStartTime{15};
 
 class DirewolfModem {
  public:

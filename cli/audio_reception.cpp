@@ -10,6 +10,7 @@
 #include "base/utc_time.h"
 #include "audio/direwolf_modem.h"
 #include "audio/recording_feed.h"
+#include "audio/recording_start.h"
 #include "audio/sound_cards.h"
 #include "base/program.h"
 #include "cli/live_reception.h"
@@ -19,7 +20,6 @@ namespace kvt::cli {
 namespace {
 
 // How long Dire Wolf may take to open its KISS port.
-constexpr auto kStartTime = std::chrono::seconds(15);
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
@@ -28,7 +28,7 @@ bool IsRegularFile(const std::string& path) {
 
 // Reads Dire Wolf's output until its KISS port is open; else why not.
 std::optional<std::string> AwaitKissPort(DirewolfModem& modem) {
-  const auto giveUp = std::chrono::steady_clock::now() + kStartTime;
+  const auto giveUp = std::chrono::steady_clock::now() + kDirewolfStartTime;
   while (!modem.Output().KissReady() || !modem.KissPortOpen()) {
     pollfd watched{modem.OutputFd(), POLLIN, 0};
     ::poll(&watched, 1, modem.Output().KissReady() ? 5 : 100);
@@ -230,22 +230,6 @@ int ReceiveRecording(CommandLine::Live live, const RunSettings& settings, Output
 }
 
 }  // namespace
-
-std::optional<std::int64_t> SatnogsRecordingStart(std::string_view path) {
-  const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
-  // satnogs_ID_YYYY-MM-DDTHH-MM-SS.ogg
-  constexpr std::string_view kPrefix = "satnogs_";
-  if (!name.starts_with(kPrefix)) return std::nullopt;
-  const auto underscore = name.find('_', kPrefix.size());
-  if (underscore == std::string_view::npos || underscore == kPrefix.size()) return std::nullopt;
-  for (std::size_t i = kPrefix.size(); i < underscore; ++i) {
-    if (name[i] < '0' || name[i] > '9') return std::nullopt;
-  }
-  std::string time(name.substr(underscore + 1, 19));
-  if (time.size() != 19 || time[13] != '-' || time[16] != '-') return std::nullopt;
-  time[13] = time[16] = ':';
-  return ParseTimeArgument(time);
-}
 
 int ReceiveAudio(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
   return IsRegularFile(*live.audio) ? ReceiveRecording(live, settings, out) : ReceiveSoundCard(live, settings, out);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -51,5 +52,7 @@ std::string LocalPath(const QUrl& url) {
 }
 
 QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString FileName(const std::string& path) { return QFileInfo(PathText(path)).fileName(); }
 
 }  // namespace kvt::ui

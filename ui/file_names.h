@@ -23,4 +23,7 @@ std::string LocalPath(const QUrl& url);
 // A path as text, to show; also a message of the core, which may hold one.
 QString PathText(const std::string& path);
 
+// The file's name without its folder, to show.
+QString FileName(const std::string& path);
+
 }  // namespace kvt::ui

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "archive/archive_store.h"
+#include "audio/direwolf_setup.h"
 
 namespace kvt::ui {
 namespace {
@@ -21,6 +22,8 @@ const QString kLastOpenFolderKey = QStringLiteral("LastOpenFolder");
 const QString kModemHostKey = QStringLiteral("Modem/Host");
 const QString kModemPortKey = QStringLiteral("Modem/Port");
 const QString kKissPortKey = QStringLiteral("Modem/KissPort");  // -1: every KISS port
+const QString kSoundDeviceKey = QStringLiteral("Sound/Device");
+const QString kSoundBaudKey = QStringLiteral("Sound/Baud");
 const QString kShareUrlKey = QStringLiteral("Sharing/Url");
 const QString kShareNoradKey = QStringLiteral("Sharing/NoradId");
 const QString kShareCallsignKey = QStringLiteral("Sharing/Callsign");
@@ -146,6 +149,21 @@ void UserConfig::SetModem(const ModemAddress& modem) {
   settings.setValue(kModemHostKey, modem.host);
   settings.setValue(kModemPortKey, modem.port);
   settings.setValue(kKissPortKey, modem.kissPort.value_or(-1));
+}
+
+SoundCardChoice UserConfig::SoundCard() const {
+  const QSettings settings = Settings();
+  SoundCardChoice choice;
+  choice.device = settings.value(kSoundDeviceKey, choice.device).toString();
+  const int baud = settings.value(kSoundBaudKey, choice.baud).toInt();
+  if (kvt::FindBaud(baud) != nullptr) choice.baud = baud;
+  return choice;
+}
+
+void UserConfig::SetSoundCard(const SoundCardChoice& choice) {
+  QSettings settings = Settings();
+  settings.setValue(kSoundDeviceKey, choice.device);
+  settings.setValue(kSoundBaudKey, choice.baud);
 }
 
 kvt::ShareSettings UserConfig::Sharing() const {

@@ -29,6 +29,14 @@ struct ModemAddress {
   friend bool operator==(const ModemAddress&, const ModemAddress&) = default;
 };
 
+// The sound card Dire Wolf receives from (an ALSA capture device) and the
+// baud rate, for a sound card and a recording alike.
+struct SoundCardChoice {
+  QString device = QStringLiteral("default");
+  int baud = 1200;
+  friend bool operator==(const SoundCardChoice&, const SoundCardChoice&) = default;
+};
+
 // The user's configuration folder of this program.
 QString UserConfigFolder();
 
@@ -57,6 +65,10 @@ class UserConfig {
   // The defaults until the user has chosen a modem.
   ModemAddress Modem() const;
   void SetModem(const ModemAddress& modem);
+
+  // The defaults until the user has received from a sound card or decoded a recording.
+  SoundCardChoice SoundCard() const;
+  void SetSoundCard(const SoundCardChoice& choice);
 
   // Off, with the default URL, until the user has filled them in.
   kvt::ShareSettings Sharing() const;

@@ -124,5 +124,19 @@ TEST(SoundCard, TheListHasTheDefaultDeviceAndEachCardsCapture) {
   EXPECT_EQ(run.out.substr(0, 8), "default\t") << run.out;
 }
 
+// Lines a kernel of another version (or a broken file) might give are passed over, never a crash.
+TEST(SoundCard, TheListPassesOverLinesItCannotRead) {
+  const fixtures::TempFolder folder;
+  folder.Write("pcm", "ab-cd: Odd : Odd : capture 1\n"
+                      "0-0: : capture \n"
+                      "02-03: : capture 1\n"
+                      "00-01: Mic : Mic : capture 1\n");
+  const std::vector<CaptureDevice> devices = CaptureDevices(folder.Path());
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(devices[1].name, "plughw:2,3");
+  EXPECT_EQ(devices[2].name, "plughw:0,1");
+  EXPECT_EQ(devices[2].description, "Mic");
+}
+
 }  // namespace
 }  // namespace kvt

@@ -3,7 +3,7 @@
 // of its records and saves a PNG of what the screen shows.
 //
 //   kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus]
-//                         [--receiving REPLAY] [--dialogs] [--by-record]
+//                         [--receiving REPLAY] [--sound-card] [--dialogs] [--by-record]
 //                         [--empty-comment] [--export CHART.png] LOG PICTURE.png
 //
 //   --record     the record to show (default 1)
@@ -14,8 +14,13 @@
 //                menu-view.png, info.png)
 //   --receiving  the window receiving LOG from the modem REPLAY (the path of
 //                kvt-replay), part way through the pass, instead of opening it
-//   --dialogs    also the Receive from Modem and Share Frames dialogs beside
-//                PICTURE (dialog-receive.png, dialog-share.png)
+//   --sound-card the window receiving from a sound card (an ALSA PCM of our
+//                own playing LOG's last records as gen_packets frames) into
+//                a new log, the level bar showing
+//   --dialogs    also the Receive from Modem, Share Frames, Receive from
+//                Sound Card and Decode Recording dialogs beside PICTURE
+//                (dialog-receive.png, dialog-share.png,
+//                dialog-sound-card.png, dialog-decode-recording.png)
 //   --by-record  the chart by record number (View → By Record Number)
 //   --empty-comment  the comment box emptied, showing its hint
 //   --export     also the chart as File → Export Chart writes it, to this PNG
@@ -50,6 +55,7 @@
 #include "ui/window/info_window.h"
 #include "ui/window/main_window.h"
 #include "tools/screenshot/mission_scenes.h"
+#include "tools/screenshot/sound_scenes.h"
 
 using namespace kvt::ui::names;
 
@@ -163,7 +169,9 @@ bool SaveDialogs(kvt::ui::MainWindow& window, const QString& folder) {
   share.show();
   saved = Save(Picture(share), folder + QStringLiteral("/dialog-share.png")) && saved;
   share.hide();
-  return saved;
+  return kvt::screenshot::SaveSoundDialogs(
+             window, folder, [](QWidget& dialog, const QString& path) { return Save(Picture(dialog), path); }) &&
+         saved;
 }
 
 }  // namespace
@@ -179,18 +187,19 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption withMenus(QStringLiteral("with-menus"), QStringLiteral("Also the menus and Info."));
   const QCommandLineOption receiving(QStringLiteral("receiving"), QStringLiteral("Receive LOG from this kvt-replay."),
                                      QStringLiteral("REPLAY"));
+  const QCommandLineOption soundCard(QStringLiteral("sound-card"), QStringLiteral("Receive LOG's last records from a sound card."));
   const QCommandLineOption dialogs(QStringLiteral("dialogs"), QStringLiteral("Also the Receive and Share dialogs."));
   const QCommandLineOption byRecord(QStringLiteral("by-record"), QStringLiteral("The chart by record number."));
   const QCommandLineOption emptyComment(QStringLiteral("empty-comment"), QStringLiteral("The comment box emptied."));
   const QCommandLineOption exportChart(QStringLiteral("export"), QStringLiteral("Also the chart exported to this PNG."),
                                        QStringLiteral("CHART"));
   const QCommandLineOption mission(QStringLiteral("mission"), QStringLiteral("Also the record table and the Limits dialog."));
-  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, dialogs, byRecord, emptyComment, exportChart, mission});
+  parser.addOptions({record, zoom, wholeScreen, withMenus, receiving, soundCard, dialogs, byRecord, emptyComment, exportChart, mission});
   parser.process(app);
   if (parser.positionalArguments().size() != 2) {
     std::fprintf(stderr,
                  "usage: kvt-window-screenshot [--record N|last] [--zoom] [--screen] [--with-menus] [--receiving REPLAY] "
-                 "[--dialogs] LOG PICTURE\n");
+                 "[--sound-card] [--dialogs] LOG PICTURE\n");
     return 2;
   }
   const QString source = parser.positionalArguments()[0];
@@ -225,6 +234,8 @@ int main(int argc, char* argv[]) {
   auto* scrollBar = window.findChild<QScrollBar*>(kRecordScrollBar);
   if (parser.isSet(receiving)) {
     if (!Receive(window, replay, log, modem)) return 1;
+  } else if (parser.isSet(soundCard)) {
+    if (!kvt::screenshot::ReceiveFromPlayedCard(window, workFolder.path(), log)) return 1;
   } else {
     window.OpenLog(QFile::encodeName(log).toStdString());
     const QString shown = parser.value(record);

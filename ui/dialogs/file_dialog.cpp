@@ -68,6 +68,10 @@ QString FileDialog::ChooseFrameExport(QWidget* parent, const QString& folder, co
   return OpenDialog(parent, QStringLiteral("Import Frames"), folder, filter);
 }
 
+QString FileDialog::ChooseRecording(QWidget* parent, const QString& folder, const QString& filter) {
+  return OpenDialog(parent, QStringLiteral("Decode Recording"), folder, filter);
+}
+
 QString FileDialog::ChooseLogToWrite(QWidget* parent, const QString& title, const QString& suggestion) {
   QFileDialog dialog(parent, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -8,6 +8,9 @@ class QWidget;
 
 namespace kvt::ui {
 
+// How many characters wide a dialog's field for a log's path opens.
+inline constexpr int kLogFieldCharacters = 48;
+
 class FileDialog {
  public:
   virtual ~FileDialog() = default;
@@ -26,6 +29,9 @@ class FileDialog {
   // A modal Open dialog titled "Import Frames" for a database's frame
   // export, as ChooseLog is for a log.
   virtual QString ChooseFrameExport(QWidget* parent, const QString& folder, const QString& filter);
+
+  // A modal Open dialog titled "Decode Recording" for a recording, as ChooseLog is for a log.
+  virtual QString ChooseRecording(QWidget* parent, const QString& folder, const QString& filter);
 
   // A modal Save dialog titled `title` for a log to write, proposing
   // `suggestion` (a full path). It does not ask about a file that exists:

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kHighestTcpPort = 65535;
 // Room for a path in the log field, in average characters.
-constexpr int kLogFieldCharacters = 48;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 #include "ui/user_config.h"
@@ -22,6 +23,7 @@ class FileDialog;
 struct ReceptionChoice {
   ModemAddress modem;
   std::string logPath;  // the file system's bytes
+  std::optional<std::string> soundCard;  // the modem is Dire Wolf of ours on this sound card
 };
 
 // "YYYY-MM-DD-HHMM.kss" of `now` (UTC, like the frames' times) in `folder`;

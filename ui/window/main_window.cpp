@@ -25,6 +25,7 @@
 #include "ui/window/limits_command.h"
 #include "ui/window/mission_command.h"
 #include "ui/window/record_bar.h"
+#include "ui/window/sound_reception.h"
 #include "ui/window/status_panel.h"
 #include "ui/window/telemetry_panel.h"
 
@@ -64,6 +65,7 @@ QString MainWindow::NoLogText() {
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);  // the panels it looks at go first
   reception_.reset();  // while the controls it shows its end in are there
+  soundReception_.reset();
 }
 
 void MainWindow::ConnectHandlers() {
@@ -82,6 +84,8 @@ void MainWindow::ConnectHandlers() {
   connect(menus_.import, &QAction::triggered, this, &MainWindow::OnImport);
   connect(menus_.receive, &QAction::triggered, this, &MainWindow::OnReceive);
   connect(menus_.stopReceiving, &QAction::triggered, this, &MainWindow::OnStopReceiving);
+  connect(menus_.receiveSound, &QAction::triggered, this, &MainWindow::OnReceiveSound);
+  connect(menus_.decodeRecording, &QAction::triggered, this, &MainWindow::OnDecodeRecording);
   connect(menus_.share, &QAction::triggered, this, &MainWindow::OnShareFrames);
   connect(menus_.exportChart, &QAction::triggered, this, &MainWindow::OnExportChart);
   connect(menus_.exit, &QAction::triggered, this, &MainWindow::OnExit);

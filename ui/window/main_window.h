@@ -43,6 +43,10 @@ class RecordBar;
 class StatusPanel;
 class TelemetryPanel;
 struct ReceptionChoice;
+struct RecordingChoice;
+class RecordingDecoder;
+struct SoundReceptionChoice;
+class SoundReception;
 
 // Whose log a file is, for the mission archive: this station's own (filed
 // under the call sign the user gave), or another station's (its call sign,
@@ -70,8 +74,9 @@ class MainWindow : public QMainWindow {
   // Loads the log at `path` in this thread, processing the window's events as
   // it goes. Nothing when refused (another load runs) or stopped (the program ends).
   std::optional<kvt::LoadSummary> LoadLog(const std::string& path, const LogOwner& owner = LogOwner::Own());
-  // A load or a reception runs its load: no other can start.
-  bool Loading() const { return load_ != nullptr; }
+  // A load, a reception or a recording's decode runs (or Dire Wolf starts
+  // for a reception): no other can start.
+  bool Loading() const { return load_ != nullptr || recordingDecoder_ != nullptr || soundStarting_; }
 
   // Receives from the modem into the log `choice` names (created when
   // missing, appended to when not), until StopReceiving() or the window
@@ -81,6 +86,16 @@ class MainWindow : public QMainWindow {
   bool StartReceiving(const ReceptionChoice& choice);
   // Ends the reception: the log and its reports end at a frame boundary.
   void StopReceiving();
+  // Decodes a recording into the log `choice` names (Dire Wolf and sox run
+  // meanwhile, the window's events going on), then opens the log as any
+  // log; the user is told what failed. false when refused (a load runs) or
+  // nothing could be decoded.
+  bool DecodeRecording(const RecordingChoice& choice);
+  // Receives as StartReceiving does, from Dire Wolf on the sound card
+  // `choice` names (started first: false, the user told why, when it cannot
+  // run or open the device), the audio level shown beside the status. Dire
+  // Wolf ends with the reception.
+  bool ReceiveFromSoundCard(const SoundReceptionChoice& choice);
   bool Receiving() const { return reception_ != nullptr; }
   // While receiving: the record view shows each newest record as it comes.
   bool FollowingNewest() const { return receptionView_.following; }
@@ -217,6 +232,8 @@ class MainWindow : public QMainWindow {
   void OnImport();
   void OnReceive();
   void OnStopReceiving();
+  void OnReceiveSound();
+  void OnDecodeRecording();
   void OnShareFrames();
   void OnKeepInArchive(bool on);
   void OnStation();
@@ -247,7 +264,10 @@ class MainWindow : public QMainWindow {
   bool ownStationDeclined_ = false;  // the user would not give the call sign: not asked again this run
   std::unique_ptr<LogArchiver> logArchiver_ = std::make_unique<LogArchiver>();  // the logs loaded, after their load
   Load* load_ = nullptr;    // the running load, if any
+  std::unique_ptr<SoundReception> soundReception_;  // while receiving from a sound card; ends after the reception
   std::unique_ptr<Reception, EndReception> reception_;  // while receiving
+  RecordingDecoder* recordingDecoder_ = nullptr;  // while a recording is decoded
+  bool soundStarting_ = false;  // while Dire Wolf starts for a sound card's reception
   ReceptionView receptionView_;
   ChartedState charted_;
   LayoutFit fit_;

@@ -62,7 +62,7 @@ void MainWindow::OnKeepInArchive(bool on) {
 }
 
 bool MainWindow::ShowArchivedRecords(const kvt::TimeRange& range) {
-  if (Loading()) return false;  // the table is the pass's
+  if (Loading()) return false;  // the table is the load's
   std::string error;
   kvt::ArchiveStore* store = archive_.Store(error);
   if (!store) {

@@ -27,10 +27,11 @@ constexpr char kOpenFilter[] = "Log Files (*.kss)|*.kss|Text Files (*.txt)|*.txt
 }  // namespace
 
 void MainWindow::EnableCommands() {
-  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive}) {
+  for (QAction* command : {menus_.open, menus_.openOtherStation, menus_.import, menus_.receive, menus_.receiveSound,
+                           menus_.decodeRecording}) {
     command->setEnabled(!Loading());
   }
-  menus_.stopReceiving->setEnabled(Receiving());
+  menus_.stopReceiving->setEnabled(Receiving() || recordingDecoder_ != nullptr);
 }
 
 void MainWindow::OnOpen() {
@@ -58,7 +59,7 @@ void MainWindow::OnOpenRecent(const std::string& path) {
 }
 
 std::optional<kvt::LoadSummary> MainWindow::OpenLog(const std::string& path, const LogOwner& owner) {
-  if (Loading()) return std::nullopt;  // the pass cannot run twice at once
+  if (Loading()) return std::nullopt;  // a load cannot run twice at once
   logPath_ = path;
   ShowChannelNames();
   bottomBar_->ShowPath(PathText(path));

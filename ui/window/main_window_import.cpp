@@ -17,6 +17,7 @@
 #include "import/frame_export.h"
 #include "import/imported_log.h"
 #include "reports/report_paths.h"
+#include "ui/counted_text.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
@@ -27,13 +28,6 @@ namespace kvt::ui {
 namespace {
 
 constexpr char kExportFilter[] = "Frame Exports (*.csv;*.txt;*.json)|*.csv;*.txt;*.json|All Files (*.*)|*.*";
-
-// "1 frame", "2 frames".
-QString Counted(std::uint64_t count, const char* noun) {
-  return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
-}
-
-QString FileName(const std::string& path) { return QFileInfo(PathText(path)).fileName(); }
 
 // "2 lines not read (line 4: <problem>; line 9: <problem>)", "; …" where more were not read than are named.
 QString LinesNotRead(const kvt::FrameExport& contents) {

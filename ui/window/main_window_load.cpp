@@ -1,6 +1,7 @@
 // The load of a log into the window, and the load's host (see main_window_load.h).
 
 #include "ui/window/main_window_load.h"
+#include "ui/window/recording_decoder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,6 +187,7 @@ void MainWindow::StopLoad() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   StopLoad();  // nothing is left to show a running load
+  if (recordingDecoder_) recordingDecoder_->Stop();
   StopReceiving();
   // The mission window belongs to this one: the program ends with it.
   if (auto* mission = findChild<MissionCommand*>()) mission->Close();

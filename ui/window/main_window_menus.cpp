@@ -1,6 +1,6 @@
 // The main window's menu bar: File (Open, Open Another Station's Log…,
-// Import Frames…, Receive from modem…, Stop receiving, Export Chart…, the
-// recent logs, Exit), Settings (the report switch "Write TLM File", on at
+// Import Frames…, Receive from modem…, Receive from Sound Card…, Decode Recording…, Stop receiving,
+// Export Chart…, the recent logs, Exit), Settings (the report switch "Write TLM File", on at
 // every start, Share Frames…, Keep in Archive and Your Station…,
 // remembered), View (the chart's x axis, Mission…) and Info, which acts
 // directly.
@@ -43,6 +43,8 @@ void MainWindow::BuildMenus() {
   menus_.import = Item(menus_.file, names::kImportCommand, QStringLiteral("&Import Frames\u2026"));
   menus_.file->addSeparator();
   menus_.receive = Item(menus_.file, names::kReceiveCommand, QStringLiteral("&Receive from modem\u2026"));
+  menus_.receiveSound = Item(menus_.file, names::kReceiveSoundCommand, QStringLiteral("Receive from Sound &Card\u2026"));
+  menus_.decodeRecording = Item(menus_.file, names::kDecodeRecordingCommand, QStringLiteral("&Decode Recording\u2026"));
   menus_.stopReceiving = Item(menus_.file, names::kStopReceivingCommand, QStringLiteral("&Stop receiving"));
   menus_.stopReceiving->setEnabled(false);
   menus_.file->addSeparator();

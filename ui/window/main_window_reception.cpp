@@ -2,10 +2,10 @@
 // for the modem and the log (ReceiveDialog), then MainWindow::Reception runs
 // the station's reception engine (kvt::ReceptionEngine), which records and
 // decodes the frames as they come, in the window's thread: its connection
-// runs in the event loop (KissClientDriver), its pass on the window's framer
+// runs in the event loop (KissClientDriver), its load on the window's framer
 // and record table like a load (MainWindow::Load). The
 // record view follows the newest record unless the user has scrolled back;
-// the chart grows with the pass; the path box shows the reception's status.
+// the chart grows with the load; the path box shows the reception's status.
 // Received telemetry frames are shared with a telemetry database when the
 // user has switched that on (Settings → "Share Frames…").
 
@@ -21,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utc_time.h"
 #include "station/archive_sink.h"
 #include "station/reception_engine.h"
 #include "ui/widgets/channel_chart.h"
@@ -31,6 +32,8 @@
 #include "ui/window/kiss_client_driver.h"
 #include "ui/window/main_window.h"
 #include "ui/window/main_window_load.h"
+#include "ui/window/recording_decoder.h"
+#include "ui/window/sound_reception.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/window/reception_status.h"
@@ -197,12 +200,13 @@ class MainWindow::Reception : private kvt::ReceptionListener {
   void KeepInArchive() {
     kvt::ArchiveStore* store = station_ ? window_.ArchiveToKeepIn(true) : nullptr;
     if (!store) return;
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    // A sound card's run is named by the card, as the command line names it: the port is Dire Wolf's choice.
+    const std::string source =
+        choice_.soundCard ? "live audio " + *choice_.soundCard + " " + kvt::IsoTime(now)
+                          : kvt::LiveSourceName(choice_.modem.host.toStdString(), choice_.modem.port.toStdString(), now);
     engine_.AddSink(std::make_unique<ArchiveSinkView>(
-        window_, kvt::ArchiveSink::Setup{store->Path(), *station_,
-                                         kvt::LiveSourceName(choice_.modem.host.toStdString(),
-                                                             choice_.modem.port.toStdString(),
-                                                             QDateTime::currentMSecsSinceEpoch()),
-                                         choice_.logPath}));
+        window_, kvt::ArchiveSink::Setup{store->Path(), *station_, source, choice_.logPath}));
   }
 
   void AfterStep() {
@@ -225,6 +229,7 @@ class MainWindow::Reception : private kvt::ReceptionListener {
     status.link = engine_.Link();
     status.host = choice_.modem.host;
     status.port = choice_.modem.port;
+    if (choice_.soundCard) status.modemName = QStringLiteral("Dire Wolf on %1").arg(QString::fromStdString(*choice_.soundCard));
     status.lastFailure = lastFailure_;
     if (status.link == kvt::LinkState::Waiting && engine_.Deadline() != kvt::Clock::time_point::max()) {
       status.retryIn = std::chrono::ceil<std::chrono::seconds>(engine_.Deadline() - kvt::Clock::now());
@@ -280,7 +285,7 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
   const std::optional<std::string> station = archive_.On() ? OwnStation() : std::nullopt;
   logPath_ = choice.logPath;
   ShowChannelNames();
-  ClearRecordView();  // nothing of the pass shown before stays, even when no record comes
+  ClearRecordView();  // nothing of the load shown before stays, even when no record comes
   ShowLogPath();
   receptionView_ = {};
   reception_.reset(new Reception(*this, choice, station));
@@ -309,6 +314,7 @@ bool MainWindow::StartReceiving(const ReceptionChoice& choice) {
 }
 
 void MainWindow::OnStopReceiving() {
+  if (recordingDecoder_) recordingDecoder_->Stop();
   // The sharing's news that came since the status last showed are told once
   // the reception has ended (not when the window closes), in a box that does not wait.
   const QStringList late = reception_ && !reception_->Opening() ? reception_->TakeSharingNews() : QStringList();
@@ -321,10 +327,11 @@ void MainWindow::OnStopReceiving() {
 void MainWindow::StopReceiving() {
   if (!reception_) return;
   if (reception_->Opening()) {
-    reception_->RequestStop();  // StartReceiving ends it once the pass has stopped
+    reception_->RequestStop();  // StartReceiving ends it once the load has stopped
     return;
   }
   reception_.reset();
+  soundReception_.reset();  // Dire Wolf ends once nothing is received from it
   EnableCommands();
   recordBar_->SetCounterTip(QString());
   ShowLogPath();

@@ -17,6 +17,8 @@ struct MenuActions {
   QAction* import = nullptr;
   QAction* receive = nullptr;
   QAction* stopReceiving = nullptr;
+  QAction* receiveSound = nullptr;     // "Receive from Sound Card…"
+  QAction* decodeRecording = nullptr;  // "Decode Recording…"
   QAction* exportChart = nullptr;
   std::vector<QAction*> recentLogs;
   QAction* recentLogsEnd = nullptr;  // the separator after them

@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "live/host_port.h"
+#include "ui/counted_text.h"
 
 namespace kvt::ui {
 namespace {
 
-QString Counted(std::uint64_t count, const char* noun) {
-  return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
-}
-
 QString Modem(const ReceptionStatus& status) {
+  if (!status.modemName.isEmpty()) return status.modemName;
   return QString::fromStdString(kvt::ModemAddressText(status.host.toStdString(), status.port.toStdString()));
 }
 

@@ -29,6 +29,7 @@ struct ReceptionStatus {
   kvt::LinkState link = kvt::LinkState::Connecting;
   QString host;
   QString port;
+  QString modemName;                // shown for the modem where set ("Dire Wolf on plughw:1,0")
   QString lastFailure;              // why the last try failed or the connection was lost
   std::chrono::seconds retryIn{0};  // while waiting to try again
   std::uint64_t frames = 0;

@@ -1,0 +1,49 @@
+#pragma once
+// "Decode Recording…": the recording chosen, the baud rate, the recording's
+// start (from a SatNOGS observation's file name, else asked) and the log to
+// record into, proposed beside the recording and named after it.
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+#include "ui/window/recording_decoder.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+
+namespace kvt::ui {
+
+class FileDialog;
+
+// The log proposed for a recording: beside it, its name up to the first
+// dot, then ".kss"; "-2", "-3", ... where that name is taken.
+std::string LogPathForRecording(const std::string& recordingPath);
+
+class RecordingDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Shows `proposed` (the start: none when not known); "Browse…" asks `files` for another log.
+  RecordingDialog(const RecordingChoice& proposed, std::optional<std::int64_t> start, FileDialog& files,
+                  QWidget* parent = nullptr);
+
+  RecordingChoice Choice() const;
+
+ private:
+  void OnBrowse();
+  void CheckFilled();
+
+  FileDialog& files_;
+  std::string recordingPath_;
+  QComboBox* baud_ = nullptr;
+  QLineEdit* start_ = nullptr;
+  QLineEdit* log_ = nullptr;
+  QDialogButtonBox* buttons_ = nullptr;
+};
+
+}  // namespace kvt::ui
