@@ -30,6 +30,8 @@ const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
 const QString kStationCallsignKey = QStringLiteral("Station/Callsign");
 const QString kKeepInArchiveKey = QStringLiteral("Archive/Keep");
 const QString kArchivePathKey = QStringLiteral("Archive/Path");
+const QString kPassMinElevationKey = QStringLiteral("Passes/MinElevation");
+constexpr double kDefaultPassMinElevation = 10;
 
 // A log opened by a relative name is remembered by its whole path: the
 // menu may be used from another folder.
@@ -201,6 +203,16 @@ std::string UserConfig::ArchivePath() const {
 
 void UserConfig::SetArchivePath(const std::string& path) {
   Settings().setValue(kArchivePathKey, QByteArray::fromStdString(path));
+}
+
+double UserConfig::PassMinElevation() const {
+  bool number = false;
+  const double degrees = Settings().value(kPassMinElevationKey).toString().toDouble(&number);
+  return number && degrees >= 0 && degrees <= 90 ? degrees : kDefaultPassMinElevation;
+}
+
+void UserConfig::SetPassMinElevation(double degrees) {
+  Settings().setValue(kPassMinElevationKey, QString::number(degrees, 'g', 6));  // as text: every locale reads it
 }
 
 }  // namespace kvt::ui

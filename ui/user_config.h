@@ -74,6 +74,10 @@ class UserConfig {
   std::string ArchivePath() const;
   void SetArchivePath(const std::string& path);
 
+  // Settings → Receive During Passes: the lowest culmination worth receiving (10° until set).
+  double PassMinElevation() const;
+  void SetPassMinElevation(double degrees);
+
  private:
   void StoreRecentLogs(const std::vector<std::string>& paths);
 };
