@@ -32,6 +32,8 @@ const QString kKeepInArchiveKey = QStringLiteral("Archive/Keep");
 const QString kArchivePathKey = QStringLiteral("Archive/Path");
 const QString kPassMinElevationKey = QStringLiteral("Passes/MinElevation");
 constexpr double kDefaultPassMinElevation = 10;
+const QString kPassRecordFolderKey = QStringLiteral("Passes/RecordFolder");
+const QString kReceiveDuringPassesKey = QStringLiteral("Passes/Receive");
 
 // A log opened by a relative name is remembered by its whole path: the
 // menu may be used from another folder.
@@ -214,5 +216,13 @@ double UserConfig::PassMinElevation() const {
 void UserConfig::SetPassMinElevation(double degrees) {
   Settings().setValue(kPassMinElevationKey, QString::number(degrees, 'g', 6));  // as text: every locale reads it
 }
+
+QString UserConfig::PassRecordFolder() const { return Settings().value(kPassRecordFolderKey).toString(); }
+
+void UserConfig::SetPassRecordFolder(const QString& folder) { Settings().setValue(kPassRecordFolderKey, folder); }
+
+bool UserConfig::ReceiveDuringPasses() const { return Settings().value(kReceiveDuringPassesKey, false).toBool(); }
+
+void UserConfig::SetReceiveDuringPasses(bool on) { Settings().setValue(kReceiveDuringPassesKey, on); }
 
 }  // namespace kvt::ui

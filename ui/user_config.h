@@ -77,6 +77,11 @@ class UserConfig {
   // Settings → Receive During Passes: the lowest culmination worth receiving (10° until set).
   double PassMinElevation() const;
   void SetPassMinElevation(double degrees);
+  // Where each pass's log goes ("" until chosen), and whether the window receives during passes (off until switched on).
+  QString PassRecordFolder() const;
+  void SetPassRecordFolder(const QString& folder);
+  bool ReceiveDuringPasses() const;
+  void SetReceiveDuringPasses(bool on);
 
  private:
   void StoreRecentLogs(const std::vector<std::string>& paths);

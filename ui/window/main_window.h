@@ -81,6 +81,8 @@ class MainWindow : public QMainWindow {
   bool StartReceiving(const ReceptionChoice& choice);
   // Ends the reception: the log and its reports end at a frame boundary.
   void StopReceiving();
+  // A word in the path box while no pass runs (the count down to a pass received by itself).
+  void ShowNote(const QString& text);
   bool Receiving() const { return reception_ != nullptr; }
   // While receiving: the record view shows each newest record as it comes.
   bool FollowingNewest() const { return receptionView_.following; }

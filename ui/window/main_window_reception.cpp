@@ -330,6 +330,10 @@ void MainWindow::StopReceiving() {
   ShowLogPath();
 }
 
+void MainWindow::ShowNote(const QString& text) {
+  if (!Loading()) bottomBar_->ShowPath(text);
+}
+
 void MainWindow::ShowLogPath() { bottomBar_->ShowPath(PathText(logPath_)); }
 
 void MainWindow::FollowNewest() {
