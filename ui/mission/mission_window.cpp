@@ -99,8 +99,6 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   sky_.place = options_.place;
   sky_.minElevationDeg = options_.minElevationDeg;
   nextPasses_->SetSky(sky_);
-  passLayout->addSpacing(metrics.height() / 2);
-  passLayout->addWidget(nextPasses_);
 
   rightSplit_ = new QSplitter(Qt::Vertical);
   rightSplit_->addWidget(BuildChartPanel());
@@ -111,8 +109,16 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   rightSplit_->setStretchFactor(0, 3);
   rightSplit_->setStretchFactor(1, 1);
 
+  // The passes received above, the passes to come below.
+  auto* leftSplit = new QSplitter(Qt::Vertical);
+  leftSplit->addWidget(passPanel);
+  leftSplit->addWidget(nextPasses_);
+  leftSplit->setStretchFactor(0, 1);
+  leftSplit->setStretchFactor(1, 0);
+  leftSplit->setChildrenCollapsible(false);
+
   mainSplit_ = new QSplitter(Qt::Horizontal);
-  mainSplit_->addWidget(passPanel);
+  mainSplit_->addWidget(leftSplit);
   mainSplit_->addWidget(rightSplit_);
   mainSplit_->setStretchFactor(0, 0);
   mainSplit_->setStretchFactor(1, 1);

@@ -1,6 +1,7 @@
 #include "ui/mission/next_passes_panel.h"
 
 #include <QDateTime>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -49,27 +50,46 @@ NextPassesPanel::NextPassesPanel(Clock clock, QWidget* parent) : QWidget(parent)
   table_->setFocusPolicy(Qt::NoFocus);
   table_->setWordWrap(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setStretchLastSection(true);
   table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  // Room for the passes listed, whatever the panel's height.
+  table_->setFixedHeight(table_->horizontalHeader()->sizeHint().height() +
+                         table_->verticalHeader()->defaultSectionSize() * kPassesShown + 2 * table_->frameWidth());
+  table_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
   trackTitle_ = new QLabel;
   trackTitle_->setWordWrap(true);
   track_ = new SkyTrackView;
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setContentsMargins(6, 0, 0, 6);
   auto* title = new QLabel(tr("Next passes"));
   layout->addWidget(title);
   layout->addWidget(hint_);
-  layout->addWidget(table_);
-  layout->addWidget(trackTitle_);
-  layout->addWidget(track_, 1, Qt::AlignHCenter);
+  // The list and the sky side by side where the panel is wide enough, else one above the other.
+  auto* listSide = new QVBoxLayout;
+  listSide->addWidget(table_);
+  listSide->addWidget(trackTitle_);
+  listSide->addStretch(1);
+  body_ = new QBoxLayout(QBoxLayout::LeftToRight);
+  body_->addLayout(listSide, 1);
+  body_->addWidget(track_, 0, Qt::AlignTop | Qt::AlignHCenter);
+  layout->addLayout(body_, 1);
 
   ticks_ = new QTimer(this);
   ticks_->setInterval(1000);
   connect(ticks_, &QTimer::timeout, this, &NextPassesPanel::Tick);
   SetSky({});
+}
+
+void NextPassesPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  int tableWidth = 2 * table_->frameWidth();
+  for (int column = 0; column < ColumnCount; ++column) tableWidth += table_->horizontalHeader()->sectionSize(column);
+  sideBySide_ = width() >= tableWidth + track_->sizeHint().width() + 2 * body_->spacing();
+  body_->setDirection(sideBySide_ ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  // One above the other, the height is short: the next pass's words go to the picture's tool tip.
+  trackTitle_->setVisible(sideBySide_ && !passes_.empty());
 }
 
 void NextPassesPanel::showEvent(QShowEvent* event) {
@@ -129,7 +149,7 @@ void NextPassesPanel::WorkOutPasses(orbit::UnixTime now) {
   }
   hint_->setVisible(!hint_->text().isEmpty() && (!known || passes_.empty()));
   table_->setVisible(!passes_.empty());
-  trackTitle_->setVisible(!passes_.empty());
+  trackTitle_->setVisible(sideBySide_ && !passes_.empty());
   track_->setVisible(!passes_.empty());
   track_->SetTrack(std::move(track));
 
@@ -150,6 +170,7 @@ void NextPassesPanel::WorkOutPasses(orbit::UnixTime now) {
                              .arg(UtcText(next.aos, QStringLiteral("HH:mm")), Degrees(next.aosAzimuthDeg),
                                   Degrees(next.maxElevationDeg), Degrees(next.losAzimuthDeg)));
   }
+  track_->setToolTip(passes_.empty() ? QString() : trackTitle_->text());
   ShowCountdowns(now);
 }
 

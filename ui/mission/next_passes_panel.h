@@ -12,6 +12,7 @@
 #include "orbit/pass_finder.h"
 #include "ui/mission/mission_sky.h"
 
+class QBoxLayout;
 class QLabel;
 class QTableWidget;
 class QTimer;
@@ -41,6 +42,7 @@ class NextPassesPanel : public QWidget {
   SkyTrackView* Track() const { return track_; }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -51,6 +53,8 @@ class NextPassesPanel : public QWidget {
   Clock clock_;
   MissionSky sky_;
   std::vector<orbit::Pass> passes_;
+  QBoxLayout* body_ = nullptr;
+  bool sideBySide_ = true;  // the list and the sky; else one above the other
   QLabel* hint_ = nullptr;
   QTableWidget* table_ = nullptr;
   QLabel* trackTitle_ = nullptr;
