@@ -22,6 +22,8 @@
 #include "ui/user_config.h"
 #include "ui/window/mission_command.h"
 #include "tests/ui/window_fixtures.h"
+#include "tests/ui/answer_modal.h"
+#include "ui/dialogs/share_dialog.h"
 
 namespace kvt::ui {
 namespace {
@@ -148,12 +150,17 @@ class MissionSkyTest : public QObject {
     };
     QCOMPARE(SkyCells(*open(), 0), (QStringList{QString(), QString(), QString()}));  // no position given yet
 
-    kvt::ShareSettings sharing = UserConfig().Sharing();
-    sharing.latitude = kStation.latitudeDeg;
-    sharing.longitude = kStation.longitudeDeg;
-    UserConfig().SetSharing(sharing);
+    // Given in Settings → Share Frames… while the mission window is open: its sky follows.
+    MissionWindow* mission = window.findChild<MissionCommand*>()->Window();
+    AnswerNextModal<ShareDialog>([](ShareDialog* dialog) {
+      testing::Find<QLineEdit>(*dialog, "SharePosition")->setText(QStringLiteral("49.73145,8.95564"));
+      dialog->accept();
+    });
+    testing::Find<QAction>(window, QLatin1String(names::kShareCommand))->trigger();
     const orbit::Pass pass = IssPasses().front();
-    QCOMPARE(Cell(*open(), 0, PassListModel::MaxElevationColumn), Degrees(pass.maxElevationDeg));
+    QCOMPARE(Cell(*mission, 0, PassListModel::MaxElevationColumn), Degrees(pass.maxElevationDeg));
+    QVERIFY2(!mission->NextPasses()->Hint()->text().contains(QStringLiteral("Share Frames")),
+             qPrintable(mission->NextPasses()->Hint()->text()));
   }
 
   void nextPassesCountDownAndTheNextOneIsDrawnOnTheSky() {

@@ -31,6 +31,7 @@
 #include "ui/window/kiss_client_driver.h"
 #include "ui/window/main_window.h"
 #include "ui/window/main_window_load.h"
+#include "ui/window/mission_command.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/window/reception_status.h"
@@ -377,6 +378,7 @@ void MainWindow::OnShareFrames() {
   const QString typed = QString::fromStdString(dialog.Settings().callsign);
   if (config.StationCallsign().isEmpty() && !typed.isEmpty() && !typed.contains(u' ')) config.SetStationCallsign(typed);
   if (reception_ && !reception_->Opening()) reception_->ShareWith(dialog.Settings());
+  if (auto* mission = findChild<MissionCommand*>()) mission->StationChanged();  // its sky is at the position
 }
 
 }  // namespace kvt::ui

@@ -61,9 +61,7 @@ void MissionCommand::Open() {
     connect(table_->View()->selectionModel(), &QItemSelectionModel::selectionChanged, this, followSelection);
     followSelection();
   }
-  // The settings may have changed since the window was made.
-  const kvt::ShareSettings sharing = UserConfig().Sharing();
-  window_->SetStation(StationPlace(sharing), sharing.noradId, UserConfig().PassMinElevation());
+  StationChanged();  // the settings may have changed since the window was made
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -76,6 +74,12 @@ void MissionCommand::Close() {
 void MissionCommand::ArchiveChanged() {
   if (!window_) return;
   window_->ArchiveChanged();
+}
+
+void MissionCommand::StationChanged() {
+  if (!window_) return;
+  const kvt::ShareSettings sharing = UserConfig().Sharing();
+  window_->SetStation(StationPlace(sharing), sharing.noradId, UserConfig().PassMinElevation());
 }
 
 void MissionCommand::ExportSelection() {

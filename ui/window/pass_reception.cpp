@@ -11,6 +11,7 @@
 #include "ui/file_names.h"
 #include "ui/mission/mission_sky.h"
 #include "ui/window/main_window.h"
+#include "ui/window/mission_command.h"
 
 namespace kvt::ui {
 namespace {
@@ -42,6 +43,7 @@ void PassReception::Choose() {
 void PassReception::Apply(const PassReceptionChoice& choice) {
   choice.Remember();
   choice_ = choice;
+  if (auto* mission = window_.findChild<MissionCommand*>()) mission->StationChanged();  // its next passes' minimum
   if (receiving_ && !choice_.on) window_.StopReceiving();
   receiving_ = false;
   next_.reset();
