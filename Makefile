@@ -189,6 +189,7 @@ screenshot: build
 	  $(SCREENSHOT) --record 120 --screen $(SAMPLE) docs/window-1366x768-150-percent.png
 	xvfb-run -a -s "-screen 0 1920x1080x24" $(MISSION_SCREENSHOT) --pass 111 docs/mission.png
 	xvfb-run -a -s "-screen 0 1920x1080x24" $(MISSION_SCREENSHOT) docs/mission-whole.png
+	xvfb-run -a -s "-screen 0 1920x1080x24" $(MISSION_SCREENSHOT) --sky --pass 118 docs/mission-sky.png
 	QT_SCALE_FACTOR=1.5 xvfb-run -a -s "-screen 0 1366x768x24" \
 	  $(MISSION_SCREENSHOT) --pass 111 --screen docs/mission-1366x768-150-percent.png
 

@@ -196,9 +196,6 @@ ArchiveCommandLine ParseArchiveCommandLine(std::span<const char* const> argument
     }
     return line;
   }
-  if (line.command == Command::Predict && !line.position) {
-    return UsageError("'predict' needs the station's place: --position LAT,LON[,ALT_M]");
-  }
   const bool takesFiles = line.command == Command::Add || line.command == Command::Import;
   if (takesFiles && line.files.empty()) {
     return UsageError(line.command == Command::Add ? "'add' needs at least one LOG" : "'import' needs at least one EXPORT");
@@ -234,7 +231,9 @@ std::string ArchiveUsageText() {
          "                                element sets kept (tle), the satellite's pass\n"
          "                                then (rise, set, azimuths, maximum elevation)\n"
          "                                and the frames received by elevation, per\n"
-         "                                pass and over all of them\n"
+         "                                pass and over all of them; without\n"
+         "                                --position, with the window's position\n"
+         "                                (Settings → Share Frames) where it has one\n"
          "  export [--from T] [--to T] [--channel N]... [--points N]\n"
          "         [--format json|csv|influx] [--without-time]\n"
          "                                the records in time order; with --points each\n"
@@ -268,7 +267,9 @@ std::string ArchiveUsageText() {
          "                                from T (now): rise (AOS), culmination (TCA)\n"
          "                                and set (LOS) in UTC, maximum elevation and\n"
          "                                the azimuths; each time with the newest set\n"
-         "                                whose epoch is not after it, else the oldest\n"
+         "                                whose epoch is not after it, else the oldest;\n"
+         "                                without --position, the window's position\n"
+         "                                (Settings → Share Frames)\n"
          "\n"
          "  --archive PATH  the archive (default:\n"
          "                  $XDG_DATA_HOME/zevorin-kvt/archive.sqlite, that is\n"

@@ -6,6 +6,7 @@
 
 #include "archive/archive_store.h"
 #include "orbit/element_set.h"
+#include "orbit/place.h"
 #include "archive_cli/archive_command_line.h"
 #include "cli/output_stream.h"
 
@@ -36,6 +37,10 @@ int PredictPasses(const ArchiveCommandLine& line, ArchiveStore* store, cli::Outp
 // or the only satellite there is; nothing and `error` otherwise.
 std::optional<std::vector<orbit::ElementSet>> ElementSetsOf(const ArchiveCommandLine& line, ArchiveStore* store,
                                                            std::string& error);
+// The station's place: --position, else the window's (its sharing
+// settings' position). None with `error` when --position cannot be read;
+// none with `error` empty when neither is given.
+std::optional<orbit::Place> StationPlaceOf(const ArchiveCommandLine& line, std::string& error);
 // Degrees to a tenth, with a point whatever the locale.
 std::string Degrees(double value);
 

@@ -17,6 +17,7 @@
 #include "orbit/element_history.h"
 #include "orbit/pass_finder.h"
 #include "orbit/place.h"
+#include "orbit/window_place.h"
 
 namespace kvt::archive_cli {
 namespace {
@@ -224,6 +225,14 @@ std::optional<std::vector<orbit::ElementSet>> ElementSetsOf(const ArchiveCommand
   return sets;
 }
 
+std::optional<orbit::Place> StationPlaceOf(const ArchiveCommandLine& line, std::string& error) {
+  error.clear();
+  if (!line.position) return orbit::WindowStationPlace();
+  orbit::PlaceReading reading = orbit::ParsePlace(*line.position);
+  error = reading.error;
+  return reading.place;
+}
+
 std::string Degrees(double value) {
   const long tenths = std::lround(value * 10);
   const long magnitude = tenths < 0 ? -tenths : tenths;
@@ -250,15 +259,17 @@ int PredictPasses(const ArchiveCommandLine& line, ArchiveStore* store, cli::Outp
     PrintArchiveError(error);
     return Finish(out, 2);
   }
-  const orbit::PlaceReading place = orbit::ParsePlace(*line.position);
-  if (!place.place) {
-    PrintArchiveError(place.error);
+  const std::optional<orbit::Place> place = StationPlaceOf(line, error);
+  if (!place) {
+    PrintArchiveError(!error.empty() ? error
+                                     : "'predict' needs the station's place: --position LAT,LON[,ALT_M], or the "
+                                       "position of the window's Settings → Share Frames");
     return Finish(out, 2);
   }
   const orbit::UnixTime from = line.range.fromMs ? static_cast<double>(*line.range.fromMs) / 1000.0
                                                  : static_cast<double>(std::time(nullptr));
   const orbit::UnixTime to = from + line.hours * 3600.0;
-  const orbit::PassFinder finder(history, *place.place);
+  const orbit::PassFinder finder(history, *place);
   const std::vector<orbit::Pass> passes = finder.Between(from, to, line.minElevationDeg);
 
   // Which set the passes come from: said once when one set serves them all, else per pass.

@@ -109,16 +109,20 @@ int ListPasses(CommandContext& context) {
   // With the station's place and the archive's element sets, each pass's sky.
   std::optional<orbit::ElementHistory> history;
   std::optional<orbit::ReceivedPassSkyCollector> sky;
-  if (line.position) {
-    const orbit::PlaceReading place = orbit::ParsePlace(*line.position);
+  std::string placeError;
+  if (const std::optional<orbit::Place> place = StationPlaceOf(line, placeError)) {
     std::string error;
-    const auto sets = place.place ? ElementSetsOf(line, &context.store, error) : std::nullopt;
+    const auto sets = ElementSetsOf(line, &context.store, error);
     if (sets) history = orbit::ElementHistory::Of(*sets, error);
-    if (!place.place || !history || history->Empty()) {
-      PrintArchiveError(place.place ? error : place.error);
+    if (history && !history->Empty()) {
+      sky.emplace(*history, *place);
+    } else if (line.position) {  // asked for: what is missing is said; the window's place alone asks for nothing
+      PrintArchiveError(error);
       return Finish(context.out, 2);
     }
-    sky.emplace(*history, *place.place);
+  } else if (!placeError.empty()) {
+    PrintArchiveError(placeError);
+    return Finish(context.out, 2);
   }
   PassCollector passes(static_cast<std::int64_t>(line.gapMinutes) * 60'000);
   orbit::ReceivedPassSky mission;  // the frames of every pass by elevation: what the station needs

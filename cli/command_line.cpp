@@ -162,7 +162,6 @@ CommandLine ParseCommandLine(std::span<const char* const> arguments) {
       CommandLine::Live::DuringPasses passes;
       if (!recordDir || recordDir->empty()) return UsageError("--during-passes needs --record-dir DIR");
       if (record) return UsageError("--during-passes records each pass into a log of its own in --record-dir, not --record");
-      if (!position) return UsageError("--during-passes needs the station's place: --position LAT,LON[,ALT_M]");
       passes.recordDir = *recordDir;
       passes.tle = tle;
       if (minElevation) {
@@ -266,7 +265,8 @@ std::string UsageText() {
          "                  with the package: zevorin-kvt-passes.service)\n"
          "  --record-dir DIR  with --during-passes: where the pass logs go\n"
          "  --position LAT,LON[,ALT_M]  with --during-passes: the station's place\n"
-         "                  (also the position --share sends)\n"
+         "                  (also the position --share sends); without it, the\n"
+         "                  window's (Settings → Share Frames)\n"
          "  --tle FILE      with --during-passes: the element sets, read again before\n"
          "                  each pass; without it, the archive's (--archive, kept\n"
          "                  by zevorin-kvt-archive tle add or tle sync)\n"

@@ -16,6 +16,7 @@
 #include "orbit/element_history.h"
 #include "orbit/pass_schedule.h"
 #include "orbit/place.h"
+#include "orbit/window_place.h"
 
 namespace kvt::cli {
 namespace {
@@ -115,9 +116,19 @@ std::string Minutes(double seconds) { return std::to_string(static_cast<long>(se
 
 int ReceiveDuringPasses(const CommandLine::Live& live, const RunSettings& settings, OutputStream& out) {
   const CommandLine::Live::DuringPasses& rules = *live.duringPasses;
-  const orbit::PlaceReading place = orbit::ParsePlace(live.position.value_or(""));
-  if (!place.place) {
-    Say("--position: " + place.error);
+  // Without --position, the place the window keeps (its sharing settings' position).
+  std::optional<orbit::Place> place = orbit::WindowStationPlace();
+  if (live.position) {
+    const orbit::PlaceReading given = orbit::ParsePlace(*live.position);
+    if (!given.place) {
+      Say("--position: " + given.error);
+      return 2;
+    }
+    place = given.place;
+  }
+  if (!place) {
+    Say("--during-passes needs the station's place: --position LAT,LON[,ALT_M], or the position of the window's "
+        "Settings → Share Frames");
     return 2;
   }
   if (!rules.tle && !settings.archive) {
@@ -144,7 +155,7 @@ int ReceiveDuringPasses(const CommandLine::Live& live, const RunSettings& settin
     }
     lastProblem.clear();
     const orbit::UnixTime now = clock.Now();
-    const auto window = orbit::NextReceptionWindow(*history, *place.place, now, schedule);
+    const auto window = orbit::NextReceptionWindow(*history, *place, now, schedule);
     if (!window) {
       Say("no pass above " + std::to_string(static_cast<int>(rules.minElevationDeg)) +
           "° in the next two days; looking again in an hour");

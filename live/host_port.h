@@ -32,6 +32,8 @@ ModemAddressParse ParseModemHost(std::string_view text);
 // The address written back as the user writes it: HOST:PORT, [IPV6]:PORT.
 std::string ModemAddressText(std::string_view host, std::string_view port);
 
+inline constexpr int kHighestTcpPort = 65535;
+
 // A TCP port: digits only, 1..65535. What is wrong, or nothing.
 std::optional<std::string> PortError(std::string_view text);
 

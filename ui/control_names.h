@@ -59,6 +59,7 @@ inline constexpr char kExitCommand[] = "MenuFileExit";
 inline constexpr char kSettingsMenu[] = "MnuSettings";
 inline constexpr char kReportSwitch[] = "WriteTLMFile";
 inline constexpr char kShareCommand[] = "ShareFrames";
+inline constexpr char kPassReceptionCommand[] = "ReceiveDuringPasses";
 inline constexpr char kKeepInArchiveSwitch[] = "KeepInArchive";
 inline constexpr char kStationCommand[] = "SettingsStation";
 inline constexpr char kLimitsCommand[] = "SettingsLimits";

@@ -33,6 +33,10 @@ const QString kShareEnabledKey = QStringLiteral("Sharing/Enabled");
 const QString kStationCallsignKey = QStringLiteral("Station/Callsign");
 const QString kKeepInArchiveKey = QStringLiteral("Archive/Keep");
 const QString kArchivePathKey = QStringLiteral("Archive/Path");
+const QString kPassMinElevationKey = QStringLiteral("Passes/MinElevation");
+constexpr double kDefaultPassMinElevation = 10;
+const QString kPassRecordFolderKey = QStringLiteral("Passes/RecordFolder");
+const QString kReceiveDuringPassesKey = QStringLiteral("Passes/Receive");
 
 // A log opened by a relative name is remembered by its whole path: the
 // menu may be used from another folder.
@@ -220,5 +224,23 @@ std::string UserConfig::ArchivePath() const {
 void UserConfig::SetArchivePath(const std::string& path) {
   Settings().setValue(kArchivePathKey, QByteArray::fromStdString(path));
 }
+
+double UserConfig::PassMinElevation() const {
+  bool number = false;
+  const double degrees = Settings().value(kPassMinElevationKey).toString().toDouble(&number);
+  return number && degrees >= 0 && degrees <= 90 ? degrees : kDefaultPassMinElevation;
+}
+
+void UserConfig::SetPassMinElevation(double degrees) {
+  Settings().setValue(kPassMinElevationKey, QString::number(degrees, 'g', 6));  // as text: every locale reads it
+}
+
+QString UserConfig::PassRecordFolder() const { return Settings().value(kPassRecordFolderKey).toString(); }
+
+void UserConfig::SetPassRecordFolder(const QString& folder) { Settings().setValue(kPassRecordFolderKey, folder); }
+
+bool UserConfig::ReceiveDuringPasses() const { return Settings().value(kReceiveDuringPassesKey, false).toBool(); }
+
+void UserConfig::SetReceiveDuringPasses(bool on) { Settings().setValue(kReceiveDuringPassesKey, on); }
 
 }  // namespace kvt::ui

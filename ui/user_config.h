@@ -86,6 +86,15 @@ class UserConfig {
   std::string ArchivePath() const;
   void SetArchivePath(const std::string& path);
 
+  // Settings → Receive During Passes: the lowest culmination worth receiving (10° until set).
+  double PassMinElevation() const;
+  void SetPassMinElevation(double degrees);
+  // Where each pass's log goes ("" until chosen), and whether the window receives during passes (off until switched on).
+  QString PassRecordFolder() const;
+  void SetPassRecordFolder(const QString& folder);
+  bool ReceiveDuringPasses() const;
+  void SetReceiveDuringPasses(bool on);
+
  private:
   void StoreRecentLogs(const std::vector<std::string>& paths);
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <sstream>
 
 #include "archive/archive_fixtures.h"
@@ -33,9 +34,16 @@ constexpr const char* kDeepSpace =
     "2 04632  11.4628 273.1101 1450506 207.6000 143.9350  1.20231981 44145\n";
 constexpr const char* kPlace = "49.73145,8.95564,120";
 
+// The window's settings are the folder's own (none unless a test writes them), never the user's.
+clitest::RunOptions OwnConfig(const TempFolder& folder) {
+  clitest::RunOptions options;
+  options.environment.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
+  return options;
+}
+
 ProgramRun Archive(const TempFolder& folder, std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), {"--archive", folder.File("a.sqlite")});
-  return clitest::RunProgram(KVT_ARCHIVE_PROGRAM, arguments, folder.Path());
+  return clitest::RunProgram(KVT_ARCHIVE_PROGRAM, arguments, folder.Path(), OwnConfig(folder));
 }
 
 std::vector<json> JsonLines(const std::string& text) {
@@ -137,7 +145,7 @@ TEST(PredictProgram, PassesWithTheSetOfTheirTimeFromTheArchiveAsFromAFile) {
 
   const ProgramRun archived = Archive(folder, fromArchive);
   ASSERT_EQ(archived.exitStatus, 0) << archived.err;
-  EXPECT_EQ(archived.out, clitest::RunProgram(KVT_ARCHIVE_PROGRAM, fromFile, folder.Path()).out);
+  EXPECT_EQ(archived.out, clitest::RunProgram(KVT_ARCHIVE_PROGRAM, fromFile, folder.Path(), OwnConfig(folder)).out);
   const std::vector<json> passes = JsonLines(archived.out);
   ASSERT_GE(passes.size(), 4u);
   bool older = false, newer = false;
@@ -237,6 +245,31 @@ TEST(PassesProgram, ReceivedPassesWithTheSkyAndTheFramesByElevation) {
     mission += " " + std::to_string(band * 10) + "°: " + std::to_string(received["frames_by_elevation"][band].get<int>());
   }
   EXPECT_TRUE(text.ends_with(mission + "  below the horizon: 20\n")) << text;
+}
+
+TEST(PredictProgram, WithoutPositionTheWindowsPlace) {
+  TempFolder folder;
+  folder.Write("iss.tle", kIss);
+  ASSERT_EQ(Archive(folder, {"tle", "add", "iss.tle"}).exitStatus, 0);
+  folder.Write("overhead.kss", archivetest::MakePass(3, 90, *ParseTimeArgument("2008-09-20T19:53:00")).log);
+  ASSERT_EQ(Archive(folder, {"add", "--station", "DL1ABC", "overhead.kss"}).exitStatus, 0);
+  const std::vector<std::string> commands[] = {
+      {"predict", "--from", "2008-09-20T12:00", "--hours", "24", "--json"},
+      {"passes", "--json"},
+  };
+  std::filesystem::create_directories(folder.File("config/zevorin-kvt"));
+  folder.Write("config/zevorin-kvt/window.conf", "[Modem]\nHost=localhost\n\n[Sharing]\nLatitude=49.73145\nLongitude=8.95564\n");
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> placed = command;
+    placed.insert(placed.end(), {"--position", "49.73145,8.95564"});
+    const ProgramRun given = Archive(folder, placed);
+    ASSERT_EQ(given.exitStatus, 0) << given.err;
+    ASSERT_NE(given.out.find("max_elevation"), std::string::npos);
+    const ProgramRun kept = Archive(folder, command);
+    EXPECT_EQ(kept.exitStatus, 0) << kept.err;
+    EXPECT_EQ(kept.out, given.out);
+  }
 }
 
 }  // namespace

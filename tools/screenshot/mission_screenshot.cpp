@@ -4,12 +4,16 @@
 // channels stacked over the whole mission and the status bits, the pass
 // list and the record table below, saved as a PNG.
 //
-//   kvt-mission-screenshot [--screen | --size WxH] [--pass N] PICTURE.png
+//   kvt-mission-screenshot [--screen | --size WxH] [--pass N] [--sky] PICTURE.png
 //
 //   --screen  the window filling the screen's free area, and the whole screen
 //             saved (for the small display at 150 %)
 //   --size    the window at that size (1920x1080 unless told)
 //   --pass    choose pass N (1-based) in the list, the charts and the table showing it
+//   --sky     the satellite's element set kept (a made-up orbit) and the
+//             station's place known: the passes lie where the satellite
+//             was overhead, the list shows their sky, and the next passes
+//             are counted down to from a while after the last
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +30,8 @@
 
 #include "archive/archive_store.h"
 #include "archive/pass_index.h"
+#include "orbit/element_history.h"
+#include "orbit/pass_finder.h"
 #include "tools/frame_kit.h"
 #include "tools/pass_model.h"
 #include "tools/random_source.h"
@@ -41,22 +47,64 @@ constexpr std::int64_t kStartMs = 1790812800000;
 constexpr int kPasses = 120;
 constexpr const char* kStations[] = {"DL1ABC", "OK2XYZ", "VK3QRP"};
 
+// A made-up satellite on a sun-synchronous orbit, its epoch the archive's first day.
+constexpr const char* kElementLine1 = "1 99999U 26001A   26274.00000000  .00001234  00000-0  12345-3 0  999";
+constexpr const char* kElementLine2 = "2 99999  97.5000 120.0000 0012345  90.0000 270.0000 15.20000000    1";
+const kvt::orbit::Place kStation{49.73145, 8.95564, 0};
+
+// A line with its checksum: its digits summed, a minus counting one, modulo 10.
+std::string WithChecksum(std::string line) {
+  int sum = 0;
+  for (const char c : line) sum += c == '-' ? 1 : (c >= '0' && c <= '9' ? c - '0' : 0);
+  return line + static_cast<char>('0' + sum % 10);
+}
+
+kvt::orbit::ElementHistory Orbit() {
+  std::string error;
+  const auto set = kvt::orbit::ParseElementSet(WithChecksum(kElementLine1), WithChecksum(kElementLine2), "ZEVORIN");
+  return set.set ? kvt::orbit::ElementHistory::Of({*set.set}, error) : kvt::orbit::ElementHistory();
+}
+
+// The satellite's passes over the station culminating at 15° or higher, the archive's first kPasses.
+std::vector<kvt::orbit::Pass> SkyPasses() {
+  const kvt::orbit::ElementHistory orbit = Orbit();
+  std::vector<kvt::orbit::Pass> passes =
+      kvt::orbit::PassFinder(orbit, kStation).Between(kStartMs / 1000.0, kStartMs / 1000.0 + 60 * 86400.0, 15);
+  if (passes.size() > static_cast<std::size_t>(kPasses)) passes.resize(kPasses);
+  return passes;
+}
+
 void Settle() {
   for (int i = 0; i < 20; ++i) QApplication::processEvents();
 }
 
 // Two passes a day, about 150 records each, a station each; every fifth heard by a second one too.
-std::string MakeArchive(const std::string& path) {
+std::string MakeArchive(const std::string& path, bool sky) {
   kvt::OpenedArchive opened = kvt::ArchiveStore::Open(path);
   if (!opened.store) return opened.error;
   kvt::logmaker::RandomSource random(11);
   std::string error;
   kvt::ArchiveStore::Batch batch = opened.store->Begin(error);
   if (!error.empty()) return error;
-  for (int pass = 0; pass < kPasses; ++pass) {
+  if (sky) {
+    const std::string line1 = WithChecksum(kElementLine1), line2 = WithChecksum(kElementLine2);
+    error = batch.AddElementSet({99999, kStartMs, "ZEVORIN", line1, line2});
+  }
+  // With the sky, each pass heard from 20 s after the rise to 20 s before the set.
+  const std::vector<kvt::orbit::Pass> skyPasses = sky ? SkyPasses() : std::vector<kvt::orbit::Pass>();
+  const int passes = sky ? static_cast<int>(skyPasses.size()) : kPasses;
+  for (int pass = 0; pass < passes && error.empty(); ++pass) {
     kvt::logmaker::PassModel model(random);
-    const std::int64_t start = kStartMs + pass * 12 * 3'600'000LL + static_cast<std::int64_t>(random.Between(0, 3'600'000));
-    const int records = static_cast<int>(random.Between(100, 180));
+    std::int64_t start = 0;
+    int records = 0;
+    if (sky) {
+      const kvt::orbit::Pass& overhead = skyPasses[static_cast<std::size_t>(pass)];
+      start = static_cast<std::int64_t>(overhead.aos * 1000) + 20'000;
+      records = static_cast<int>((overhead.los - overhead.aos - 40) / 5);
+    } else {
+      start = kStartMs + pass * 12 * 3'600'000LL + static_cast<std::int64_t>(random.Between(0, 3'600'000));
+      records = static_cast<int>(random.Between(100, 180));
+    }
     double seconds = 0;
     for (int i = 0; i < records && error.empty(); ++i) {
       seconds += random.Between(4.0, 6.0);
@@ -93,12 +141,13 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   const QCommandLineOption wholeScreen(QStringLiteral("screen"), QStringLiteral("Picture of the whole screen."));
   const QCommandLineOption pass(QStringLiteral("pass"), QStringLiteral("Pass to choose."), QStringLiteral("N"));
+  const QCommandLineOption sky(QStringLiteral("sky"), QStringLiteral("Element sets and the station's place known."));
   const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("The window's size."), QStringLiteral("WxH"),
                                 QStringLiteral("1920x1080"));
-  parser.addOptions({wholeScreen, pass, size});
+  parser.addOptions({wholeScreen, pass, size, sky});
   parser.process(app);
   if (parser.positionalArguments().size() != 1) {
-    std::fputs("usage: kvt-mission-screenshot [--screen | --size WxH] [--pass N] PICTURE.png\n", stderr);
+    std::fputs("usage: kvt-mission-screenshot [--screen | --size WxH] [--pass N] [--sky] PICTURE.png\n", stderr);
     return 2;
   }
   const QString picture = QFileInfo(parser.positionalArguments()[0]).absoluteFilePath();
@@ -106,13 +155,24 @@ int main(int argc, char* argv[]) {
 
   QTemporaryDir folder;
   const std::string archive = folder.filePath(QStringLiteral("archive.sqlite")).toStdString();
-  if (const std::string error = MakeArchive(archive); !error.empty()) {
+  if (const std::string error = MakeArchive(archive, parser.isSet(sky)); !error.empty()) {
     std::fprintf(stderr, "kvt-mission-screenshot: %s\n", error.c_str());
     return 2;
   }
   kvt::ui::MissionWindow::Options options;
   options.archivePath = archive;
   options.limits = LimitsFor(archive);
+  if (parser.isSet(sky)) {
+    // Now: a while after the last pass received, the next one 25 minutes off.
+    const kvt::orbit::ElementHistory orbit = Orbit();
+    const std::vector<kvt::orbit::Pass> received = SkyPasses();
+    const double last = received.empty() ? kStartMs / 1000.0 : received.back().los;
+    const auto next = kvt::orbit::PassFinder(orbit, kStation).Next(last + 6 * 3600, last + 3 * 86400, 15);
+    const double now = next ? next->aos - 25 * 60 - 17 : last + 6 * 3600;
+    options.place = kStation;
+    options.minElevationDeg = 15;
+    options.clock = [now] { return now; };
+  }
   kvt::ui::MissionWindow window(options);
   auto* table = new kvt::ui::MissionTable(archive, options.limits);
   window.SetTableWidget(table);

@@ -19,7 +19,6 @@
 namespace kvt::ui {
 namespace {
 
-constexpr int kHighestTcpPort = 65535;
 // Room for a path in the log field, in average characters.
 
 }  // namespace

@@ -79,6 +79,9 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   passView_->setColumnWidth(PassListModel::StartColumn, metrics.horizontalAdvance(QStringLiteral("2026-12-01 10:00:00")) + padding + 16);
   passView_->setColumnWidth(PassListModel::DurationColumn, metrics.horizontalAdvance(tr("Duration")) + padding);
   passView_->setColumnWidth(PassListModel::RecordsColumn, metrics.horizontalAdvance(QStringLiteral("1,000,000")) + padding);
+  for (const int column : {PassListModel::MaxElevationColumn, PassListModel::RiseAzimuthColumn, PassListModel::SetAzimuthColumn}) {
+    passView_->setColumnWidth(column, metrics.horizontalAdvance(passModel_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) + padding);
+  }
   passView_->setColumnWidth(PassListModel::StationsColumn, metrics.horizontalAdvance(QStringLiteral("DL1ABC, OK2XYZ")) + padding);
   passView_->setToolTip(tr("Choose a pass to see it in the charts; Enter or a double click shows its records in the main window"));
   passCount_ = new QLabel;
@@ -90,6 +93,12 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   passLayout->addWidget(passTitle);
   passLayout->addWidget(passView_, 1);
   passLayout->addWidget(passCount_);
+  NextPassesPanel::Clock clock = options_.clock;
+  if (!clock) clock = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+  nextPasses_ = new NextPassesPanel(std::move(clock));
+  sky_.place = options_.place;
+  sky_.minElevationDeg = options_.minElevationDeg;
+  nextPasses_->SetSky(sky_);
 
   rightSplit_ = new QSplitter(Qt::Vertical);
   rightSplit_->addWidget(BuildChartPanel());
@@ -100,8 +109,16 @@ MissionWindow::MissionWindow(Options options, QWidget* parent) : QMainWindow(par
   rightSplit_->setStretchFactor(0, 3);
   rightSplit_->setStretchFactor(1, 1);
 
+  // The passes received above, the passes to come below.
+  auto* leftSplit = new QSplitter(Qt::Vertical);
+  leftSplit->addWidget(passPanel);
+  leftSplit->addWidget(nextPasses_);
+  leftSplit->setStretchFactor(0, 1);
+  leftSplit->setStretchFactor(1, 0);
+  leftSplit->setChildrenCollapsible(false);
+
   mainSplit_ = new QSplitter(Qt::Horizontal);
-  mainSplit_->addWidget(passPanel);
+  mainSplit_->addWidget(leftSplit);
   mainSplit_->addWidget(rightSplit_);
   mainSplit_->setStretchFactor(0, 0);
   mainSplit_->setStretchFactor(1, 1);
@@ -233,6 +250,13 @@ void MissionWindow::ArchiveChanged() {
   store_->DataVersion(dataVersion_);  // what is read now, the poll need not read again
   const bool atEnd = passModel_->rowCount() == 0 || passView_->currentIndex().row() == passModel_->rowCount() - 1;
   const bool passShown = chosenPass_ && charts_->ShownRange() == ChartRangeOf(*chosenPass_);
+  // New element sets (tle add, tle sync) come as archive changes too.
+  const MissionSky sky{options_.place, ReadElementHistory(*store_, options_.norad), options_.minElevationDeg};
+  if (!sky.SameAs(sky_)) {
+    sky_ = sky;
+    passModel_->SetSky(sky_);
+    nextPasses_->SetSky(sky_);
+  }
   const QString error = passModel_->Refresh(store_.get());
   ShowMessage(error.isEmpty() ? QString() : tr("The mission archive cannot be read: %1").arg(error));
   const int passes = passModel_->rowCount();
@@ -292,6 +316,18 @@ void MissionWindow::LimitsChanged() {
     return;
   }
   SetLimits(file.limits);
+}
+
+void MissionWindow::SetStation(std::optional<orbit::Place> place, long norad, double minElevationDeg) {
+  options_.place = place;
+  options_.norad = norad;
+  options_.minElevationDeg = minElevationDeg;
+  if (store_) {
+    ArchiveChanged();
+    return;
+  }
+  sky_ = MissionSky{place, nullptr, minElevationDeg};
+  nextPasses_->SetSky(sky_);
 }
 
 void MissionWindow::SetLimits(const Limits& limits) {

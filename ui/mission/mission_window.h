@@ -20,6 +20,9 @@
 
 #include "archive/archive_store.h"
 #include "limits/channel_limits.h"
+#include "orbit/place.h"
+#include "ui/mission/mission_sky.h"
+#include "ui/mission/next_passes_panel.h"
 
 class QAction;
 class QCheckBox;
@@ -48,6 +51,12 @@ class MissionWindow : public QMainWindow {
     // Where the window's size, place, channels and status choice are kept
     // (an INI file); empty: nothing is remembered.
     QString settingsPath;
+    // The station's place (the sharing settings' position) and the satellite
+    // whose element sets tell the sky (0: the archive's newest set's).
+    std::optional<orbit::Place> place;
+    long norad = 0;
+    double minElevationDeg = 0;  // of the next passes listed
+    NextPassesPanel::Clock clock;  // none: the system's
   };
 
   explicit MissionWindow(Options options, QWidget* parent = nullptr);
@@ -64,6 +73,7 @@ class MissionWindow : public QMainWindow {
   PassListModel* Passes() const { return passModel_; }
   TrendCharts* Charts() const { return charts_; }
   StatusTimeline* Timeline() const { return timeline_; }
+  NextPassesPanel* NextPasses() const { return nextPasses_; }
   QCheckBox* ChannelBox(int channel) const { return channelBoxes_[static_cast<std::size_t>(channel)]; }
   QCheckBox* StatusBox() const { return statusBox_; }
   QDateTimeEdit* FromEdit() const { return fromEdit_; }
@@ -78,6 +88,8 @@ class MissionWindow : public QMainWindow {
   // limits.ini changed: read it again.
   void LimitsChanged();
   void SetLimits(const Limits& limits);
+  // The station's place, satellite and minimum elevation as the settings now have them.
+  void SetStation(std::optional<orbit::Place> place, long norad, double minElevationDeg);
 
  signals:
   // The record table lists this range: the charts', at once for a pass chosen
@@ -124,6 +136,8 @@ class MissionWindow : public QMainWindow {
   std::int64_t dataVersion_ = 0;
   QTimer poll_;
 
+  MissionSky sky_;
+  NextPassesPanel* nextPasses_ = nullptr;
   PassListModel* passModel_ = nullptr;
   QTableView* passView_ = nullptr;
   // The pass chosen, as last read: found again by its start when passes come or merge.

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "decoder/channels.h"
@@ -25,6 +26,7 @@ QString DurationText(std::int64_t ms) {
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Whole degrees: the sky of a pass is read at a glance, not measured.
 QPixmap Mark(const QColor& colour) {
   QPixmap mark(12, 12);
   mark.fill(colour);
@@ -41,6 +43,7 @@ QString PassListModel::Refresh(ArchiveStore* store) {
     store_ = store;
     index_ = PassIndex();
     stations_.clear();
+    skyPasses_.clear();
     endResetModel();
     if (!store) return {};
   }
@@ -50,6 +53,8 @@ QString PassListModel::Refresh(ArchiveStore* store) {
   if (!error.empty()) return QString::fromStdString(error);
   const int after = static_cast<int>(index_.Passes().size());
   const int changed = static_cast<int>(firstChanged);
+  skyPasses_.resize(static_cast<std::size_t>(after));
+  WorkOutSky(std::min(changed, after), after);
   if (after < before) {  // read again whole, fewer passes (records merged two): start over
     beginResetModel();
     stations_.assign(static_cast<std::size_t>(after), std::nullopt);
@@ -64,6 +69,23 @@ QString PassListModel::Refresh(ArchiveStore* store) {
     endInsertRows();
   }
   return {};
+}
+
+void PassListModel::SetSky(const MissionSky& sky) {
+  sky_ = sky;
+  WorkOutSky(0, rowCount());
+  if (rowCount() > 0) emit dataChanged(index(0, MaxElevationColumn), index(rowCount() - 1, SetAzimuthColumn));
+}
+
+void PassListModel::WorkOutSky(int from, int to) {
+  for (int row = from; row < to; ++row) skyPasses_[static_cast<std::size_t>(row)].reset();
+  if (!sky_.Known() || from >= to) return;
+  const orbit::PassFinder finder(*sky_.history, *sky_.place);
+  for (int row = from; row < to; ++row) {
+    // A reception may start a little before the rise: the pass that had not set by its first record.
+    const BucketStats& pass = Pass(row);
+    skyPasses_[static_cast<std::size_t>(row)] = finder.Next(orbit::FromMilliseconds(pass.firstMs), orbit::FromMilliseconds(pass.lastMs) + 1);
+  }
 }
 
 void PassListModel::SetLimits(const Limits& limits) {
@@ -123,6 +145,16 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
         return QDateTime::fromMSecsSinceEpoch(pass.firstMs, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
       case DurationColumn: return DurationText(pass.lastMs - pass.firstMs);
       case RecordsColumn: return QLocale().toString(static_cast<qulonglong>(pass.count));
+      case MaxElevationColumn:
+      case RiseAzimuthColumn:
+      case SetAzimuthColumn: {
+        const std::optional<orbit::Pass>& sky = SkyOf(row);
+        if (!sky) return QString();
+        const int column = index.column();
+        return DegreesText(column == MaxElevationColumn ? sky->maxElevationDeg
+                       : column == RiseAzimuthColumn ? sky->aosAzimuthDeg
+                                                     : sky->losAzimuthDeg);
+      }
       case StationsColumn: {
         std::optional<QString>& stations = stations_[static_cast<std::size_t>(row)];
         if (!stations && store_) {
@@ -144,17 +176,26 @@ QVariant PassListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) return text;
     return Mark(*mark == LimitLevel::Red ? QColor(220, 0, 0) : QColor(240, 190, 0));
   }
-  if (role == Qt::TextAlignmentRole && (index.column() == RecordsColumn || index.column() == DurationColumn))
+  if (role == Qt::TextAlignmentRole && index.column() != StartColumn && index.column() != StationsColumn)
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   return {};
 }
 
 QVariant PassListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (orientation != Qt::Horizontal) return {};
+  if (role == Qt::ToolTipRole && section >= MaxElevationColumn && section <= SetAzimuthColumn) {
+    return tr("The satellite's highest elevation over the station and its azimuths at rise and set, from the "
+              "archive's element sets and the station's position (Settings → Share Frames); blank when either is "
+              "unknown or the satellite was not over the station");
+  }
+  if (role != Qt::DisplayRole) return {};
   switch (section) {
     case StartColumn: return tr("Start (UTC)");
     case DurationColumn: return tr("Duration");
     case RecordsColumn: return tr("Records");
+    case MaxElevationColumn: return tr("Max el.");
+    case RiseAzimuthColumn: return tr("Rise az.");
+    case SetAzimuthColumn: return tr("Set az.");
     case StationsColumn: return tr("Stations");
     default: return {};
   }

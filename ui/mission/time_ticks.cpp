@@ -14,7 +14,7 @@ constexpr double kDay = 86400;
 // A step of the axis: seconds, or whole months (months then stands for the
 // step); its labels' format, and the widest label it can give (every digit
 // as wide as an 8 is a fair bound).
-struct Step {
+struct TimeStep {
   double seconds;
   int months;
   const char* format;
@@ -31,7 +31,7 @@ constexpr const char* kYears = "yyyy";
 constexpr const char* kYearsWidest = "8888";
 
 // From the finest to the coarsest; the first whose labels fit is taken.
-constexpr Step kSteps[] = {
+constexpr TimeStep kSteps[] = {
     {1, 0, kSeconds, kSecondsWidest},          {2, 0, kSeconds, kSecondsWidest},
     {5, 0, kSeconds, kSecondsWidest},          {10, 0, kSeconds, kSecondsWidest},
     {15, 0, kSeconds, kSecondsWidest},         {30, 0, kSeconds, kSecondsWidest},
@@ -51,7 +51,7 @@ constexpr Step kSteps[] = {
 };
 
 // Average lengths, only to tell how far apart ticks of a step lie.
-double ApproximateSeconds(const Step& step) { return step.months > 0 ? step.months * 30.44 * kDay : step.seconds; }
+double ApproximateSeconds(const TimeStep& step) { return step.months > 0 ? step.months * 30.44 * kDay : step.seconds; }
 
 QDateTime Utc(double seconds) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000)), Qt::UTC); }
 
@@ -59,7 +59,7 @@ double SecondsOf(const QDate& date) {
   return static_cast<double>(QDateTime(date, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()) / 1000.0;
 }
 
-std::vector<double> TicksOf(const Step& step, double from, double to) {
+std::vector<double> TicksOf(const TimeStep& step, double from, double to) {
   std::vector<double> ticks;
   if (step.months == 0) {
     // Whole steps from 1970-01-01 00:00 UTC: a day's ticks at midnight UTC.
@@ -84,7 +84,7 @@ std::vector<TimeTick> TimeTicks(double from, double to, int pixels, const std::f
   std::vector<TimeTick> ticks;
   if (!(to > from) || pixels <= 0) return ticks;
   const double pixelsPerSecond = pixels / (to - from);
-  for (const Step& step : kSteps) {
+  for (const TimeStep& step : kSteps) {
     // A label's width and a third of it between two labels.
     if (ApproximateSeconds(step) * pixelsPerSecond < labelWidth(QString::fromLatin1(step.widest)) * 1.3) continue;
     const QString format = QString::fromLatin1(step.format);

@@ -22,14 +22,14 @@ constexpr double kMargin = 0.08;
 // Labels this many lines apart read best; closer only where the height asks for it.
 constexpr double kRoomyLines = 2.5;
 
-struct Step {
+struct ValueStep {
   double size;
   int decimals;
 };
 
 // The steps from one too fine for any label to one coarser than the whole range.
-std::vector<Step> StepsFor(double from, double to, double pixels, double minimumGap) {
-  std::vector<Step> steps;
+std::vector<ValueStep> StepsFor(double from, double to, double pixels, double minimumGap) {
+  std::vector<ValueStep> steps;
   const int finest = static_cast<int>(std::floor(std::log10((to - from) / (pixels / minimumGap)))) - 1;
   for (int power = finest; steps.empty() || steps.back().size <= to - from; ++power) {
     for (const Mantissa& mantissa : kMantissas) {
@@ -63,8 +63,8 @@ ValueAxis FitValueAxis(double lowest, double highest, int pixels, int lineHeight
   const double minimumGap = lineHeight + 3;
   if (pixels < minimumGap) return axis;  // no room for two labels: no ticks
   const double pixelsPerValue = pixels / (axis.upper - axis.lower);
-  const std::vector<Step> steps = StepsFor(axis.lower, axis.upper, pixels, minimumGap);
-  auto take = [&](const Step& step) {
+  const std::vector<ValueStep> steps = StepsFor(axis.lower, axis.upper, pixels, minimumGap);
+  auto take = [&](const ValueStep& step) {
     axis.step = step.size;
     axis.decimals = step.decimals;
     for (double tick = std::ceil(axis.lower / step.size); tick <= std::floor(axis.upper / step.size); ++tick) {
@@ -75,13 +75,13 @@ ValueAxis FitValueAxis(double lowest, double highest, int pixels, int lineHeight
   // The finest step whose labels lie roomily apart, where two of its ticks
   // or more fall within the values' range; else the coarsest with two ticks
   // within that still leaves a line between labels.
-  const auto roomy = std::find_if(steps.begin(), steps.end(), [&](const Step& step) { return step.size * pixelsPerValue >= kRoomyLines * lineHeight; });
+  const auto roomy = std::find_if(steps.begin(), steps.end(), [&](const ValueStep& step) { return step.size * pixelsPerValue >= kRoomyLines * lineHeight; });
   if (roomy != steps.end() && TicksWithin(axis.lower, axis.upper, roomy->size) >= 2) return take(*roomy);
   for (auto step = std::make_reverse_iterator(roomy); step != steps.rend(); ++step) {
     if (step->size * pixelsPerValue >= minimumGap && TicksWithin(axis.lower, axis.upper, step->size) >= 2) return take(*step);
   }
   // Too low for two ticks within the values' range: the range widened to whole steps, a tick at each end.
-  for (const Step& step : steps) {
+  for (const ValueStep& step : steps) {
     const double lower = std::floor(axis.lower / step.size) * step.size;
     const double upper = std::ceil(axis.upper / step.size) * step.size;
     if (pixels / ((upper - lower) / step.size) < minimumGap) continue;

@@ -24,6 +24,7 @@
 #include "ui/window/info_window.h"
 #include "ui/window/limits_command.h"
 #include "ui/window/mission_command.h"
+#include "ui/window/pass_reception.h"
 #include "ui/window/record_bar.h"
 #include "ui/window/sound_reception.h"
 #include "ui/window/status_panel.h"
@@ -99,6 +100,8 @@ void MainWindow::ConnectHandlers() {
   auto* limits = new LimitsCommand(menus_.limits, this);
   connect(limits, &LimitsCommand::LimitsChanged, telemetryPanel_, &TelemetryPanel::SetLimits);
   telemetryPanel_->SetLimits(limits->Current());
+  // Settings → Receive During Passes…: on, the window receives each pass by itself.
+  new PassReception(*this, menus_.receiveDuringPasses, {}, this);
   // View → Mission…: it follows what the window archives; a pass opened there shows here.
   auto* mission = new MissionCommand(
       menus_.mission, {[this] { return archive_.Path(); }, limits, &fileDialog_, &messageBoxes_}, this);

@@ -96,6 +96,8 @@ class MainWindow : public QMainWindow {
   // run or open the device), the audio level shown beside the status. Dire
   // Wolf ends with the reception.
   bool ReceiveFromSoundCard(const SoundReceptionChoice& choice);
+  // A word in the path box while nothing loads (the count down to a pass received by itself).
+  void ShowNote(const QString& text);
   bool Receiving() const { return reception_ != nullptr; }
   // While receiving: the record view shows each newest record as it comes.
   bool FollowingNewest() const { return receptionView_.following; }

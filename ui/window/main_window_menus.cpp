@@ -66,6 +66,8 @@ void MainWindow::BuildMenus() {
   menus_.keepInArchive = Item(menus_.settings, names::kKeepInArchiveSwitch, QStringLiteral("&Keep in Archive"));
   menus_.keepInArchive->setCheckable(true);
   menus_.keepInArchive->setChecked(archive_.On());
+  menus_.receiveDuringPasses =
+      Item(menus_.settings, names::kPassReceptionCommand, QStringLiteral("Receive During &Passes\u2026"));
   menus_.station = Item(menus_.settings, names::kStationCommand, QStringLiteral("Your S&tation\u2026"));
   menus_.limits = Item(menus_.settings, names::kLimitsCommand, QStringLiteral("&Limits\u2026"));
 

@@ -34,6 +34,7 @@
 #include "ui/window/main_window_load.h"
 #include "ui/window/recording_decoder.h"
 #include "ui/window/sound_reception.h"
+#include "ui/window/mission_command.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/dialogs/receive_dialog.h"
 #include "ui/window/reception_status.h"
@@ -337,6 +338,10 @@ void MainWindow::StopReceiving() {
   ShowLogPath();
 }
 
+void MainWindow::ShowNote(const QString& text) {
+  if (!Loading()) bottomBar_->ShowPath(text);
+}
+
 void MainWindow::ShowLogPath() { bottomBar_->ShowPath(PathText(logPath_)); }
 
 void MainWindow::FollowNewest() {
@@ -380,6 +385,7 @@ void MainWindow::OnShareFrames() {
   const QString typed = QString::fromStdString(dialog.Settings().callsign);
   if (config.StationCallsign().isEmpty() && !typed.isEmpty() && !typed.contains(u' ')) config.SetStationCallsign(typed);
   if (reception_ && !reception_->Opening()) reception_->ShareWith(dialog.Settings());
+  if (auto* mission = findChild<MissionCommand*>()) mission->StationChanged();  // its sky is at the position
 }
 
 }  // namespace kvt::ui

@@ -27,6 +27,7 @@ struct MenuActions {
   QAction* reportSwitch = nullptr;  // "Write TLM File"
   QAction* share = nullptr;         // "Share Frames…"
   QAction* keepInArchive = nullptr; // "Keep in Archive"
+  QAction* receiveDuringPasses = nullptr;  // "Receive During Passes…" (PassReception)
   QAction* station = nullptr;       // "Your Station…": the call sign the archive files under
   QAction* limits = nullptr;        // "Limits…" (LimitsCommand)
   QMenu* view = nullptr;

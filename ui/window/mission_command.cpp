@@ -23,6 +23,12 @@ constexpr char kSelectionExportFilter[] = "CSV Table (*.csv)|*.csv";
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressAfterMs = 700;
 
+// The sharing settings' position is the station's place; the window asks for no height.
+std::optional<orbit::Place> StationPlace(const kvt::ShareSettings& sharing) {
+  if (!sharing.latitude || !sharing.longitude) return std::nullopt;
+  return orbit::Place{*sharing.latitude, *sharing.longitude, 0};
+}
+
 }  // namespace
 
 QString MissionSettingsPath() { return QDir(UserConfigFolder()).filePath(QStringLiteral("mission.conf")); }
@@ -55,6 +61,7 @@ void MissionCommand::Open() {
     connect(table_->View()->selectionModel(), &QItemSelectionModel::selectionChanged, this, followSelection);
     followSelection();
   }
+  StationChanged();  // the settings may have changed since the window was made
   window_->show();
   window_->raise();
   window_->activateWindow();
@@ -67,6 +74,12 @@ void MissionCommand::Close() {
 void MissionCommand::ArchiveChanged() {
   if (!window_) return;
   window_->ArchiveChanged();
+}
+
+void MissionCommand::StationChanged() {
+  if (!window_) return;
+  const kvt::ShareSettings sharing = UserConfig().Sharing();
+  window_->SetStation(StationPlace(sharing), sharing.noradId, UserConfig().PassMinElevation());
 }
 
 void MissionCommand::ExportSelection() {

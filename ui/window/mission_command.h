@@ -50,6 +50,8 @@ class MissionCommand : public QObject {
  public slots:
   // The main window put records into the archive.
   void ArchiveChanged();
+  // The sharing position or the minimum elevation of the passes changed.
+  void StationChanged();
 
  signals:
   // Enter or a double click on a pass.
