@@ -7,7 +7,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -64,7 +67,9 @@ TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
   TempFolder folder;
   folder.Write("iss.tle", kIss);
   fixtures::KissServer modem;
-  constexpr int kPasses = 6;
+  // KVT_SERVICE_PASSES=300 runs a few hundred by hand (about 2 s each) and prints what it measured.
+  const char* asked = std::getenv("KVT_SERVICE_PASSES");
+  const int kPasses = asked ? std::max(6, std::atoi(asked)) : 6;
   std::vector<std::size_t> files;
   std::vector<long> memory;
   RunOptions options;
@@ -110,6 +115,10 @@ TEST(PassServiceProgram, ALogPerPassAndNothingGrowsFromPassToPass) {
   EXPECT_TRUE(logs.contains("2008-09-20-1952.kss"));
   // From the second pass on (the first has loaded what a run loads once), nothing grows.
   ASSERT_EQ(files.size(), static_cast<std::size_t>(kPasses));
+  if (asked) {
+    std::printf("%d passes: open files %zu at pass 2, %zu at the last; resident memory %ld kB at pass 2, %ld kB at the last\n",
+                kPasses, files[1], files.back(), memory[1], memory.back());
+  }
   EXPECT_EQ(files.back(), files[1]);
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory back on purpose
   EXPECT_LT(memory.back() - memory[1], 512) << memory[1] << " kB, then " << memory.back() << " kB";
