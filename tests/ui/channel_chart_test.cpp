@@ -93,11 +93,40 @@ class ChannelChartTest : public QObject {
   void labelsAreThinnedToFit();
   void dropPassesLocalFilesOn();
   void recordAxisIsLabelledWithRecordNumbers();
+  void timeTicksWithinASecondSayTheirMilliseconds_data();
+  void timeTicksWithinASecondSayTheirMilliseconds();
   void valueAxisLabel_data();
   void valueAxisLabel();
   void exportViewCarriesTheContext_data();
   void exportViewCarriesTheContext();
 };
+
+void ChannelChartTest::timeTicksWithinASecondSayTheirMilliseconds_data() {
+  QTest::addColumn<double>("zoomSeconds");  // 0: the whole series
+  QTest::newRow("a burst of records, whole") << 0.0;
+  QTest::newRow("a long series zoomed to three seconds") << 3.0;
+}
+
+// Records a fraction of a second apart (a modem's burst) or a zoom into a
+// few seconds: no two time ticks may read alike.
+void ChannelChartTest::timeTicksWithinASecondSayTheirMilliseconds() {
+  QFETCH(double, zoomSeconds);
+  ChannelChart chart;
+  QVERIFY(ShowOnScreen(chart));
+  const int rows = zoomSeconds > 0 ? 600 : 40;
+  const double apart = zoomSeconds > 0 ? 1.0 : 0.025;
+  ChannelChart::Series series = Rows(rows);
+  auto times = std::make_shared<std::vector<double>>();
+  for (int row = 1; row <= rows; ++row) times->push_back(1.7e9 + apart * row);
+  series.times = times;
+  chart.SetSeries(series);
+  if (zoomSeconds > 0) chart.xAxis->setRange(1.7e9 + 100, 1.7e9 + 100 + zoomSeconds);
+  chart.replot();
+  const QVector<QString> labels = chart.xAxis->tickVectorLabels();
+  QVERIFY2(labels.size() >= 3, qPrintable(QStringList(labels.begin(), labels.end()).join(u',')));
+  const QSet<QString> distinct(labels.begin(), labels.end());
+  QVERIFY2(distinct.size() == labels.size(), qPrintable(QStringList(labels.begin(), labels.end()).join(u',')));
+}
 
 void ChannelChartTest::seriesReplacesTheRows() {
   ChannelChart chart;

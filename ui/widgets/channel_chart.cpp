@@ -28,6 +28,8 @@ constexpr int kLabelGap = 12;
 // Tick labels are this much smaller than the chart's own font.
 constexpr double kTickFontRatio = 7.5 / 8.25;
 constexpr double kSecondsPerDay = 86400.0;
+// A view of the reception times narrower than this has ticks within a second.
+constexpr double kSecondsWithoutMilliseconds = 8.0;
 const QColor kLineColour(0, 0, 160);
 const QColor kMarkerColour(220, 0, 0);
 
@@ -56,6 +58,10 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent) {
   timeTicker_ = QSharedPointer<QCPAxisTickerDateTime>::create();
   timeTicker_->setDateTimeSpec(Qt::UTC);
   xAxis->setTicker(rowTicker_);
+  // A zoom into a few seconds needs the milliseconds in the time ticks; a zoom out, not.
+  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+    if (shownAxis_ == Axis::ReceptionTime && xAxis->ticker() == timeTicker_) timeTicker_->setDateTimeFormat(TimeFormat());
+  });
 
   line_ = new ChannelLine(xAxis, yAxis, points_);
   line_->setPen(QPen(kLineColour));
@@ -143,9 +149,15 @@ bool ChannelChart::AnyTime(int first, int last) const {
 }
 
 void ChannelChart::ShowTimeTicker() {
-  const bool spansDays = points_.KeyOf(points_.Size() - 1) - points_.KeyOf(0) > kSecondsPerDay;
-  timeTicker_->setDateTimeFormat(spansDays ? QStringLiteral("yyyy-MM-dd\nhh:mm") : QStringLiteral("hh:mm:ss"));
+  timeTicker_->setDateTimeFormat(TimeFormat());
   xAxis->setTicker(timeTicker_);
+}
+
+QString ChannelChart::TimeFormat() const {
+  if (points_.KeyOf(points_.Size() - 1) - points_.KeyOf(0) > kSecondsPerDay) return QStringLiteral("yyyy-MM-dd\nhh:mm");
+  // Ticks less than a second apart would read alike without their milliseconds.
+  return xAxis->range().size() < kSecondsWithoutMilliseconds ? QStringLiteral("hh:mm:ss.zzz")
+                                                              : QStringLiteral("hh:mm:ss");
 }
 
 void ChannelChart::ShowRowTicker() {

@@ -151,6 +151,8 @@ class ChannelChart : public QCustomPlot {
   // Whether some row of first..last has a time.
   bool AnyTime(int first, int last) const;
   void ShowTimeTicker();
+  // The time ticks' form for the records and the view: the date where the records span days.
+  QString TimeFormat() const;
   void ShowRowTicker();
   bool ShowsAllRows() const;
   void ShowMarker(bool replotNow);
