@@ -6,10 +6,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
-
-#include "ui/window/recording_decoder.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -19,6 +18,14 @@ class QLineEdit;
 namespace kvt::ui {
 
 class FileDialog;
+
+// What "Decode Recording…" is to do.
+struct RecordingChoice {
+  std::string recordingPath;  // the file system's bytes
+  int baud = 1200;
+  std::int64_t startMs = 0;   // the recording's start, UTC
+  std::string logPath;
+};
 
 // The log proposed for a recording: beside it, its name up to the first
 // dot, then ".kss"; "-2", "-3", ... where that name is taken.

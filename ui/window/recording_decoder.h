@@ -14,17 +14,11 @@
 #include <utility>
 
 #include "base/io_failure.h"
+#include "ui/dialogs/recording_dialog.h"
 
 class QEventLoop;
 
 namespace kvt::ui {
-
-struct RecordingChoice {
-  std::string recordingPath;  // the file system's bytes
-  int baud = 1200;
-  std::int64_t startMs = 0;   // the recording's start, UTC
-  std::string logPath;
-};
 
 // How far the decode has come.
 struct RecordingProgress {
