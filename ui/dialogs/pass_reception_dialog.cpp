@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "live/host_port.h"
+#include "ui/dialogs/dialog_layout.h"
 
 namespace kvt::ui {
 namespace {
@@ -75,21 +76,9 @@ PassReceptionDialog::PassReceptionDialog(const PassReceptionChoice& proposed, QW
   form->addRow(QStringLiteral("&KISS port:"), kissPort_);
   form->addRow(QStringLiteral("Record &folder:"), folder_);
   form->addRow(QStringLiteral("&Minimum elevation:"), minElevation_);
-  auto* note = new QLabel(QStringLiteral("From a minute before each rise to a minute after the set, into "
+  buttons_ = LayOutDialog(this, form, QStringLiteral("From a minute before each rise to a minute after the set, into "
                                          "FOLDER/YYYY-MM-DD-HHMM.kss (the rise, UTC). The passes come from the "
-                                         "archive's element sets and the station's position (Share Frames…)."),
-                          this);
-  note->setWordWrap(true);
-
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(note);
-  layout->addWidget(buttons_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+                                         "archive's element sets and the station's position (Share Frames…)."));
   for (QLineEdit* field : {host_, port_, folder_}) connect(field, &QLineEdit::textChanged, this, &PassReceptionDialog::CheckFilled);
   connect(on_, &QCheckBox::toggled, this, &PassReceptionDialog::CheckFilled);
   CheckFilled();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "live/host_port.h"
+#include "ui/dialogs/dialog_layout.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/file_names.h"
 
@@ -66,19 +67,7 @@ ReceiveDialog::ReceiveDialog(const ReceptionChoice& proposed, FileDialog& files,
   auto* logLabel = new QLabel(QStringLiteral("&Record into:"), this);
   logLabel->setBuddy(log_);
   form->addRow(logLabel, logRow);
-  auto* note = new QLabel(QStringLiteral("A log that exists is appended to; its reports are written anew from the whole log."), this);
-  note->setWordWrap(true);
-
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Receive"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(note);
-  layout->addWidget(buttons_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  buttons_ = LayOutDialog(this, form, QStringLiteral("A log that exists is appended to; its reports are written anew from the whole log."), QStringLiteral("Receive"));
   connect(browse, &QPushButton::clicked, this, &ReceiveDialog::OnBrowse);
   for (QLineEdit* field : {host_, port_, log_}) connect(field, &QLineEdit::textChanged, this, &ReceiveDialog::CheckFilled);
   CheckFilled();

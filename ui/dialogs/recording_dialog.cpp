@@ -16,6 +16,7 @@
 
 #include "audio/direwolf_setup.h"
 #include "base/utc_time.h"
+#include "ui/dialogs/dialog_layout.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/file_names.h"
 
@@ -94,21 +95,8 @@ RecordingDialog::RecordingDialog(const RecordingChoice& proposed, std::optional<
   auto* logLabel = new QLabel(QStringLiteral("&Record into:"), this);
   logLabel->setBuddy(log_);
   form->addRow(logLabel, logRow);
-  auto* note = new QLabel(QStringLiteral("Each frame is timed by its end in the recording. A log that exists is "
-                                         "appended to; the log then opens as any log."),
-                          this);
-  note->setWordWrap(true);
-
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Decode"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(note);
-  layout->addWidget(buttons_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  buttons_ = LayOutDialog(this, form, QStringLiteral("Each frame is timed by its end in the recording. A log that exists is "
+                                         "appended to; the log then opens as any log."), QStringLiteral("Decode"));
   connect(browse, &QPushButton::clicked, this, &RecordingDialog::OnBrowse);
   for (QLineEdit* field : {start_, log_}) connect(field, &QLineEdit::textChanged, this, &RecordingDialog::CheckFilled);
   CheckFilled();

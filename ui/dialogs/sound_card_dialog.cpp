@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "audio/direwolf_setup.h"
+#include "ui/dialogs/dialog_layout.h"
 #include "ui/dialogs/file_dialog.h"
 #include "ui/file_names.h"
 
@@ -69,22 +70,9 @@ SoundCardDialog::SoundCardDialog(const SoundReceptionChoice& proposed, const std
   auto* logLabel = new QLabel(QStringLiteral("&Record into:"), this);
   logLabel->setBuddy(log_);
   form->addRow(logLabel, logRow);
-  auto* note = new QLabel(QStringLiteral("Dire Wolf demodulates the receiver's audio; the level it hears shows "
+  buttons_ = LayOutDialog(this, form, QStringLiteral("Dire Wolf demodulates the receiver's audio; the level it hears shows "
                                          "beside the status: set the receiver's volume for about 50. A log that "
-                                         "exists is appended to."),
-                          this);
-  note->setWordWrap(true);
-
-  buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Receive"));
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(note);
-  layout->addWidget(buttons_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-
-  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+                                         "exists is appended to."), QStringLiteral("Receive"));
   connect(browse, &QPushButton::clicked, this, &SoundCardDialog::OnBrowse);
   connect(device_, &QComboBox::currentTextChanged, this, [this] {
     ShowDescription();
