@@ -48,8 +48,10 @@ RecordingFeed::RecordingFeed(const std::string& path, UniqueFd sink, pid_t reade
 void RecordingFeed::Step() {
   if (!sink_) return;
   if (settled_) {
-    if (ReadPiece()) {
+    if (piece_.empty()) ReadPiece();  // the first piece
+    if (!piece_.empty()) {
       WritePiece();
+      ReadPiece();  // the next one, while Dire Wolf works on this one
     } else if (!silenceGiven_) {
       silenceGiven_ = true;
       piece_.assign(kSilenceBytes, 0);
@@ -59,11 +61,16 @@ void RecordingFeed::Step() {
     }
     return;
   }
+  // Dire Wolf takes about as long for each piece as for the one before: the
+  // first look comes at three quarters of that time, as every look costs the
+  // machine a little of what Dire Wolf needs.
   const auto giveUp = std::chrono::steady_clock::now() + kLookTime;
+  std::this_thread::sleep_until(std::min(givenAt_ + lastWork_ * 3 / 4, giveUp));
   do {
     int waiting = 0;
     if (::ioctl(sink_.Get(), FIONREAD, &waiting) == 0 && waiting == 0 && reader_.AsleepReadingPipe()) {
       settled_ = true;
+      lastWork_ = std::chrono::steady_clock::now() - givenAt_;
       return;
     }
     std::this_thread::sleep_for(kLookEvery);
@@ -103,7 +110,9 @@ void RecordingFeed::WritePiece() {
     fedBytes_ += static_cast<std::int64_t>(done);
     lastPieceBytes_ = static_cast<std::int64_t>(done);
   }
+  piece_.clear();
   settled_ = false;
+  givenAt_ = std::chrono::steady_clock::now();
 }
 
 std::optional<std::string> RecordingFeed::SoxFailure() {

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ class RecordingFeed {
   ProcessIdle reader_;
   std::vector<char> piece_;
   bool settled_ = true;  // Dire Wolf has done with what it was given
+  std::chrono::steady_clock::time_point givenAt_;       // of the last piece
+  std::chrono::steady_clock::duration lastWork_ = {};  // Dire Wolf's time for the last piece
   bool silenceGiven_ = false;
   std::int64_t fedBytes_ = 0;  // of the recording, silence not counted
   std::int64_t lastPieceBytes_ = 0;

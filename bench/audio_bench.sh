@@ -45,11 +45,19 @@ if [ ! -f "$long" ]; then
   repeats=$(awk -v b="$(soxi -D "$work/block-padded.wav")" 'BEGIN { print int(600 / b) + 1 }')
   sox "$work/block-padded.wav" -b 16 "$long" repeat $((repeats - 1)) trim 0 600
 fi
-echo "Audio: $(soxi -D "$long") s at $(soxi -r "$long") Hz, ours against atest (time ratio from one run; goal: at most 1.2):"
-start=$(date +%s.%N); ours=$(ours_frames "$long" 1200); mid=$(date +%s.%N)
-theirs=$(atest_frames "$long" 1200); end=$(date +%s.%N)
-awk -v a="$start" -v b="$mid" -v c="$end" -v o="$ours" -v t="$theirs" \
-  'BEGIN { printf "  ours %.2f s (%d frames), atest %.2f s (%d frames): ratio %.2f\n", b - a, o, c - b, t, (b - a) / (c - b) }'
+# The machine's own drift moves single runs by a tenth either way: five
+# pairs, ours and atest in turn, and the median of their ratios.
+echo "Audio: $(soxi -D "$long") s at $(soxi -r "$long") Hz, ours against atest (median of 5 paired runs; goal: at most 1.2):"
+ratios=()
+for pair in 1 2 3 4 5; do
+  start=$(date +%s.%N); ours=$(ours_frames "$long" 1200); mid=$(date +%s.%N)
+  theirs=$(atest_frames "$long" 1200); end=$(date +%s.%N)
+  ratio=$(awk -v a="$start" -v b="$mid" -v c="$end" 'BEGIN { printf "%.3f", (b - a) / (c - b) }')
+  ratios+=("$ratio")
+  awk -v a="$start" -v b="$mid" -v c="$end" -v o="$ours" -v t="$theirs" -v r="$ratio" \
+    'BEGIN { printf "  ours %.2f s (%d frames), atest %.2f s (%d frames): ratio %.2f\n", b - a, o, c - b, t, r }'
+done
+printf '%s\n' "${ratios[@]}" | sort -n | sed -n 3p | awk '{ printf "  median ratio %.2f\n", $1 }'
 
 echo "Audio in white noise: frames found (noise amplitude against the signal's; ours / atest / multimon-ng):"
 # Where each modem begins to miss frames, and where it finds none.
