@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/utc_time.h"
+#include "audio/direwolf_keeper.h"
 #include "audio/direwolf_modem.h"
 #include "audio/recording_feed.h"
 #include "audio/recording_start.h"
@@ -96,45 +97,45 @@ std::string AdviceFor(const std::string& lastWords) {
   return "see Dire Wolf's words above";
 }
 
-// A sound card: Dire Wolf runs as long as the reception, started again
-// (1 s, 2 s, ... up to 30 s later, on the same KISS port) whenever it stops;
-// the audio level it hears is told every so often.
+// A sound card: Dire Wolf kept running as long as the reception (see
+// direwolf_keeper.h); the audio level it hears is told every so often.
 class SoundCardModem : public OwnModem {
  public:
-  explicit SoundCardModem(DirewolfSetup setup) : setup_(std::move(setup)) {
-    direwolf_ = std::make_unique<DirewolfModem>(setup_);
-    port_ = direwolf_->KissPort();
-  }
+  explicit SoundCardModem(DirewolfSetup setup) : device_(setup.device), keeper_(std::move(setup)) {}
 
-  DirewolfModem& Direwolf() { return *direwolf_; }
+  DirewolfModem& Direwolf() { return *keeper_.Direwolf(); }
 
-  std::string Name() const override { return "audio " + setup_.device; }
+  std::string Name() const override { return "audio " + device_; }
 
   bool Watch(std::vector<pollfd>& fds, bool /*connected*/) override {
-    if (direwolf_) fds.push_back({direwolf_->OutputFd(), POLLIN, 0});
+    if (DirewolfModem* direwolf = keeper_.Direwolf()) fds.push_back({direwolf->OutputFd(), POLLIN, 0});
     return false;
   }
   void Step(std::span<const pollfd> /*fds*/, bool /*connected*/) override {
     const auto now = std::chrono::steady_clock::now();
-    if (!direwolf_) {
-      if (now >= restartAt_) Restart();
-      return;
+    const DirewolfNews news = keeper_.Step(now);
+    switch (news.kind) {
+      case DirewolfNews::Kind::Stopped:
+        news_.push_back("Dire Wolf stopped: " + news.words + "; " + AdviceFor(news.words) + "; starting it again in " +
+                        std::to_string(news.retryIn.count()) + " s");
+        break;
+      case DirewolfNews::Kind::StartedAgain:
+        news_.push_back("Dire Wolf started again");
+        break;
+      case DirewolfNews::Kind::CannotStart:
+        failure_ = news.words;
+        break;
+      case DirewolfNews::Kind::None:
+        break;
     }
-    direwolf_->ReadOutput();
-    const DirewolfOutput& said = direwolf_->Output();
-    if (said.AudioLevel() && said.AudioLevel() != toldLevel_ && now >= nextLevel_) {
-      toldLevel_ = said.AudioLevel();
+    const DirewolfModem* direwolf = keeper_.Direwolf();
+    if (direwolf == nullptr) return;
+    const std::optional<int> level = direwolf->Output().AudioLevel();
+    if (level && level != toldLevel_ && now >= nextLevel_) {
+      toldLevel_ = level;
       nextLevel_ = now + kLevelEvery;
-      news_.push_back("audio level " + std::to_string(*toldLevel_) +
+      news_.push_back("audio level " + std::to_string(*level) +
                       " (Dire Wolf's scale: set the receiver's volume for about 50)");
-    }
-    if (said.GaveUp() || !direwolf_->Running()) {
-      const std::string words = said.LastWords();
-      direwolf_.reset();  // ended, if it still sleeps after giving up
-      restartAt_ = now + retry_;
-      news_.push_back("Dire Wolf stopped: " + words + "; " + AdviceFor(words) + "; starting it again in " +
-                      std::to_string(retry_.count()) + " s");
-      retry_ = std::min(retry_ * 2, kLongestRetry);
     }
   }
   std::int64_t NowMs() override {
@@ -147,25 +148,10 @@ class SoundCardModem : public OwnModem {
   std::vector<std::string> TakeNews() override { return std::exchange(news_, {}); }
 
  private:
-  static constexpr std::chrono::seconds kLongestRetry{30};
   static constexpr std::chrono::seconds kLevelEvery{10};
 
-  void Restart() {
-    direwolf_ = std::make_unique<DirewolfModem>(setup_, port_);
-    if (!direwolf_->Error().empty()) {
-      failure_ = direwolf_->Error();  // no longer installed
-      direwolf_.reset();
-      return;
-    }
-    news_.push_back("Dire Wolf started again");
-    retry_ = std::chrono::seconds(1);
-  }
-
-  DirewolfSetup setup_;
-  int port_ = 0;
-  std::unique_ptr<DirewolfModem> direwolf_;
-  std::chrono::steady_clock::time_point restartAt_;
-  std::chrono::seconds retry_{1};
+  std::string device_;
+  DirewolfKeeper keeper_;
   std::chrono::steady_clock::time_point nextLevel_;
   std::optional<int> toldLevel_;
   std::vector<std::string> news_;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "audio/direwolf_modem.h"
+#include "audio/direwolf_keeper.h"
 #include "ui/widgets/level_bar.h"
 #include "ui/widgets/text_box.h"
 
@@ -14,7 +14,6 @@ namespace {
 
 // How long Dire Wolf may take to open its KISS port.
 constexpr std::chrono::milliseconds kWatchInterval{50};
-constexpr std::chrono::seconds kLongestRetry{30};
 // Dire Wolf tells the level it hears this often between frames.
 constexpr int kLevelSeconds = 1;
 // The bar's width, in widths of its own widest text.
@@ -53,9 +52,9 @@ SoundReception::~SoundReception() {
 }
 
 std::optional<QString> SoundReception::Start() {
-  direwolf_ = std::make_unique<kvt::DirewolfModem>(SetupFor(card_));
-  if (!direwolf_->Error().empty()) return QString::fromStdString(direwolf_->Error());
-  port_ = direwolf_->KissPort();
+  keeper_ = std::make_unique<kvt::DirewolfKeeper>(SetupFor(card_));
+  kvt::DirewolfModem* direwolf = keeper_->Direwolf();
+  if (!direwolf->Error().empty()) return QString::fromStdString(direwolf->Error());
 
   std::optional<QString> problem;
   QEventLoop loop;
@@ -63,14 +62,14 @@ std::optional<QString> SoundReception::Start() {
   look.setInterval(kWatchInterval);
   const auto giveUp = std::chrono::steady_clock::now() + kDirewolfStartTime;
   connect(&look, &QTimer::timeout, &loop, [&] {
-    const bool talking = direwolf_->ReadOutput();
-    const kvt::DirewolfOutput& said = direwolf_->Output();
-    if (said.GaveUp() || !talking || !direwolf_->Running()) {
+    const bool talking = direwolf->ReadOutput();
+    const kvt::DirewolfOutput& said = direwolf->Output();
+    if (said.GaveUp() || !talking || !direwolf->Running()) {
       problem = QStringLiteral("Dire Wolf stopped: %1; %2")
                     .arg(QString::fromStdString(said.LastWords()), SoundCardAdvice(said.LastWords()));
     } else if (std::chrono::steady_clock::now() > giveUp) {
       problem = QStringLiteral("Dire Wolf did not open its KISS port: %1").arg(QString::fromStdString(said.LastWords()));
-    } else if (!said.KissReady() || !direwolf_->KissPortOpen()) {
+    } else if (!said.KissReady() || !direwolf->KissPortOpen()) {
       return;
     }
     loop.quit();
@@ -78,7 +77,7 @@ std::optional<QString> SoundReception::Start() {
   look.start();
   loop.exec();
   if (problem) {
-    direwolf_.reset();
+    keeper_.reset();
     return problem;
   }
 
@@ -91,6 +90,8 @@ std::optional<QString> SoundReception::Start() {
   watch_.start();
   return std::nullopt;
 }
+
+int SoundReception::KissPort() const { return keeper_ ? keeper_->KissPort() : 0; }
 
 bool SoundReception::eventFilter(QObject* watched, QEvent* event) {
   if (watched == statusBox_ && event->type() == QEvent::Resize) PlaceBar();
@@ -108,36 +109,25 @@ void SoundReception::PlaceBar() {
 }
 
 void SoundReception::Watch() {
-  const auto now = std::chrono::steady_clock::now();
-  if (!direwolf_) {
-    if (now >= restartAt_) Restart();
-    return;
+  const kvt::DirewolfNews news = keeper_->Step(std::chrono::steady_clock::now());
+  switch (news.kind) {
+    case kvt::DirewolfNews::Kind::Stopped:
+      emit News(QStringLiteral("Dire Wolf stopped: %1; %2; starting it again in %3 s")
+                    .arg(QString::fromStdString(news.words), SoundCardAdvice(news.words))
+                    .arg(news.retryIn.count()));
+      break;
+    case kvt::DirewolfNews::Kind::StartedAgain:
+      emit News(QStringLiteral("Dire Wolf started again"));
+      break;
+    case kvt::DirewolfNews::Kind::CannotStart:
+      emit News(QString::fromStdString(news.words));
+      watch_.stop();
+      break;
+    case kvt::DirewolfNews::Kind::None:
+      break;
   }
-  direwolf_->ReadOutput();
-  const kvt::DirewolfOutput& said = direwolf_->Output();
-  if (bar_) bar_->SetLevel(said.AudioLevel());
-  if (said.GaveUp() || !direwolf_->Running()) {
-    const std::string words = said.LastWords();
-    direwolf_.reset();  // ended, if it still sleeps after giving up
-    if (bar_) bar_->SetLevel(std::nullopt);
-    restartAt_ = now + retry_;
-    emit News(QStringLiteral("Dire Wolf stopped: %1; %2; starting it again in %3 s")
-                  .arg(QString::fromStdString(words), SoundCardAdvice(words))
-                  .arg(retry_.count()));
-    retry_ = std::min(retry_ * 2, kLongestRetry);
-  }
-}
-
-void SoundReception::Restart() {
-  direwolf_ = std::make_unique<kvt::DirewolfModem>(SetupFor(card_), port_);
-  if (!direwolf_->Error().empty()) {
-    emit News(QString::fromStdString(direwolf_->Error()));  // no longer installed
-    direwolf_.reset();
-    watch_.stop();
-    return;
-  }
-  emit News(QStringLiteral("Dire Wolf started again"));
-  retry_ = std::chrono::seconds(1);
+  const kvt::DirewolfModem* direwolf = keeper_->Direwolf();
+  if (bar_) bar_->SetLevel(direwolf != nullptr ? direwolf->Output().AudioLevel() : std::nullopt);
 }
 
 }  // namespace kvt::ui

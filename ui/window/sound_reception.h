@@ -1,9 +1,8 @@
 #pragma once
 // Dire Wolf on a sound card while the window receives from it: started
 // before the reception connects to its KISS port, watched from the event
-// loop (what it says, the audio level it hears), started again when it dies
-// (1 s, 2 s, ... up to 30 s later, on the same port, which the reception
-// connects to again), and ended with this object. The level shows in a
+// loop (what it says, the audio level it hears), kept running (see
+// audio/direwolf_keeper.h) and ended with this object. The level shows in a
 // LevelBar at the right end of the status box.
 
 #include <QObject>
@@ -11,7 +10,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +17,7 @@
 #include "ui/user_config.h"
 
 namespace kvt {
-class DirewolfModem;
+class DirewolfKeeper;
 }
 
 namespace kvt::ui {
@@ -40,7 +38,7 @@ class SoundReception : public QObject {
   // Starts Dire Wolf and waits, the window's events going on, until its KISS
   // port is open; else why not, in words the user can act on.
   std::optional<QString> Start();
-  int KissPort() const { return port_; }
+  int KissPort() const;
   const SoundCardChoice& Card() const { return card_; }
 
  signals:
@@ -52,17 +50,13 @@ class SoundReception : public QObject {
 
  private:
   void Watch();
-  void Restart();
   void PlaceBar();
 
   SoundCardChoice card_;
   QPointer<TextBox> statusBox_;
   QPointer<LevelBar> bar_;  // in the status box
-  int port_ = 0;
-  std::unique_ptr<kvt::DirewolfModem> direwolf_;  // none while it waits to be started again
+  std::unique_ptr<kvt::DirewolfKeeper> keeper_;  // from Start() on
   QTimer watch_;
-  std::chrono::steady_clock::time_point restartAt_;
-  std::chrono::seconds retry_{1};
 };
 
 // What the user can do about a Dire Wolf that stopped, by what it said last.
