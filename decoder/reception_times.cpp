@@ -1,6 +1,8 @@
 #include "decoder/reception_times.h"
 
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <optional>
 
 #include "decoder/station_log.h"
@@ -16,6 +18,15 @@ void ReceptionTimes::Clear() {
     times_ = std::make_shared<std::vector<double>>();
   }
   lastTime_ = std::numeric_limits<double>::quiet_NaN();
+}
+
+void ReceptionTimes::Reserve(std::size_t records) {
+  try {
+    times_->reserve(records);
+  } catch (const std::bad_alloc&) {
+    // grows as it goes instead
+  } catch (const std::length_error&) {
+  }
 }
 
 void ReceptionTimes::Append(std::string_view timestamp) {

@@ -4,6 +4,7 @@
 // none. Read as the load stores the records: a timestamp is read once, for
 // all the records that come under it (AppendUnderLast).
 
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -17,6 +18,9 @@ class ReceptionTimes {
  public:
   // A new load begins. The room of the last load is kept for this one.
   void Clear();
+  // Room for up to `records` without moving what is stored as it grows
+  // (unused room costs address space only); none when there is not that much.
+  void Reserve(std::size_t records);
   // The next record, stored under `timestamp`.
   void Append(std::string_view timestamp);
   // The next record, stored under the same timestamp as the last one.

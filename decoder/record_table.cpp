@@ -28,7 +28,9 @@ bool RecordTable::Append(const Payload& payload, std::string_view timestamp) {
   const bool blockBegins = slots_.Size() % kSlotsPerBlock == 0;
   if (blockBegins) {
     if (!texts_.empty()) texts_.back().shrink_to_fit();  // a full block's texts take no more room than they need
-    texts_.emplace_back();
+    // Room for a text of this length for each slot: as the texts of a block
+    // mostly are, so that they are not copied as they grow.
+    texts_.emplace_back().reserve(kSlotsPerBlock * (timestamp.size() + 1));
   }
   // A block keeps the texts of its own slots: one the slot before has is stored again where a block begins.
   if (!sameText || blockBegins) {

@@ -74,15 +74,12 @@ void MainWindow::OnFilesDropped(const QByteArrayList& paths) {
 }
 
 std::optional<kvt::LoadSummary> MainWindow::LoadAndRemember(const std::string& path, const LogOwner& owner) {
+  // The load remembers a log it could open as it begins.
   std::optional<kvt::LoadSummary> summary = LoadLog(path, owner);
-  if (!summary) return summary;
-  UserConfig config;
-  if (summary->result == kvt::LoadResult::LogUnreadable) {
-    config.RemoveRecentLog(path);  // gone or unreadable: no use offering it again
-  } else {
-    config.AddRecentLog(path);
+  if (summary && summary->result == kvt::LoadResult::LogUnreadable) {
+    UserConfig().RemoveRecentLog(path);  // gone or unreadable: no use offering it again
+    ShowRecentLogs();
   }
-  ShowRecentLogs();
   return summary;
 }
 

@@ -11,6 +11,11 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "decoder/frame_layout.h"
 #include "load/load_log.h"
 #include "ui/dialogs/message_boxes.h"
 #include "ui/file_names.h"
@@ -28,6 +33,16 @@ namespace {
 // The clock is read once in this many frames: reading it after every frame
 // costs a large log more than the rest of the window's share of the load.
 constexpr int kFramesPerClockRead = 64;
+
+// The most records a log of this size can hold, each a frame of its own;
+// bounded, so that a huge file asks no more than 512 MB of address space.
+std::size_t MostRecordsIn(const std::string& path) {
+  constexpr std::uintmax_t kMostReserved = std::uintmax_t{1} << 26;
+  std::error_code unknown;
+  const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+  if (unknown) return 0;
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(size / kvt::kTelemetryFrameLength, kMostReserved));
+}
 
 }  // namespace
 
@@ -61,6 +76,7 @@ void MainWindow::Load::LoadStarted() {
   window_.chartPanel_->Chart()->SetSeries({});
   window_.records_.Clear();
   window_.receptionTimes_.Clear();
+  if (kind_ == Kind::LogFile) window_.receptionTimes_.Reserve(MostRecordsIn(window_.logPath_));
   ++window_.charted_.loadNumber;
   window_.chartPanel_->Chart()->SetEmptyText(QStringLiteral("Loading \u2026"));
   // Before the busy pointer: an archive that cannot be opened is told in a
@@ -73,6 +89,13 @@ void MainWindow::Load::LoadStarted() {
     archiveStation_ = station.value_or(std::string());
   }
   SetBusyPointer(true);
+  // The log opened: it is remembered now, while its reports are still empty.
+  // After the load, the settings file's flush to disk would wait until the
+  // whole of the reports is written out, and the window with it.
+  if (kind_ == Kind::LogFile) {
+    UserConfig().AddRecentLog(window_.logPath_);
+    window_.ShowRecentLogs();
+  }
 }
 
 void MainWindow::Load::ShowRoute(std::string_view route) {
