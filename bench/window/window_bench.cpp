@@ -338,13 +338,13 @@ int main(int argc, char* argv[]) {
   std::vector<double> draws;
   std::vector<double> markerMoves;
   // Reading the reception times, as a load does once it has the memory of an earlier one.
-  std::vector<std::string_view> timestamps;
+  std::vector<std::string> timestamps;
   for (int n = 1; n <= records; ++n) timestamps.push_back(window.Records().Timestamp(n));
   kvt::ReceptionTimes times;
-  for (const std::string_view timestamp : timestamps) times.Append(timestamp);
+  for (const std::string& timestamp : timestamps) times.Append(timestamp);
   times.Clear();
   const double readTimes = Milliseconds([&] {
-    for (const std::string_view timestamp : timestamps) times.Append(timestamp);
+    for (const std::string& timestamp : timestamps) times.Append(timestamp);
   });
   for (int run = 0; run < kDrawRuns; ++run) {
     auto* option = window.findChild<QRadioButton*>(Indexed(kChannelOption, (run + 1) % 7));

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "decoder/channels.h"
 #include "decoder/record_table.h"
+#include "decoder/station_log.h"
 
 namespace kvt {
 namespace {
@@ -104,6 +111,37 @@ TEST(RecordTable, ASharedTextReadsBackAcrossItsBlocks) {
   for (int n = 1; n <= kRecords; ++n) stored += table.Append(MakePayload({}), "[RX] 2008-03-29 14:20:04.902 UTC");
   EXPECT_EQ(stored, 1);
   for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(table.Timestamp(n), "[RX] 2008-03-29 14:20:04.902 UTC") << n;
+}
+
+// A text of the usual form is written again from the record's time: among
+// texts of other forms, under shared timestamps and across blocks, each
+// reads back as stored, and the times are the texts' own.
+TEST(RecordTable, UsualTextsReadBackFromTheirTimesAmongOthers) {
+  RecordTable table;
+  constexpr std::int64_t kFirstMs = 1206800404902;  // 2008-03-29 14:20:04.902 UTC
+  std::vector<std::string> given;
+  for (int n = 1; n <= 20000; ++n) {
+    const std::int64_t ms = kFirstMs + n / 3 * 1001;  // three records a timestamp
+    std::string text = ReceptionText(ms);
+    if (n % 97 == 0) text = "[RX] 2008-03-29 14:20:04.9 UTC";  // read as a time, written otherwise
+    if (n % 101 == 0) text.clear();
+    if (n % 103 == 0) text = "at noon";
+    table.Append(MakePayload({}), text);
+    given.push_back(text);
+  }
+  const std::shared_ptr<const std::vector<double>> times = table.Times();
+  ASSERT_EQ(times->size(), given.size());
+  for (int n = 1; n <= table.Count(); ++n) {
+    const std::string& text = given[static_cast<std::size_t>(n - 1)];
+    ASSERT_EQ(table.Timestamp(n), text) << n;
+    const std::optional<std::int64_t> ms = ReceptionTimeReader().Read(text);
+    const double time = (*times)[static_cast<std::size_t>(n - 1)];
+    if (ms) {
+      ASSERT_EQ(time, static_cast<double>(*ms) / 1000.0) << n;
+    } else {
+      ASSERT_TRUE(std::isnan(time)) << n;
+    }
+  }
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ void MainWindow::ChartChannel(int channel, bool keepRange) {
   series.unit = Utf8(Channels[channel].Unit);
   series.label = [this](int row) { return RowLabelText(records_.Timestamp(row), row); };
   series.when = [this](int row) { return TimestampBoxText(records_.Timestamp(row)); };
-  series.times = receptionTimes_.Times();
+  series.times = records_.Times();
   // Another channel of the same records keeps the part of the chart the user zoomed to.
   ChannelChart* chart = chartPanel_->Chart();
   chart->SetSeries(std::move(series), keepRange && charted_.load == charted_.loadNumber);

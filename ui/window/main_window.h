@@ -25,7 +25,6 @@
 
 #include "archive/archive_store.h"
 #include "decoder/log_framer.h"
-#include "decoder/reception_times.h"
 #include "decoder/record_table.h"
 #include "load/load_summary.h"
 #include "ui/window/archive_keeping.h"
@@ -253,7 +252,6 @@ class MainWindow : public QMainWindow {
 
   kvt::LogFramer framer_;  // its frame buffer is never cleared, not even between loads
   kvt::RecordTable records_;
-  ReceptionTimes receptionTimes_;
   std::string logPath_;
   std::unique_ptr<FileDialog> ownDialog_;
   std::unique_ptr<MessageBoxes> ownBoxes_;

@@ -73,7 +73,6 @@ bool MainWindow::ShowArchivedRecords(const kvt::TimeRange& range) {
   // The table starts anew, as for a load, each record under its time as a log's timestamp gives it.
   chartPanel_->Chart()->SetSeries({});
   records_.Clear();
-  receptionTimes_.Clear();
   ++charted_.loadNumber;
   std::optional<std::int64_t> firstMs;
   std::optional<std::int64_t> lastMs;
@@ -84,11 +83,7 @@ bool MainWindow::ShowArchivedRecords(const kvt::TimeRange& range) {
       if (!firstMs) firstMs = record.timeMs;
       lastMs = record.timeMs;
     }
-    if (records_.Append(record.payload, timestamp)) {
-      receptionTimes_.Append(timestamp);
-    } else {
-      receptionTimes_.AppendUnderLast();
-    }
+    records_.Append(record.payload, timestamp);
     return true;
   });
 

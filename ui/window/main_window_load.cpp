@@ -75,8 +75,7 @@ void MainWindow::Load::LoadStarted() {
   started_ = true;
   window_.chartPanel_->Chart()->SetSeries({});
   window_.records_.Clear();
-  window_.receptionTimes_.Clear();
-  if (kind_ == Kind::LogFile) window_.receptionTimes_.Reserve(MostRecordsIn(window_.logPath_));
+  if (kind_ == Kind::LogFile) window_.records_.Reserve(MostRecordsIn(window_.logPath_));
   ++window_.charted_.loadNumber;
   window_.chartPanel_->Chart()->SetEmptyText(QStringLiteral("Loading \u2026"));
   // Before the busy pointer: an archive that cannot be opened is told in a
@@ -106,12 +105,7 @@ void MainWindow::Load::ShowRoute(std::string_view route) {
 }
 
 void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp) {
-  // The table knows when a record comes under the timestamp of the one before.
-  if (window_.records_.Append(payload, timestamp)) {
-    window_.receptionTimes_.Append(timestamp);
-  } else {
-    window_.receptionTimes_.AppendUnderLast();
-  }
+  window_.records_.Append(payload, timestamp);
 }
 
 void MainWindow::Load::ArchiveLog(kvt::LoadResult result) {
