@@ -29,8 +29,12 @@ std::string_view RecordTable::Text(std::size_t block, std::size_t offset) const 
 }
 
 bool RecordTable::IsUsualText(std::string_view text, std::int64_t ms) {
+  // Within the times logs hold in binary form only: what our station writes.
+  if (ms < static_cast<std::int64_t>(kEarliestReceptionMs) || ms >= static_cast<std::int64_t>(kLatestReceptionMs)) {
+    return false;
+  }
   constexpr std::int64_t kDayMs = 86'400'000;
-  const std::int64_t day = (ms >= 0 ? ms : ms - kDayMs + 1) / kDayMs;
+  const std::int64_t day = ms / kDayMs;
   if (day != usualDay_ || usualDayText_.empty()) {
     usualDay_ = day;
     usualDayText_ = ReceptionText(day * kDayMs);

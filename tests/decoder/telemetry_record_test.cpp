@@ -126,6 +126,7 @@ TEST(RecordTable, UsualTextsReadBackFromTheirTimesAmongOthers) {
     if (n % 97 == 0) text = "[RX] 2008-03-29 14:20:04.9 UTC";  // read as a time, written otherwise
     if (n % 101 == 0) text.clear();
     if (n % 103 == 0) text = "at noon";
+    if (n % 107 == 0) text = "[RX] 1969-12-31 23:59:59.500 UTC";  // of the usual form, but before our logs' times
     table.Append(MakePayload({}), text);
     given.push_back(text);
   }
