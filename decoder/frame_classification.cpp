@@ -40,12 +40,14 @@ std::optional<std::int64_t> BinaryTimestamp(const FrameBuffer& frame) {
   return static_cast<std::int64_t>(milliseconds);
 }
 
-void AssignTimestamp(const FrameBuffer& frame, std::string& timestamp) {
-  if (const auto milliseconds = BinaryTimestamp(frame)) {
+std::optional<std::int64_t> AssignTimestamp(const FrameBuffer& frame, std::string& timestamp) {
+  const std::optional<std::int64_t> milliseconds = BinaryTimestamp(frame);
+  if (milliseconds) {
     timestamp = ReceptionText(*milliseconds);
   } else {
     timestamp.assign(TimestampText(frame));
   }
+  return milliseconds;
 }
 
 bool IsTelemetryFrame(const FrameBuffer& frame) {

@@ -28,7 +28,7 @@ std::optional<std::int64_t> BinaryTimestamp(const FrameBuffer& frame);
 // The timestamp a timestamp frame gives its records: the reception time of a
 // binary timestamp frame as our own logs write it ("[RX] 2008-03-29
 // 14:22:31.250 UTC"), else its TimestampText.
-void AssignTimestamp(const FrameBuffer& frame, std::string& timestamp);
+std::optional<std::int64_t> AssignTimestamp(const FrameBuffer& frame, std::string& timestamp);
 
 // FrameLength 36, destination exactly RADIRO and source exactly ZVORIN, both
 // with SSID 0: each callsign byte holds its character shifted left by one

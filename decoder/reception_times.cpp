@@ -29,6 +29,11 @@ void ReceptionTimes::Reserve(std::size_t records) {
   }
 }
 
+void ReceptionTimes::AppendTime(std::int64_t unixMilliseconds) {
+  lastTime_ = static_cast<double>(unixMilliseconds) / 1000.0;
+  times_->push_back(lastTime_);
+}
+
 std::optional<std::int64_t> ReceptionTimes::Append(std::string_view timestamp) {
   const std::optional<std::int64_t> milliseconds = reader_.Read(timestamp);
   lastTime_ = milliseconds ? static_cast<double>(*milliseconds) / 1000.0 : std::numeric_limits<double>::quiet_NaN();

@@ -25,6 +25,8 @@ class ReceptionTimes {
   void Reserve(std::size_t records);
   // The next record, stored under `timestamp`; its time in milliseconds, if it has one.
   std::optional<std::int64_t> Append(std::string_view timestamp);
+  // The next record, stored under a timestamp whose time is known: `unixMilliseconds`.
+  void AppendTime(std::int64_t unixMilliseconds);
   // The next record, stored under the same timestamp as the last one.
   void AppendUnderLast() { times_->push_back(lastTime_); }
 

@@ -28,11 +28,17 @@ std::string_view RecordTable::Text(std::size_t block, std::size_t offset) const 
   return {texts.data() + start, length};
 }
 
+namespace {
+
+// Within the times logs hold in binary form: what our station writes.
+bool InLogTimes(std::int64_t ms) {
+  return ms >= static_cast<std::int64_t>(kEarliestReceptionMs) && ms < static_cast<std::int64_t>(kLatestReceptionMs);
+}
+
+}  // namespace
+
 bool RecordTable::IsUsualText(std::string_view text, std::int64_t ms) {
-  // Within the times logs hold in binary form only: what our station writes.
-  if (ms < static_cast<std::int64_t>(kEarliestReceptionMs) || ms >= static_cast<std::int64_t>(kLatestReceptionMs)) {
-    return false;
-  }
+  if (!InLogTimes(ms)) return false;
   constexpr std::int64_t kDayMs = 86'400'000;
   const std::int64_t day = ms / kDayMs;
   if (day != usualDay_ || usualDayText_.empty()) {
@@ -61,7 +67,7 @@ bool RecordTable::IsUsualText(std::string_view text, std::int64_t ms) {
   return text.substr(kTimestampClock, sizeof clock) == std::string_view(clock, sizeof clock);
 }
 
-bool RecordTable::Append(const Payload& payload, std::string_view timestamp) {
+bool RecordTable::Append(const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> usualTextMs) {
   timestamp = timestamp.substr(0, kLongestText);
   const bool sameText = Count() > 0 && lastTimestamp_ == timestamp;
   const bool blockBegins = slots_.Size() % kSlotsPerBlock == 0;
@@ -73,8 +79,13 @@ bool RecordTable::Append(const Payload& payload, std::string_view timestamp) {
     times_.AppendUnderLast();
   } else {
     lastTimestamp_.assign(timestamp);
-    const std::optional<std::int64_t> time = times_.Append(timestamp);
-    lastText_ = time && IsUsualText(timestamp, *time) ? kTimeText : 0;
+    if (usualTextMs && InLogTimes(*usualTextMs)) {
+      times_.AppendTime(*usualTextMs);
+      lastText_ = kTimeText;
+    } else {
+      const std::optional<std::int64_t> time = times_.Append(timestamp);
+      lastText_ = time && IsUsualText(timestamp, *time) ? kTimeText : 0;
+    }
   }
   // A block keeps the texts of its own slots: one the slot before has is stored again where a block begins.
   if (lastText_ != kTimeText && (!sameText || blockBegins)) {

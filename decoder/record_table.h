@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,10 @@ class RecordTable {
   int Count() const { return static_cast<int>(slots_.Size()); }
 
   // Stores a record in slot Count() + 1. True when its timestamp text is
-  // not the one of the record before it.
-  bool Append(const Payload& payload, std::string_view timestamp);
+  // not the one of the record before it. `usualTextMs`: the text is known to
+  // be ReceptionText of this time (as a log's binary timestamp gives it).
+  bool Append(const Payload& payload, std::string_view timestamp,
+              std::optional<std::int64_t> usualTextMs = std::nullopt);
 
   // The record of slot n; an empty record (zeros, empty texts) for a slot
   // not filled, slot 0 and negative slots included.

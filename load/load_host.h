@@ -2,6 +2,8 @@
 // How a load reaches the program that runs it (the window or the
 // command line). Every call has a do-nothing default.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +38,10 @@ class LoadHost {
   // Route of a telemetry frame ("ZVORIN -> RADIRO") or "no kiss file".
   virtual void ShowRoute(std::string_view /*route*/) {}
   // A telemetry frame, decoded into slot `slot` (1, 2, ... in order) under
-  // the timestamp current when it came. The view lives until the call returns.
-  virtual void RecordDecoded(int /*slot*/, const Payload& /*payload*/, std::string_view /*timestamp*/) {}
+  // the timestamp current when it came; `timeMs`: that timestamp's time when
+  // the log gave it as a number (its text is then ReceptionText of it). The
+  // view lives until the call returns.
+  virtual void RecordDecoded(int /*slot*/, const Payload& /*payload*/, std::string_view /*timestamp*/, std::optional<std::int64_t> /*timeMs*/) {}
 
   // Asked after every frame and between stretches of bytes outside frames:
   // should the host run now? A host may say no most of the time to keep

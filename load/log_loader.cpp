@@ -51,6 +51,7 @@ void LogLoader::Begin(const std::string& logPath, ReportStaging staging) {
   }
   framer_.Restart();
   currentTimestamp_.clear();
+  currentTimeMs_.reset();
   running_ = true;
   host_.LoadStarted();
 }
@@ -100,7 +101,7 @@ bool LogLoader::OnFrame(const FrameBuffer& frame, FrameEnd /*end*/) {
   switch (frame[kCommandPosition]) {
     case kTimestampFrame:
       ++summary_.timestampFrames;
-      AssignTimestamp(frame, currentTimestamp_);
+      currentTimeMs_ = AssignTimestamp(frame, currentTimestamp_);
       if (host_.ReportSwitchOn() && reports_.ReportsOpen()) {
         reports_.WriteReport(ReportFormatter::MaxTimestampLines(currentTimestamp_.size()),
                              [&](char* out) { return ReportFormatter::WriteTimestampLines(out, currentTimestamp_); });
@@ -125,7 +126,7 @@ void LogLoader::Telemetry(const FrameBuffer& frame) {
   const int slot = ++summary_.recordCount;
   const Payload payload = PayloadOf(frame);
   host_.ShowRoute(kTelemetryRoute);
-  host_.RecordDecoded(slot, payload, currentTimestamp_);
+  host_.RecordDecoded(slot, payload, currentTimestamp_, currentTimeMs_);
   if (!reports_.ReportsOpen()) return;
 
   // The switch is read anew before the block and again before the line.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -63,6 +64,7 @@ class LogLoader : private FrameSink {
   LoadHost& host_;
   LoadSummary summary_;
   std::string currentTimestamp_;
+  std::optional<std::int64_t> currentTimeMs_;  // when the log gave it as a number
   bool running_ = false;
   bool ended_ = false;
 

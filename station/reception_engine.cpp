@@ -25,12 +25,13 @@ class ReceptionEngine::Relay : public LoadHost {
   std::string DecimalMark() override { return host_.DecimalMark(); }
   void LoadStarted() override { host_.LoadStarted(); }
   void ShowRoute(std::string_view route) override { host_.ShowRoute(route); }
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp) override {
-    host_.RecordDecoded(slot, payload, timestamp);
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> givenMs) override {
+    host_.RecordDecoded(slot, payload, timestamp, givenMs);
     if (!receiving_) return;
     listener_.RecordReceived(slot, payload, timestamp);
     if (sinks_.empty()) return;
-    const std::optional<std::int64_t> timeMs = times_.Read(timestamp);
+    const std::optional<std::int64_t> timeMs = givenMs ? givenMs : times_.Read(timestamp);
     for (const auto& sink : sinks_) sink->RecordReceived(slot, payload, timeMs);
   }
   bool YieldDue() override { return host_.YieldDue(); }
