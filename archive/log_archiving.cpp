@@ -11,7 +11,8 @@ class ArchiveHost : public LoadHost {
   ArchiveHost(ArchiveWriter& writer, const std::function<bool()>& stop) : writer_(writer), stop_(stop) {}
 
   bool ReportSwitchOn() override { return false; }
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     if (failure_.empty()) failure_ = writer_.Record(slot, payload, timestamp);
   }
   bool YieldDue() override {

@@ -22,7 +22,8 @@ class TableHost : public kvt::LoadHost {
  public:
   bool ReportSwitchOn() override { return false; }
   bool YieldDue() override { return false; }
-  void RecordDecoded(int, const kvt::Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int, const kvt::Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     table.Append(payload, timestamp);
   }
   kvt::RecordTable table;

@@ -31,7 +31,8 @@ class CliHost : public LoadHost {
   void LoadStarted() override {
     if (json_) json_->Begin();
   }
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     if (json_) json_->Record(slot, payload, timestamp);
     if (archive_ && archiveFailure_.empty()) archiveFailure_ = archive_->Record(slot, payload, timestamp);
   }

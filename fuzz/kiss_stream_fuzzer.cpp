@@ -30,7 +30,8 @@ struct Events : ReceiverListener {
 
 struct Records : LoadHost {
   RecordTable records;
-  void RecordDecoded(int, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     records.Append(payload, timestamp);
   }
   bool YieldDue() override { return false; }

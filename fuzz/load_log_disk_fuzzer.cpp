@@ -37,7 +37,8 @@ class FuzzHost : public LoadHost {
   bool ReportSwitchOn() override { return true; }
   std::string_view Comment() override { return "QX1AB, \"fuzz\""; }
   std::string DecimalMark() override { return ","; }  // numbers need quoting in the CSV table
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     Expect(slot == records.Count() + 1, "slots come in order");
     records.Append(payload, timestamp);
   }

@@ -23,7 +23,8 @@ class MemoryHost : public LoadHost {
   bool ReportSwitchOn() override { return true; }
   std::string_view Comment() override { return kComment; }
   std::string DecimalMark() override { return ","; }  // numbers need quoting in the CSV table
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     Expect(slot == records.Count() + 1, "slots come in order");
     records.Append(payload, timestamp);
     Append(report, ReportFormatter::kMaxFrameBlock, [&](char* out) { return formatter_.WriteFrameBlock(out, payload); });

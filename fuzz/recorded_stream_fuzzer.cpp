@@ -29,7 +29,8 @@ constexpr std::uint8_t kTelemetryHeader[] = {0xA4, 0x82, 0x88, 0x92, 0xA4, 0x9E,
 struct Records : LoadHost {
   RecordTable records;
   bool ReportSwitchOn() override { return false; }
-  void RecordDecoded(int, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     records.Append(payload, timestamp);
   }
   bool YieldDue() override { return false; }

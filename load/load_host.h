@@ -41,7 +41,8 @@ class LoadHost {
   // the timestamp current when it came; `timeMs`: that timestamp's time when
   // the log gave it as a number (its text is then ReceptionText of it). The
   // view lives until the call returns.
-  virtual void RecordDecoded(int /*slot*/, const Payload& /*payload*/, std::string_view /*timestamp*/, std::optional<std::int64_t> /*timeMs*/) {}
+  virtual void RecordDecoded(int /*slot*/, const Payload& /*payload*/, std::string_view /*timestamp*/,
+                             std::optional<std::int64_t> /*timeMs*/) {}
 
   // Asked after every frame and between stretches of bytes outside frames:
   // should the host run now? A host may say no most of the time to keep

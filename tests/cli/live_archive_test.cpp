@@ -57,7 +57,8 @@ std::vector<Record> LogRecords(const std::string& path) {
     std::vector<Record> records;
     ReceptionTimeReader times;
     bool ReportSwitchOn() override { return false; }
-    void RecordDecoded(int, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+    void RecordDecoded(int, const Payload& payload, std::string_view timestamp,
+                       std::optional<std::int64_t> /*timeMs*/) override {
       records.push_back({times.Read(timestamp), payload});
     }
   } host;

@@ -43,7 +43,8 @@ class RecordingHost : public LoadHost {
   void ShowRoute(std::string_view route) override {
     if (events.empty() || events.back() != route) events.emplace_back(route);
   }
-  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override {
+  void RecordDecoded(int slot, const Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override {
     slots.push_back(slot);
     records.Append(payload, timestamp);
   }

@@ -104,7 +104,8 @@ void MainWindow::Load::ShowRoute(std::string_view route) {
   window_.recordBar_->ShowRoute(QString::fromUtf8(route.data(), static_cast<qsizetype>(route.size())));
 }
 
-void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp, std::optional<std::int64_t> timeMs) {
+void MainWindow::Load::RecordDecoded(int /*slot*/, const kvt::Payload& payload, std::string_view timestamp,
+                                     std::optional<std::int64_t> timeMs) {
   window_.records_.Append(payload, timestamp, timeMs);
 }
 

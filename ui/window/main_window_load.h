@@ -46,7 +46,8 @@ class MainWindow::Load : public kvt::LoadHost {
   std::vector<std::string> FilesRead() override { return window_.loadSettings_.filesRead; }
   void LoadStarted() override;
   void ShowRoute(std::string_view route) override;
-  void RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp, std::optional<std::int64_t> /*timeMs*/) override;
+  void RecordDecoded(int slot, const kvt::Payload& payload, std::string_view timestamp,
+                     std::optional<std::int64_t> /*timeMs*/) override;
   bool YieldDue() override;
   kvt::LoadControl Yield() override { return ProcessEvents(); }
   void LoadEnded(const kvt::LoadSummary& summary) override;
