@@ -9,6 +9,7 @@
 #include "archive/record_rows.h"
 #include "archive/store_connection.h"
 #include "archive/sums_reader.h"
+#include "base/user_folders.h"
 
 namespace kvt {
 namespace {
@@ -21,16 +22,8 @@ std::uint64_t FileSize(const std::string& path) {
 }  // namespace
 
 std::string DefaultArchivePath() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (data && *data) {
-    base = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.local/share";
-  } else {
-    return {};
-  }
-  return base + "/zevorin-kvt/archive.sqlite";
+  const std::string folder = ProgramDataFolder();
+  return folder.empty() ? folder : folder + "/archive.sqlite";
 }
 
 void AddCounts::Count(AddOutcome outcome) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/unique_fd.h"
+#include "base/user_folders.h"
 #include "limits/limits_text.h"
 
 namespace kvt {
@@ -63,11 +64,8 @@ LimitsFile ReadLimitsFile(const std::string& path) {
 }
 
 std::string DefaultLimitsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config && *config) return std::string(config) + "/zevorin-kvt/limits.ini";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/zevorin-kvt/limits.ini";
-  return {};
+  const std::string folder = ProgramConfigFolder();
+  return folder.empty() ? folder : folder + "/limits.ini";
 }
 
 }  // namespace kvt

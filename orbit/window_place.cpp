@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "base/program.h"
+#include "base/trim.h"
+#include "base/user_folders.h"
 
 namespace kvt::orbit {
 namespace {
@@ -11,9 +13,9 @@ namespace {
 // The window's file holds a few lines; a larger one is not read (the window sets it aside).
 constexpr std::size_t kLargestSettings = 1024 * 1024;
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+// A value without its blanks and the quotes Qt puts around some.
+std::string_view Unquoted(std::string_view text) {
+  text = Trim(text);
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   return text;
 }
@@ -21,16 +23,8 @@ std::string_view Trim(std::string_view text) {
 }  // namespace
 
 std::string WindowSettingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config && *config) {
-    folder = config;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = std::string(home) + "/.config";
-  } else {
-    return {};
-  }
-  return folder + "/" + std::string(kWindowProgramName) + "/window.conf";
+  const std::string folder = ProgramConfigFolder();
+  return folder.empty() ? folder : folder + "/window.conf";
 }
 
 std::optional<Place> PlaceOfWindowSettings(std::string_view text) {
@@ -38,7 +32,7 @@ std::optional<Place> PlaceOfWindowSettings(std::string_view text) {
   bool inSharing = false;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = Trim(text.substr(0, end));
+    const std::string_view line = Unquoted(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.front() == '[') {
       inSharing = line == "[Sharing]";
@@ -46,8 +40,8 @@ std::optional<Place> PlaceOfWindowSettings(std::string_view text) {
     }
     const std::size_t equals = line.find('=');
     if (!inSharing || equals == std::string_view::npos) continue;
-    const std::string_view key = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
+    const std::string_view key = Unquoted(line.substr(0, equals));
+    const std::string_view value = Unquoted(line.substr(equals + 1));
     if (key == "Latitude") latitude = value;
     if (key == "Longitude") longitude = value;
   }
