@@ -6,10 +6,12 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
+#include "ui/dialogs/modem_fields.h"
 #include "ui/user_config.h"
 
 class QCheckBox;
-class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -39,9 +41,7 @@ class PassReceptionDialog : public QDialog {
   void CheckFilled();
 
   QCheckBox* on_ = nullptr;
-  QLineEdit* host_ = nullptr;
-  QLineEdit* port_ = nullptr;
-  QComboBox* kissPort_ = nullptr;
+  std::optional<ModemFields> modem_;  // made in the constructor, after the switch
   QLineEdit* folder_ = nullptr;
   QDoubleSpinBox* minElevation_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "ui/dialogs/modem_fields.h"
 #include "ui/user_config.h"
 
-class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
 
@@ -44,9 +44,7 @@ class ReceiveDialog : public QDialog {
   void CheckFilled();
 
   FileDialog& files_;
-  QLineEdit* host_ = nullptr;
-  QLineEdit* port_ = nullptr;
-  QComboBox* kissPort_ = nullptr;
+  std::optional<ModemFields> modem_;  // made in the constructor
   QLineEdit* log_ = nullptr;
   QDialogButtonBox* buttons_ = nullptr;
 };
